@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace holmvik {
+
+// Navigation, new-window and media-capture decisions for the workspace origin.
+class WebPolicy {
+ public:
+  enum class Decision { allow, openInBrowser, signIn, ignore };
+  struct Origin {
+    std::string scheme;
+    std::string host;
+    int port = 0;  // 0: the scheme's default
+  };
+  static constexpr std::array<std::string_view, 2> signInPaths{"/login", "/api/auth/sign-in"};
+
+  explicit WebPolicy(std::string origin);
+
+  const std::string& origin() const { return origin_; }
+  bool isOwn(std::string_view url) const;
+  Decision decide(std::string_view url, bool mainFrame, bool newWindow) const;
+  bool mayCapture(const Origin& requester) const;
+
+  friend bool operator==(const WebPolicy&, const WebPolicy&) = default;
+
+ private:
+  std::string origin_;
+};
+
+}  // namespace holmvik

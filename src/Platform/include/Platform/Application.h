@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "Platform/MenuModel.h"
+
+namespace holmvik::platform {
+
+// The running application. All methods are main-thread only.
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  // Installs the main menu. `handler` is called on the main thread with the
+  // application actions (changeCompany, reload) chosen from it; the standard
+  // actions never reach it.
+  virtual void setMainMenu(const MainMenu& menu, std::function<void(MenuAction)> handler) = 0;
+
+  // Called on the main thread when the user launches the app again while it
+  // runs (the desktop's reopen).
+  virtual void setReopenHandler(std::function<void()> handler) = 0;
+
+  // Brings the application to the front.
+  virtual void activate() = 0;
+
+  // Ends the event loop; the process then leaves its run call.
+  virtual void quit() = 0;
+};
+
+}  // namespace holmvik::platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace holmvik::platform {
+
+enum class AuthorizationStatus { notDetermined, denied, authorized, provisional, ephemeral };
+
+struct NotificationRequest {
+  std::string identifier;  // a request with an identifier in use replaces the older one
+  std::string title;
+  std::string body;
+  std::map<std::string, std::string> userInfo;
+  bool sound = false;
+};
+
+// Presentation options (bit values as on the system notification centre).
+enum PresentationOption : unsigned { badge = 1, sound = 2, list = 8, banner = 16 };
+
+// Events of the system notification centre, on the main thread.
+class NotificationCenterDelegate {
+ public:
+  virtual ~NotificationCenterDelegate() = default;
+  // A notification is about to be shown while the app is in front.
+  virtual void willPresent(const NotificationRequest& notification,
+                           std::function<void(unsigned options)> done) = 0;
+  // The user clicked a notification of this app.
+  virtual void didReceive(const NotificationRequest& notification, std::function<void()> done) = 0;
+};
+
+// The system notification centre. Main thread; completions run once on it.
+class NotificationCenter {
+ public:
+  virtual ~NotificationCenter() = default;
+
+  virtual void getAuthorizationStatus(std::function<void(AuthorizationStatus)> done) = 0;
+  // Options are PresentationOption-like bits: alert 4, sound 2, badge 1.
+  virtual void requestAuthorization(
+      unsigned options, std::function<void(bool granted, std::optional<std::string> error)> done) = 0;
+  // Delivers at once; a failure is not reported.
+  virtual void add(const NotificationRequest& request) = 0;
+  virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;
+  virtual void removePending(const std::vector<std::string>& identifiers) = 0;
+  // Held weakly.
+  virtual void setDelegate(std::weak_ptr<NotificationCenterDelegate> delegate) = 0;
+};
+
+}  // namespace holmvik::platform

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MacCore/JsValue.h"
+
+namespace holmvik::platform {
+
+class Download;
+
+struct WebViewConfiguration {
+  // Appended to the engine's own user agent.
+  std::string applicationNameForUserAgent;
+  // Audio and video may start without a user gesture.
+  bool mediaPlaybackRequiresUserAction = false;
+  bool elementFullscreenEnabled = true;
+  bool javaScriptCanOpenWindowsAutomatically = true;
+  // The page is neither suspended nor throttled while the window is hidden.
+  bool suspendWhenInactive = false;
+  // The web view always uses the persistent default website data store.
+};
+
+struct URLRequest {
+  std::string url;
+  double timeoutSeconds = 60;
+};
+
+enum class NavigationActionPolicy { cancel, allow, download };
+enum class NavigationResponsePolicy { cancel, allow, download };
+
+struct NavigationAction {
+  std::optional<std::string> url;  // none when the request has no URL
+  // Whether the target frame is the main frame; none when there is no target
+  // frame (as for new-window navigations).
+  std::optional<bool> targetIsMainFrame;
+  bool shouldPerformDownload = false;  // e.g. a link with a download attribute
+};
+
+struct NavigationResponse {
+  bool isHTTP = false;
+  // Header names are lower-cased; values as received.
+  std::map<std::string, std::string> headers;
+  bool canShowMIMEType = true;
+  std::optional<std::string> url;
+};
+
+struct FrameInfo {
+  bool isMainFrame = true;
+  std::optional<std::string> url;  // the URL of the frame's request
+};
+
+struct ScriptMessage {
+  std::string name;
+  std::optional<JsValue> body;  // none for undefined
+  FrameInfo frame;
+};
+
+struct SecurityOrigin {
+  std::string scheme;
+  std::string host;
+  int port = 0;  // 0 for the scheme's default port
+};
+
+enum class PermissionDecision { prompt, grant, deny };
+
+struct OpenPanelParameters {
+  bool allowsMultipleSelection = false;
+  bool allowsDirectories = false;
+};
+
+// The answers a web view asks of its owner. Every method is called on the main
+// thread; each completion must be called exactly once, on the main thread, and
+// may be called after the method has returned.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+
+  virtual void decidePolicyForNavigationAction(const NavigationAction& action,
+                                               std::function<void(NavigationActionPolicy)> done) = 0;
+  virtual void decidePolicyForNavigationResponse(
+      const NavigationResponse& response, std::function<void(NavigationResponsePolicy)> done) = 0;
+  // A navigation turned into a download; the delegate takes it over.
+  virtual void didBecomeDownload(std::shared_ptr<Download> download) = 0;
+  virtual void webContentProcessDidTerminate() = 0;
+  // A new-window request (window.open, target=_blank). No second web view is
+  // ever made: the owner decides what to do with the URL.
+  virtual void createWebView(const NavigationAction& action) = 0;
+
+  virtual void runJavaScriptAlert(const std::string& message, const FrameInfo& frame,
+                                  std::function<void()> done) = 0;
+  virtual void runJavaScriptConfirm(const std::string& message, const FrameInfo& frame,
+                                    std::function<void(bool)> done) = 0;
+  virtual void runJavaScriptTextInput(const std::string& prompt,
+                                      const std::optional<std::string>& defaultText,
+                                      const FrameInfo& frame,
+                                      std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void runOpenPanel(const OpenPanelParameters& parameters, const FrameInfo& frame,
+                            std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  // Camera and/or microphone for the requesting security origin.
+  virtual void requestMediaCapturePermission(const SecurityOrigin& origin, const FrameInfo& frame,
+                                             std::function<void(PermissionDecision)> done) = 0;
+};
+
+// A reply to a script message: a value (or none) and an error text (or none).
+using ScriptReply = std::function<void(std::optional<JsValue> value, std::optional<std::string> error)>;
+using ScriptMessageHandler = std::function<void(const ScriptMessage&, ScriptReply reply)>;
+
+// An embedded web view. All methods are main-thread only.
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  // The delegate is held weakly; with none, every navigation is allowed and
+  // every panel answered as cancelled.
+  virtual void setDelegate(std::weak_ptr<WebViewDelegate> delegate) = 0;
+
+  // A post to window.webkit.messageHandlers.<name> from the page reaches
+  // `handler` with the sender frame; the reply resolves the page's promise.
+  // The handler is held until removeAllScriptMessageHandlers().
+  virtual void addScriptMessageHandlerWithReply(const std::string& name,
+                                                ScriptMessageHandler handler) = 0;
+  virtual void removeAllScriptMessageHandlers() = 0;
+
+  // The script runs at document start, before the page's own scripts, in the
+  // same world as the message handlers.
+  virtual void addUserScript(const std::string& source, bool mainFrameOnly) = 0;
+  virtual void removeAllUserScripts() = 0;
+
+  virtual void load(const URLRequest& request) = 0;
+  virtual void reload() = 0;
+  virtual void stopLoading() = 0;
+  // Replaces the page with the given HTML (no base address).
+  virtual void loadHTMLString(const std::string& html) = 0;
+  virtual std::optional<std::string> url() const = 0;
+
+  // Runs the script in the page's main frame; the result is not reported.
+  virtual void evaluateJavaScript(const std::string& script) = 0;
+};
+
+}  // namespace holmvik::platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace holmvik::platform {
+
+class StartViewModel;
+class WebView;
+
+enum class LayoutDirection { leftToRight, rightToLeft };
+
+struct WindowSpec {
+  int width = 1280;  // content size in points
+  int height = 840;
+  int minWidth = 420;
+  int minHeight = 560;
+  std::string title;
+  // The size and state are saved under this name and restored when a window
+  // with the same name is made again. Empty: nothing is saved.
+  std::string frameAutosaveName;
+};
+
+// The one main window. All methods are main-thread only.
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // Replaces the content with the native start view over `model`, laid out in
+  // `direction`. The view observes the model and re-renders on every change; it
+  // gives the e-mail field the keyboard focus when it appears.
+  virtual void showStartView(std::shared_ptr<StartViewModel> model, LayoutDirection direction) = 0;
+
+  // Replaces the content with `webView` (made by this platform).
+  virtual void showWebView(std::shared_ptr<WebView> webView) = 0;
+
+  virtual void setTitle(const std::string& title) = 0;
+  virtual std::string title() const = 0;
+
+  // Shows the window for the first time or again (showWindow).
+  virtual void show() = 0;
+  virtual bool isMiniaturized() const = 0;
+  virtual void deminiaturize() = 0;
+  // Makes the window key and orders it to the front.
+  virtual void makeKeyAndOrderFront() = 0;
+  // Hides the window without closing it.
+  virtual void orderOut() = 0;
+  virtual bool isVisible() const = 0;
+
+  // Called on the main thread when the user asks to close the window (close
+  // button, Close Window). Answer true to let it close; false keeps it.
+  virtual void setCloseRequestHandler(std::function<bool()> handler) = 0;
+};
+
+}  // namespace holmvik::platform
