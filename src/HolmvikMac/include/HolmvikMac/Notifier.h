@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "MacCore/NotificationBridge.h"
+#include "Platform/Dispatcher.h"
+#include "Platform/NotificationCenter.h"
+
+namespace holmvik {
+
+// Turns the page's notifications into system notifications and reports clicks.
+// It is the notification centre's delegate. Main thread only.
+class Notifier : public platform::NotificationCenterDelegate,
+                 public std::enable_shared_from_this<Notifier> {
+ public:
+  Notifier(platform::NotificationCenter& center, platform::Dispatcher& dispatcher);
+
+  platform::NotificationCenter& center() { return center_; }
+
+  // Reads the settings; never asks the user. `done` runs once on the main thread.
+  void permission(std::function<void(NotificationBridge::Permission)> done);
+  void show(const NotificationBridge::Shown& shown);
+  void close(const std::string& pageID);
+
+  // Called with the page's notification id on a click; may be empty.
+  std::function<void(const std::string& pageID)> onClick;
+  // Called when a notification without a page id is clicked.
+  std::function<void()> onActivate;
+
+  const std::map<std::string, std::string>& pageIDs() const { return pageIDs_; }
+
+  void willPresent(const platform::NotificationRequest& notification,
+                   std::function<void(unsigned options)> done) override;
+  void didReceive(const platform::NotificationRequest& notification,
+                  std::function<void()> done) override;
+
+ private:
+  platform::NotificationCenter& center_;
+  platform::Dispatcher& dispatcher_;
+  std::map<std::string, std::string> pageIDs_;
+};
+
+}  // namespace holmvik

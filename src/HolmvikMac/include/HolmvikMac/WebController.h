@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "MacCore/AppBuild.h"
+#include "MacCore/Company.h"
+#include "MacCore/WebPolicy.h"
+#include "Platform/Platform.h"
+
+namespace holmvik {
+
+class Notifier;
+
+// Owns the web view that shows the company's workspace, and answers its
+// navigation, panel, download and script-message questions. Main thread only.
+// Create it with make(): it hands weak references of itself to the web view.
+class WebController : public platform::WebViewDelegate,
+                      public std::enable_shared_from_this<WebController> {
+ public:
+  static std::shared_ptr<WebController> make(platform::Platform& platform, std::string origin,
+                                             Company company, const AppBuild& build,
+                                             std::shared_ptr<Notifier> notifier,
+                                             std::function<void()> bringForward,
+                                             std::function<void()> wantsSignIn);
+
+  const WebPolicy& policy() const { return policy_; }
+  const Company& company() const { return company_; }
+  const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
+  bool opened() const { return opened_; }
+
+  // Starts loading the workspace once; `fresh` loads again whatever happened before.
+  void open(bool fresh = false);
+  void reload();
+
+  // platform::WebViewDelegate
+  void decidePolicyForNavigationAction(const platform::NavigationAction& action,
+                                       std::function<void(platform::NavigationActionPolicy)> done) override;
+  void decidePolicyForNavigationResponse(
+      const platform::NavigationResponse& response,
+      std::function<void(platform::NavigationResponsePolicy)> done) override;
+  void didBecomeDownload(std::shared_ptr<platform::Download> download) override;
+  void webContentProcessDidTerminate() override;
+  void createWebView(const platform::NavigationAction& action) override;
+  void runJavaScriptAlert(const std::string& message, const platform::FrameInfo& frame,
+                          std::function<void()> done) override;
+  void runJavaScriptConfirm(const std::string& message, const platform::FrameInfo& frame,
+                            std::function<void(bool)> done) override;
+  void runJavaScriptTextInput(const std::string& prompt,
+                              const std::optional<std::string>& defaultText,
+                              const platform::FrameInfo& frame,
+                              std::function<void(std::optional<std::string>)> done) override;
+  void runOpenPanel(const platform::OpenPanelParameters& parameters, const platform::FrameInfo& frame,
+                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  void requestMediaCapturePermission(const platform::SecurityOrigin& origin,
+                                     const platform::FrameInfo& frame,
+                                     std::function<void(platform::PermissionDecision)> done) override;
+
+  WebController(platform::Platform& platform, std::string origin, Company company,
+                const AppBuild& build, std::shared_ptr<Notifier> notifier,
+                std::function<void()> bringForward, std::function<void()> wantsSignIn);
+
+ private:
+  platform::Platform& platform_;
+  WebPolicy policy_;
+  Company company_;
+  std::shared_ptr<Notifier> notifier_;
+  std::function<void()> bringForward_;
+  std::function<void()> wantsSignIn_;
+  std::shared_ptr<platform::WebView> webView_;
+  bool opened_ = false;
+};
+
+}  // namespace holmvik
