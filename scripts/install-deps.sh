@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need.
+# Runs apt-get only when something is missing; uses sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config g++ clang clang-format
+  libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-bin
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates libicu-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  libfuzzer-14-dev libclang-rt-14-dev
+  xvfb xauth dbus dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-core libgl1-mesa-dri
+  imagemagick xdotool python3 python3-dbus desktop-file-utils xdg-utils shared-mime-info
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
