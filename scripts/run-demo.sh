@@ -52,4 +52,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-exec "$BUILD/src/GtkShell/holmvik-demo"
+"$BUILD/src/GtkShell/holmvik-demo"
