@@ -1,0 +1,69 @@
+#include "MacCore/CompanyLookup.h"
+
+#include <utility>
+
+#include "AnswerCache.h"
+
+namespace holmvik {
+namespace {
+
+// The key is appended as one file name, never as a folder.
+std::string requestUrl(const std::string& base, const std::string& key) {
+  std::string url = base;
+  if (url.empty() || url.back() != '/') url += '/';
+  return url + key + ".json";
+}
+
+}  // namespace
+
+CompanyLookup::CompanyLookup(std::string base, std::shared_ptr<HttpTransport> session,
+                             std::optional<std::filesystem::path> cacheFile, std::string userAgent)
+    : base_(std::move(base)),
+      session_(std::move(session)),
+      cacheFile_(cacheFile ? std::move(*cacheFile) : defaultCacheFile()),
+      userAgent_(std::move(userAgent)) {}
+
+CompanyLookup::Answer CompanyLookup::lookup(std::string_view email) const {
+  const auto domainName = domain(email);
+  if (!domainName) return Malformed{};
+  const std::string key = lookupKey(*domainName);
+
+  HttpRequest request;
+  request.method = "GET";
+  request.url = requestUrl(base_, key);
+  request.headers = {{"Accept", "application/json"}, {"User-Agent", userAgent_}};
+  request.timeout = requestTimeout;
+  request.reloadIgnoringCache = true;
+  request.handleCookies = false;
+
+  const HttpResult result = session_ ? session_->send(request) : HttpResult{TransportError::other};
+
+  if (const auto* response = std::get_if<HttpResponse>(&result)) {
+    if (response->status == 404) {
+      // Written even when nothing is removed, so a missing or damaged file
+      // becomes a valid one.
+      AnswerCache::update(cacheFile_, [&](AnswerCache::Entries& entries) { entries.erase(key); });
+      return NotSetUp{};
+    }
+    if (response->status == 200) {
+      if (auto company = parseEntry(response->body)) {
+        AnswerCache::update(cacheFile_,
+                            [&](AnswerCache::Entries& entries) { entries[key] = *company; });
+        return Found{std::move(*company)};
+      }
+    }
+  }
+
+  // No definitive answer: the cache may still know the company. This never
+  // writes, and never drops an entry that no longer passes the checks.
+  const AnswerCache::Entries entries = AnswerCache::read(cacheFile_);
+  const auto cached = entries.find(key);
+  if (cached != entries.end()) {
+    if (auto company = validated(cached->second.name, cached->second.host)) {
+      return Found{std::move(*company)};
+    }
+  }
+  return Unreachable{};
+}
+
+}  // namespace holmvik
