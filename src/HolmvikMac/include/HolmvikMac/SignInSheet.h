@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "MacCore/AppBuild.h"
+#include "MacCore/Cookie.h"
+#include "MacCore/HttpSession.h"
 #include "Platform/Platform.h"
 
 namespace holmvik {
@@ -27,26 +30,39 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
   };
   using Result = std::variant<SignedIn, Cancelled, Refused>;
 
+  // `transport` sends the redeem request; none means the shared ephemeral session.
   static std::shared_ptr<SignInSheet> make(platform::Platform& platform, std::string base,
                                            std::string installationID,
                                            std::optional<std::string> deviceName, AppBuild build,
-                                           std::shared_ptr<platform::Window> anchor);
+                                           std::shared_ptr<platform::Window> anchor,
+                                           std::shared_ptr<HttpTransport> transport = nullptr);
 
   // `done` runs exactly once, on the main thread.
   void run(std::function<void(Result)> done);
 
   SignInSheet(platform::Platform& platform, std::string base, std::string installationID,
               std::optional<std::string> deviceName, AppBuild build,
-              std::shared_ptr<platform::Window> anchor);
+              std::shared_ptr<platform::Window> anchor,
+              std::shared_ptr<HttpTransport> transport = nullptr);
 
  private:
+  void authenticated(const platform::WebAuthenticationResult& result, const std::string& verifier);
+  void redeem(const std::string& code, const std::string& verifier);
+  void redeemed(const HttpResult& result, const std::string& requestURL);
+  void install(std::shared_ptr<const std::vector<Cookie>> cookies, std::size_t next);
+  void finish(Result result);
+
   platform::Platform& platform_;
   std::string base_;
   std::string installationID_;
   std::optional<std::string> deviceName_;
   AppBuild build_;
   std::shared_ptr<platform::Window> anchor_;
+  // The redeem transport; none means the shared ephemeral session.
+  std::shared_ptr<HttpTransport> transport_;
+  // Set when the attempt starts and kept, so the system sheet stays up.
   std::unique_ptr<platform::WebAuthenticationSession> session_;
+  std::function<void(Result)> done_;
 };
 
 }  // namespace holmvik

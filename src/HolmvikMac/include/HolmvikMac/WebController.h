@@ -3,7 +3,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "MacCore/AppBuild.h"
 #include "MacCore/Company.h"
@@ -36,8 +38,9 @@ class WebController : public platform::WebViewDelegate,
   void reload();
 
   // platform::WebViewDelegate
-  void decidePolicyForNavigationAction(const platform::NavigationAction& action,
-                                       std::function<void(platform::NavigationActionPolicy)> done) override;
+  void decidePolicyForNavigationAction(
+      const platform::NavigationAction& action,
+      std::function<void(platform::NavigationActionPolicy)> done) override;
   void decidePolicyForNavigationResponse(
       const platform::NavigationResponse& response,
       std::function<void(platform::NavigationResponsePolicy)> done) override;
@@ -52,17 +55,29 @@ class WebController : public platform::WebViewDelegate,
                               const std::optional<std::string>& defaultText,
                               const platform::FrameInfo& frame,
                               std::function<void(std::optional<std::string>)> done) override;
-  void runOpenPanel(const platform::OpenPanelParameters& parameters, const platform::FrameInfo& frame,
+  void runOpenPanel(const platform::OpenPanelParameters& parameters,
+                    const platform::FrameInfo& frame,
                     std::function<void(std::optional<std::vector<std::string>>)> done) override;
-  void requestMediaCapturePermission(const platform::SecurityOrigin& origin,
-                                     const platform::FrameInfo& frame,
-                                     std::function<void(platform::PermissionDecision)> done) override;
+  void requestMediaCapturePermission(
+      const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
+      std::function<void(platform::PermissionDecision)> done) override;
 
   WebController(platform::Platform& platform, std::string origin, Company company,
                 const AppBuild& build, std::shared_ptr<Notifier> notifier,
                 std::function<void()> bringForward, std::function<void()> wantsSignIn);
 
  private:
+  class DownloadHandler;
+  friend class DownloadHandler;
+
+  // Wires the web view to this object; needs shared ownership, so make() calls it.
+  void attach();
+  void startLoad();
+  void loadOrigin();
+  void carryOutNewWindow(const std::string& url);
+  void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
+  void forgetDownload(const platform::Download* download);
+
   platform::Platform& platform_;
   WebPolicy policy_;
   Company company_;
@@ -71,6 +86,8 @@ class WebController : public platform::WebViewDelegate,
   std::function<void()> wantsSignIn_;
   std::shared_ptr<platform::WebView> webView_;
   bool opened_ = false;
+  // Every running download with the object that answers for it, by identity.
+  std::map<const platform::Download*, std::shared_ptr<DownloadHandler>> downloads_;
 };
 
 }  // namespace holmvik

@@ -1,0 +1,91 @@
+#include "HolmvikMac/Notifier.h"
+
+#include <utility>
+#include <vector>
+
+namespace holmvik {
+namespace {
+
+using NotificationBridge::Permission;
+using platform::AuthorizationStatus;
+
+Permission permissionOf(AuthorizationStatus status) {
+  switch (status) {
+    case AuthorizationStatus::notDetermined:
+      return Permission::notAsked;
+    case AuthorizationStatus::denied:
+      return Permission::denied;
+    case AuthorizationStatus::authorized:
+    case AuthorizationStatus::provisional:
+    case AuthorizationStatus::ephemeral:
+      return Permission::granted;
+  }
+  return Permission::notAsked;
+}
+
+constexpr const char* pageKey = "page";
+
+}  // namespace
+
+Notifier::Notifier(platform::NotificationCenter& center, platform::Dispatcher& dispatcher)
+    : center_(center), dispatcher_(dispatcher) {}
+
+void Notifier::permission(std::function<void(Permission)> done) {
+  // Only the settings are read: the user is never asked from here.
+  center_.getAuthorizationStatus(
+      [done = std::move(done)](AuthorizationStatus status) { done(permissionOf(status)); });
+}
+
+void Notifier::show(const NotificationBridge::Shown& shown) {
+  platform::NotificationRequest request;
+  request.identifier = shown.identifier();
+  request.title = shown.title;
+  request.body = shown.body;
+  request.userInfo = {{pageKey, shown.id}};
+  request.sound = shown.requireInteraction;
+  // A tagged notification reuses its identifier, so the newer page id wins.
+  pageIDs_[request.identifier] = shown.id;
+  center_.add(request);
+}
+
+void Notifier::close(const std::string& pageID) {
+  std::vector<std::string> identifiers;
+  for (auto it = pageIDs_.begin(); it != pageIDs_.end();) {
+    if (it->second == pageID) {
+      identifiers.push_back(it->first);
+      it = pageIDs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (identifiers.empty()) return;
+  center_.removeDelivered(identifiers);
+  center_.removePending(identifiers);
+}
+
+void Notifier::willPresent(const platform::NotificationRequest&,
+                           std::function<void(unsigned options)> done) {
+  // Shown even while the app is in front; no badge.
+  done(platform::banner | platform::list | platform::sound);
+}
+
+void Notifier::didReceive(const platform::NotificationRequest& notification,
+                          std::function<void()> done) {
+  std::optional<std::string> pageID;
+  if (const auto it = notification.userInfo.find(pageKey); it != notification.userInfo.end()) {
+    pageID = it->second;
+  }
+  done();
+  // The click is reported after the centre has its answer, from the main loop.
+  dispatcher_.post([weak = weak_from_this(), pageID = std::move(pageID)] {
+    const auto self = weak.lock();
+    if (!self) return;
+    if (!pageID) {
+      if (self->onActivate) self->onActivate();
+    } else if (self->onClick) {
+      self->onClick(*pageID);
+    }
+  });
+}
+
+}  // namespace holmvik

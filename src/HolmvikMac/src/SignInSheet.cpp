@@ -1,0 +1,115 @@
+#include "HolmvikMac/SignInSheet.h"
+
+#include <utility>
+
+#include "MacCore/DesktopSignIn.h"
+#include "MacCore/PKCE.h"
+
+namespace holmvik {
+namespace {
+
+// Reasons the client gives itself; the service supplies all others.
+constexpr const char* failed = "failed";
+constexpr const char* offline = "offline";
+
+}  // namespace
+
+std::shared_ptr<SignInSheet> SignInSheet::make(platform::Platform& platform, std::string base,
+                                               std::string installationID,
+                                               std::optional<std::string> deviceName,
+                                               AppBuild build,
+                                               std::shared_ptr<platform::Window> anchor,
+                                               std::shared_ptr<HttpTransport> transport) {
+  return std::make_shared<SignInSheet>(platform, std::move(base), std::move(installationID),
+                                       std::move(deviceName), std::move(build), std::move(anchor),
+                                       std::move(transport));
+}
+
+SignInSheet::SignInSheet(platform::Platform& platform, std::string base, std::string installationID,
+                         std::optional<std::string> deviceName, AppBuild build,
+                         std::shared_ptr<platform::Window> anchor,
+                         std::shared_ptr<HttpTransport> transport)
+    : platform_(platform),
+      base_(std::move(base)),
+      installationID_(std::move(installationID)),
+      deviceName_(std::move(deviceName)),
+      build_(std::move(build)),
+      anchor_(std::move(anchor)),
+      transport_(std::move(transport)) {}
+
+void SignInSheet::run(std::function<void(Result)> done) {
+  done_ = std::move(done);
+  // Without a secure random source there is no safe attempt to make.
+  const auto pkce = PKCE::make();
+  if (!pkce) return finish(Refused{failed});
+
+  const std::string startURL = DesktopSignIn::startURL(base_, *pkce, installationID_, deviceName_);
+  session_ = platform_.makeWebAuthenticationSession(
+      platform::WebAuthenticationRequest{startURL, DesktopSignIn::callbackScheme(), true}, anchor_);
+  if (!session_) return finish(Refused{offline});
+  // The session belongs to this sheet, so its completion refers back weakly.
+  const bool started = session_->start([weak = weak_from_this(), verifier = pkce->verifier](
+                                           platform::WebAuthenticationResult result) {
+    if (const auto self = weak.lock()) self->authenticated(result, verifier);
+  });
+  if (!started) finish(Refused{offline});
+}
+
+void SignInSheet::authenticated(const platform::WebAuthenticationResult& result,
+                                const std::string& verifier) {
+  if (const auto* error = std::get_if<platform::WebAuthenticationError>(&result)) {
+    if (*error == platform::WebAuthenticationError::cancelledLogin) return finish(Cancelled{});
+    return finish(Refused{offline});
+  }
+  const auto outcome = DesktopSignIn::outcome(std::get<std::string>(result));
+  if (const auto* refused = std::get_if<DesktopSignIn::Refused>(&outcome)) {
+    return finish(Refused{refused->reason});
+  }
+  redeem(std::get<DesktopSignIn::Code>(outcome).code, verifier);
+}
+
+void SignInSheet::redeem(const std::string& code, const std::string& verifier) {
+  HttpRequest request =
+      DesktopSignIn::redeemRequest(base_, code, verifier, installationID_, build_.userAgent());
+  std::string requestURL = request.url;
+  std::shared_ptr<HttpTransport> transport = transport_ ? transport_ : ephemeralNoCache();
+  // The transfer blocks, so it runs off the main thread; the answer comes back
+  // on the main loop and keeps the sheet alive until the attempt has ended.
+  platform_.dispatcher().background<HttpResult>(
+      [transport = std::move(transport), request = std::move(request)] {
+        return transport->send(request);
+      },
+      [self = shared_from_this(), requestURL = std::move(requestURL)](HttpResult result) {
+        self->redeemed(result, requestURL);
+      });
+}
+
+void SignInSheet::redeemed(const HttpResult& result, const std::string& requestURL) {
+  const auto* response = std::get_if<HttpResponse>(&result);
+  if (!response) return finish(Refused{offline});
+  if (response->status != 200) {
+    return finish(Refused{DesktopSignIn::refusalReason(response->body)});
+  }
+  // The body of a good answer is not read: the session is in the cookies.
+  auto cookies =
+      std::make_shared<const std::vector<Cookie>>(DesktopSignIn::cookies(*response, requestURL));
+  if (cookies->empty()) return finish(Refused{failed});
+  install(std::move(cookies), 0);
+}
+
+void SignInSheet::install(std::shared_ptr<const std::vector<Cookie>> cookies, std::size_t next) {
+  if (next == cookies->size()) return finish(SignedIn{});
+  // One at a time, in order: signed in means every cookie is in the store.
+  const Cookie& cookie = (*cookies)[next];
+  platform_.defaultDataStore().setCookie(
+      cookie, [self = shared_from_this(), cookies, next] { self->install(cookies, next + 1); });
+}
+
+void SignInSheet::finish(Result result) {
+  if (!done_) return;
+  // Never from inside run(): the answer always comes from the main loop.
+  platform_.dispatcher().post(
+      [done = std::exchange(done_, nullptr), result = std::move(result)] { done(result); });
+}
+
+}  // namespace holmvik

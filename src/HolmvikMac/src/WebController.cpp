@@ -1,0 +1,184 @@
+#include "HolmvikMac/WebController.h"
+
+#include <utility>
+
+#include "HolmvikMac/Notifier.h"
+#include "MacCore/NotificationBridge.h"
+
+namespace holmvik {
+namespace {
+
+using platform::NavigationActionPolicy;
+using platform::NavigationResponsePolicy;
+
+constexpr double workspaceTimeoutSeconds = 60;
+
+platform::WebViewConfiguration configurationFor(const AppBuild& build) {
+  platform::WebViewConfiguration configuration;
+  configuration.applicationNameForUserAgent = build.userAgent();
+  configuration.mediaPlaybackRequiresUserAction = false;
+  configuration.elementFullscreenEnabled = true;
+  configuration.javaScriptCanOpenWindowsAutomatically = true;
+  // Calls and notifications keep working while the window is hidden.
+  configuration.suspendWhenInactive = false;
+  return configuration;
+}
+
+bool startsWithAttachment(const std::string& value) {
+  constexpr std::string_view word = "attachment";
+  if (value.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = value[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<WebController> WebController::make(platform::Platform& platform, std::string origin,
+                                                   Company company, const AppBuild& build,
+                                                   std::shared_ptr<Notifier> notifier,
+                                                   std::function<void()> bringForward,
+                                                   std::function<void()> wantsSignIn) {
+  auto controller = std::make_shared<WebController>(
+      platform, std::move(origin), std::move(company), build, std::move(notifier),
+      std::move(bringForward), std::move(wantsSignIn));
+  controller->attach();
+  return controller;
+}
+
+WebController::WebController(platform::Platform& platform, std::string origin, Company company,
+                             const AppBuild& build, std::shared_ptr<Notifier> notifier,
+                             std::function<void()> bringForward, std::function<void()> wantsSignIn)
+    : platform_(platform),
+      policy_(std::move(origin)),
+      company_(std::move(company)),
+      notifier_(std::move(notifier)),
+      bringForward_(std::move(bringForward)),
+      wantsSignIn_(std::move(wantsSignIn)),
+      webView_(platform.makeWebView(configurationFor(build))) {}
+
+void WebController::attach() {
+  webView_->setDelegate(weak_from_this());
+  // The web view holds this handler until all handlers are removed; it refers
+  // back weakly so that a dropped controller is not kept alive by its page.
+  webView_->addScriptMessageHandlerWithReply(
+      std::string(NotificationBridge::handlerName),
+      [weak = weak_from_this()](const platform::ScriptMessage& message,
+                                platform::ScriptReply reply) {
+        if (const auto self = weak.lock()) {
+          self->receiveScriptMessage(message, std::move(reply));
+        } else {
+          reply(std::nullopt, std::nullopt);
+        }
+      });
+}
+
+void WebController::open(bool fresh) {
+  if (opened_ && !fresh) return;
+  opened_ = true;
+  startLoad();
+}
+
+void WebController::startLoad() {
+  const auto install = [weak = weak_from_this()](NotificationBridge::Permission permission) {
+    const auto self = weak.lock();
+    if (!self) return;
+    // Exactly one page script, carrying the permission as it is now; the page
+    // never starts without it.
+    self->webView_->removeAllUserScripts();
+    self->webView_->addUserScript(NotificationBridge::script(permission), true);
+    self->loadOrigin();
+  };
+  if (notifier_) {
+    notifier_->permission(install);
+  } else {
+    platform_.dispatcher().post([install] { install(NotificationBridge::Permission::notAsked); });
+  }
+}
+
+void WebController::loadOrigin() {
+  webView_->load(platform::URLRequest{policy_.origin(), workspaceTimeoutSeconds});
+}
+
+void WebController::reload() {
+  if (!webView_->url()) {
+    loadOrigin();
+  } else {
+    webView_->reload();
+  }
+}
+
+void WebController::decidePolicyForNavigationAction(
+    const platform::NavigationAction& action, std::function<void(NavigationActionPolicy)> done) {
+  platform_.dispatcher().post([weak = weak_from_this(), action, done = std::move(done)] {
+    const auto self = weak.lock();
+    if (!self) return done(NavigationActionPolicy::cancel);
+    // A download attribute is honoured wherever the link points.
+    if (action.shouldPerformDownload) return done(NavigationActionPolicy::download);
+    if (!action.url) return done(NavigationActionPolicy::cancel);
+    // No target frame is how new-window navigations arrive: read as the main frame.
+    const bool mainFrame = action.targetIsMainFrame.value_or(true);
+    switch (self->policy_.decide(*action.url, mainFrame, false)) {
+      case WebPolicy::Decision::allow:
+        return done(NavigationActionPolicy::allow);
+      case WebPolicy::Decision::openInBrowser:
+        self->platform_.workspace().openURL(*action.url);
+        return done(NavigationActionPolicy::cancel);
+      case WebPolicy::Decision::signIn:
+        if (self->wantsSignIn_) self->wantsSignIn_();
+        return done(NavigationActionPolicy::cancel);
+      case WebPolicy::Decision::ignore:
+        return done(NavigationActionPolicy::cancel);
+    }
+    done(NavigationActionPolicy::cancel);
+  });
+}
+
+void WebController::decidePolicyForNavigationResponse(
+    const platform::NavigationResponse& response,
+    std::function<void(NavigationResponsePolicy)> done) {
+  platform_.dispatcher().post([response, done = std::move(done)] {
+    if (response.isHTTP) {
+      const auto it = response.headers.find("content-disposition");
+      if (it != response.headers.end() && startsWithAttachment(it->second)) {
+        return done(NavigationResponsePolicy::download);
+      }
+    }
+    done(response.canShowMIMEType ? NavigationResponsePolicy::allow
+                                  : NavigationResponsePolicy::download);
+  });
+}
+
+void WebController::webContentProcessDidTerminate() {
+  webView_->reload();
+}
+
+void WebController::createWebView(const platform::NavigationAction& action) {
+  // No second web view or window is ever made; the request is carried out
+  // here, once the engine is back from asking.
+  if (!action.url) return;
+  platform_.dispatcher().post([weak = weak_from_this(), url = *action.url] {
+    if (const auto self = weak.lock()) self->carryOutNewWindow(url);
+  });
+}
+
+void WebController::carryOutNewWindow(const std::string& url) {
+  switch (policy_.decide(url, true, true)) {
+    case WebPolicy::Decision::allow:
+      webView_->load(platform::URLRequest{url});
+      break;
+    case WebPolicy::Decision::openInBrowser:
+      platform_.workspace().openURL(url);
+      break;
+    case WebPolicy::Decision::signIn:
+      if (wantsSignIn_) wantsSignIn_();
+      break;
+    case WebPolicy::Decision::ignore:
+      break;
+  }
+}
+
+}  // namespace holmvik

@@ -1,0 +1,68 @@
+#include <utility>
+#include <variant>
+
+#include "HolmvikMac/Notifier.h"
+#include "HolmvikMac/WebController.h"
+#include "MacCore/NotificationBridge.h"
+
+// The app's end of the page script's notification messages.
+namespace holmvik {
+namespace {
+
+// Alert, sound and badge.
+constexpr unsigned askedOptions = 4 | 2 | 1;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+void WebController::receiveScriptMessage(const platform::ScriptMessage& message,
+                                         platform::ScriptReply reply) {
+  // Each message is handled in its own task; its reply is given once.
+  platform_.dispatcher().post([weak = weak_from_this(), message, reply = std::move(reply)] {
+    const auto self = weak.lock();
+    const auto nothing = [&reply] { reply(std::nullopt, std::nullopt); };
+    if (!self || !self->notifier_) return nothing();
+    // Only the company's own top-level page may talk to the desktop.
+    if (!message.frame.isMainFrame) return nothing();
+    const auto sender = message.frame.url ? message.frame.url : self->webView_->url();
+    if (!sender || !self->policy_.isOwn(*sender)) return nothing();
+    const auto parsed = NotificationBridge::message(message.body);
+    if (!parsed) return nothing();
+
+    std::visit(Overloaded{
+                   [&](const NotificationBridge::Show& show) {
+                     self->notifier_->show(show.shown);
+                     if (show.shown.requireInteraction && self->bringForward_) {
+                       self->bringForward_();
+                     }
+                     nothing();
+                   },
+                   [&](const NotificationBridge::Close& close) {
+                     self->notifier_->close(close.id);
+                     nothing();
+                   },
+                   [&](const NotificationBridge::Ask&) {
+                     const auto notifier = self->notifier_;
+                     notifier->center().requestAuthorization(
+                         askedOptions,
+                         [notifier, reply](bool granted, const std::optional<std::string>&) {
+                           if (granted) return reply(JsValue("granted"), std::nullopt);
+                           // Refused or failed: the page learns the state as it now is.
+                           notifier->permission([reply](NotificationBridge::Permission permission) {
+                             reply(JsValue(std::string(NotificationBridge::rawValue(permission))),
+                                   std::nullopt);
+                           });
+                         });
+                   },
+               },
+               *parsed);
+  });
+}
+
+}  // namespace holmvik
