@@ -1,0 +1,64 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Dispatcher.h"
+#include "Platform/Panels.h"
+
+namespace holmvik::fake {
+
+// Panels wait in a queue until the test answers the oldest; the answer is
+// posted to the dispatcher, as a closing panel's would be.
+class FakePanels final : public platform::Panels {
+ public:
+  enum class Kind { alert, confirm, prompt, openPanel };
+
+  struct Pending {
+    Kind kind = Kind::alert;
+    std::string messageText;
+    std::string informativeText;
+    std::string defaultText;
+    bool allowsMultipleSelection = false;
+    bool canChooseDirectories = false;
+    std::function<void()> alertDone;
+    std::function<void(bool)> confirmDone;
+    std::function<void(std::optional<std::string>)> promptDone;
+    std::function<void(std::optional<std::vector<std::string>>)> openDone;
+  };
+
+  explicit FakePanels(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+
+  void alert(const std::string& messageText, const std::string& informativeText,
+             std::function<void()> done) override;
+  void confirm(const std::string& messageText, const std::string& informativeText,
+               std::function<void(bool)> done) override;
+  void prompt(const std::string& messageText, const std::string& informativeText,
+              const std::string& defaultText,
+              std::function<void(std::optional<std::string>)> done) override;
+  void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
+                 std::function<void(std::optional<std::vector<std::string>>)> done) override;
+
+  // Each answers the oldest pending panel, which must be of that kind; false
+  // (and nothing answered) otherwise.
+  bool answerAlert();
+  bool answerConfirm(bool ok);
+  bool answerPrompt(std::optional<std::string> text);
+  bool answerOpenPanel(std::optional<std::vector<std::string>> paths);
+
+  const Pending* front() const { return pending.empty() ? nullptr : &pending.front(); }
+
+  std::deque<Pending> pending;
+  std::vector<Pending> shown;  // every panel ever asked for, without completions
+
+ private:
+  bool take(Kind kind, Pending& out);
+  void record(Pending panel);
+
+  platform::Dispatcher& dispatcher_;
+};
+
+}  // namespace holmvik::fake

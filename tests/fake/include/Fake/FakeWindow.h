@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Platform/StartViewModel.h"
+#include "Platform/WebView.h"
+#include "Platform/Window.h"
+
+namespace holmvik::fake {
+
+// Records what the window shows and how it was moved; the test plays the user
+// closing or miniaturizing it.
+class FakeWindow final : public platform::Window {
+ public:
+  struct StartContent {
+    std::shared_ptr<platform::StartViewModel> model;
+    platform::LayoutDirection direction = platform::LayoutDirection::leftToRight;
+  };
+  struct WebContent {
+    std::shared_ptr<platform::WebView> webView;
+  };
+  using Content = std::variant<std::monostate, StartContent, WebContent>;
+
+  explicit FakeWindow(platform::WindowSpec made) : spec(std::move(made)), title_(spec.title) {}
+
+  void showStartView(std::shared_ptr<platform::StartViewModel> model,
+                     platform::LayoutDirection direction) override;
+  void showWebView(std::shared_ptr<platform::WebView> webView) override;
+  void setTitle(const std::string& title) override { title_ = title; }
+  std::string title() const override { return title_; }
+  void show() override;
+  bool isMiniaturized() const override { return miniaturized; }
+  void deminiaturize() override;
+  void makeKeyAndOrderFront() override;
+  void orderOut() override;
+  bool isVisible() const override { return visible; }
+  void setCloseRequestHandler(std::function<bool()> handler) override {
+    closeHandler = std::move(handler);
+  }
+
+  // The user asks to close the window. Answers the handler's answer (none
+  // without a handler, which closes it); a window that may close is hidden.
+  std::optional<bool> requestClose();
+  // The user miniaturizes the window.
+  void miniaturize() { miniaturized = true; }
+
+  bool showsStart() const { return std::holds_alternative<StartContent>(content); }
+  bool showsWeb() const { return std::holds_alternative<WebContent>(content); }
+  std::shared_ptr<platform::StartViewModel> startModel() const;
+  std::optional<platform::LayoutDirection> startDirection() const;
+  std::shared_ptr<platform::WebView> webView() const;
+
+  const platform::WindowSpec spec;
+  Content content;
+  std::size_t contentChanges = 0;
+  bool visible = false;
+  bool miniaturized = false;
+  std::size_t showCount = 0;
+  std::size_t deminiaturizeCount = 0;
+  std::size_t keyAndFrontCount = 0;
+  std::size_t orderOutCount = 0;
+  std::function<bool()> closeHandler;
+
+ private:
+  std::string title_;
+};
+
+}  // namespace holmvik::fake

@@ -1,0 +1,29 @@
+#include "Fake/FakeWebAuthenticationSession.h"
+
+namespace holmvik::fake {
+
+bool FakeWebAuthenticationSession::start(
+    std::function<void(platform::WebAuthenticationResult)> done) {
+  ++startCount;
+  if (!canStart) return false;
+  done_ = std::move(done);
+  return true;
+}
+
+bool FakeWebAuthenticationSession::answer(platform::WebAuthenticationResult result) {
+  if (!done_) return false;
+  auto done = std::move(done_);
+  done_ = nullptr;
+  dispatcher_.post([done = std::move(done), result = std::move(result)] { done(result); });
+  return true;
+}
+
+bool FakeWebAuthenticationSession::complete(const std::string& callbackURL) {
+  return answer(callbackURL);
+}
+
+bool FakeWebAuthenticationSession::fail(platform::WebAuthenticationError error) {
+  return answer(error);
+}
+
+}  // namespace holmvik::fake

@@ -1,0 +1,136 @@
+#include "Fake/FakeWebView.h"
+
+namespace holmvik::fake {
+
+void FakeWebView::setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) {
+  delegate_ = std::move(delegate);
+  ++setDelegateCount;
+}
+
+void FakeWebView::addScriptMessageHandlerWithReply(const std::string& name,
+                                                   platform::ScriptMessageHandler handler) {
+  handlers[name] = std::move(handler);
+  handlerNamesAdded.push_back(name);
+}
+
+void FakeWebView::removeAllScriptMessageHandlers() {
+  handlers.clear();
+  ++removeAllHandlersCount;
+}
+
+void FakeWebView::addUserScript(const std::string& source, bool mainFrameOnly) {
+  userScripts.push_back({source, mainFrameOnly});
+}
+
+void FakeWebView::removeAllUserScripts() {
+  userScripts.clear();
+  ++removeAllUserScriptsCount;
+}
+
+void FakeWebView::load(const platform::URLRequest& request) {
+  loads.push_back(request);
+  currentURL = request.url;
+}
+
+void FakeWebView::loadHTMLString(const std::string& html) {
+  htmlLoads.push_back(html);
+  currentURL = "about:blank";
+}
+
+Capture<ScriptAnswer> FakeWebView::postMessage(const std::string& name, std::optional<JsValue> body,
+                                               platform::FrameInfo frame) {
+  Capture<ScriptAnswer> answer;
+  auto it = handlers.find(name);
+  if (it == handlers.end()) return answer;
+  // A copy: the handler may remove itself while it runs.
+  auto handler = it->second;
+  platform::ScriptMessage message{name, std::move(body), std::move(frame)};
+  auto record = answer.callback();
+  handler(message, [record](std::optional<JsValue> value, std::optional<std::string> error) {
+    record(ScriptAnswer{std::move(value), std::move(error)});
+  });
+  return answer;
+}
+
+Capture<platform::NavigationActionPolicy> FakeWebView::decideAction(
+    const platform::NavigationAction& action) {
+  Capture<platform::NavigationActionPolicy> answer;
+  if (auto d = delegate())
+    d->decidePolicyForNavigationAction(action, answer.callback());
+  else
+    answer.callback()(platform::NavigationActionPolicy::allow);
+  return answer;
+}
+
+Capture<platform::NavigationResponsePolicy> FakeWebView::decideResponse(
+    const platform::NavigationResponse& response) {
+  Capture<platform::NavigationResponsePolicy> answer;
+  if (auto d = delegate())
+    d->decidePolicyForNavigationResponse(response, answer.callback());
+  else
+    answer.callback()(platform::NavigationResponsePolicy::allow);
+  return answer;
+}
+
+void FakeWebView::becomeDownload(std::shared_ptr<platform::Download> download) {
+  if (auto d = delegate()) d->didBecomeDownload(std::move(download));
+}
+
+void FakeWebView::terminateWebContent() {
+  if (auto d = delegate()) d->webContentProcessDidTerminate();
+}
+
+void FakeWebView::requestNewWindow(const platform::NavigationAction& action) {
+  if (auto d = delegate()) d->createWebView(action);
+}
+
+Done FakeWebView::alert(const std::string& message, platform::FrameInfo frame) {
+  Done answer;
+  if (auto d = delegate())
+    d->runJavaScriptAlert(message, frame, answer.callback());
+  else
+    answer.callback()();
+  return answer;
+}
+
+Capture<bool> FakeWebView::confirm(const std::string& message, platform::FrameInfo frame) {
+  Capture<bool> answer;
+  if (auto d = delegate())
+    d->runJavaScriptConfirm(message, frame, answer.callback());
+  else
+    answer.callback()(false);
+  return answer;
+}
+
+Capture<std::optional<std::string>> FakeWebView::textInput(const std::string& prompt,
+                                                           std::optional<std::string> defaultText,
+                                                           platform::FrameInfo frame) {
+  Capture<std::optional<std::string>> answer;
+  if (auto d = delegate())
+    d->runJavaScriptTextInput(prompt, defaultText, frame, answer.callback());
+  else
+    answer.callback()(std::nullopt);
+  return answer;
+}
+
+Capture<std::optional<std::vector<std::string>>> FakeWebView::openPanel(
+    platform::OpenPanelParameters parameters, platform::FrameInfo frame) {
+  Capture<std::optional<std::vector<std::string>>> answer;
+  if (auto d = delegate())
+    d->runOpenPanel(parameters, frame, answer.callback());
+  else
+    answer.callback()(std::nullopt);
+  return answer;
+}
+
+Capture<platform::PermissionDecision> FakeWebView::requestMediaCapture(
+    platform::SecurityOrigin origin, platform::FrameInfo frame) {
+  Capture<platform::PermissionDecision> answer;
+  if (auto d = delegate())
+    d->requestMediaCapturePermission(origin, frame, answer.callback());
+  else
+    answer.callback()(platform::PermissionDecision::prompt);
+  return answer;
+}
+
+}  // namespace holmvik::fake

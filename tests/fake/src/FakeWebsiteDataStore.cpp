@@ -1,0 +1,32 @@
+#include "Fake/FakeWebsiteDataStore.h"
+
+#include <algorithm>
+
+namespace holmvik::fake {
+
+void FakeWebsiteDataStore::setCookie(const Cookie& cookie, std::function<void()> done) {
+  // A cookie with the same name, domain and path replaces the stored one.
+  std::erase_if(cookies, [&](const Cookie& c) {
+    return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
+  });
+  cookies.push_back(cookie);
+  dispatcher_.post(std::move(done));
+}
+
+void FakeWebsiteDataStore::removeAllData(std::function<void()> done) {
+  ++removeAllDataCount;
+  heldRemovals_.push_back(std::move(done));
+}
+
+std::size_t FakeWebsiteDataStore::releaseRemovals() {
+  auto held = std::move(heldRemovals_);
+  heldRemovals_.clear();
+  if (!held.empty()) cookies.clear();
+  for (auto& done : held) {
+    ++removalsCompleted;
+    dispatcher_.post(std::move(done));
+  }
+  return held.size();
+}
+
+}  // namespace holmvik::fake
