@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,6 +52,9 @@ class FileDefaultsStore final : public DefaultsStore {
  private:
   std::filesystem::path file_;
   mutable std::mutex mutex_;
+  // Changes whose last write to the file failed (none: removed), so that they
+  // still read back in this run; a later successful write persists them too.
+  std::map<std::string, std::optional<DefaultsValue>> unsaved_;
 };
 
 }  // namespace holmvik

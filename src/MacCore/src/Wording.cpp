@@ -1,0 +1,125 @@
+#include "MacCore/Wording.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "WordingTable.h"
+
+namespace holmvik {
+namespace {
+
+constexpr std::array<std::string_view, Wording::keyCount> kKeyNames{
+    "emailTitle",
+    "emailHint",
+    "emailPlaceholder",
+    "next",
+    "checking",
+    "notSetUp",
+    "malformed",
+    "unreachable",
+    "signInTitle",
+    "signInButton",
+    "signingIn",
+    "otherEmail",
+    "refusedCancelled",
+    "refusedWrongAccount",
+    "refusedSharedMailbox",
+    "refusedExpired",
+    "refusedFailed",
+    "offline",
+    "downloaded",
+    "quit",
+    "hide",
+    "reload",
+    "signOut",
+    "window",
+    "edit",
+    "view",
+    "close",
+};
+
+std::size_t languageIndex(std::string_view language) {
+  const auto& codes = Wording::languages();
+  const auto it = std::find(codes.begin(), codes.end(), language);
+  return it == codes.end() ? 0 : static_cast<std::size_t>(it - codes.begin());
+}
+
+char asciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+const std::array<std::string_view, 4>& Wording::languages() {
+  static constexpr std::array<std::string_view, 4> codes{"en", "de", "fr", "ar"};
+  return codes;
+}
+
+const std::array<Wording::Key, Wording::keyCount>& Wording::allCases() {
+  static constexpr auto keys = [] {
+    std::array<Key, keyCount> all{};
+    for (std::size_t i = 0; i < keyCount; ++i) all[i] = static_cast<Key>(i);
+    return all;
+  }();
+  return keys;
+}
+
+std::string_view Wording::rawValue(Key key) {
+  return kKeyNames[static_cast<std::size_t>(key)];
+}
+
+std::optional<Wording::Key> Wording::keyFromRawValue(std::string_view name) {
+  const auto it = std::find(kKeyNames.begin(), kKeyNames.end(), name);
+  if (it == kKeyNames.end()) return std::nullopt;
+  return static_cast<Key>(it - kKeyNames.begin());
+}
+
+Wording::Wording(const std::vector<std::string>& preferred) : language_("en") {
+  // Only the first two letters of each tag count, in the user's order.
+  for (const std::string& tag : preferred) {
+    std::string code = tag.substr(0, 2);
+    std::transform(code.begin(), code.end(), code.begin(), asciiLower);
+    const auto& codes = languages();
+    if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
+      language_ = code;
+      return;
+    }
+  }
+}
+
+std::string Wording::operator()(Key key) const {
+  const std::string_view text =
+      detail::wordingTable()[languageIndex(language_)][static_cast<std::size_t>(key)];
+  if (text.empty()) return std::string(detail::wordingTable()[0][static_cast<std::size_t>(key)]);
+  return std::string(text);
+}
+
+std::string Wording::operator()(Key key, std::string_view argument) const {
+  const std::string text = (*this)(key);
+  static constexpr std::string_view kPlaceholder = "%@";
+  std::string result;
+  std::size_t from = 0;
+  // Scan the key's text only, so "%@" inside the argument stays as it is.
+  for (std::size_t at = text.find(kPlaceholder); at != std::string::npos;
+       at = text.find(kPlaceholder, from)) {
+    result.append(text, from, at - from);
+    result.append(argument);
+    from = at + kPlaceholder.size();
+  }
+  result.append(text, from);
+  return result;
+}
+
+std::string Wording::refusal(std::string_view reason) const {
+  static constexpr std::pair<std::string_view, Key> kReasons[] = {
+      {"cancelled", Key::refusedCancelled},          {"wrong_account", Key::refusedWrongAccount},
+      {"shared_mailbox", Key::refusedSharedMailbox}, {"expired", Key::refusedExpired},
+      {"code_unknown", Key::refusedExpired},         {"offline", Key::offline},
+  };
+  for (const auto& [code, key] : kReasons) {
+    if (reason == code) return (*this)(key);
+  }
+  return (*this)(Key::refusedFailed);
+}
+
+}  // namespace holmvik
