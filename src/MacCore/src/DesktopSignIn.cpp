@@ -1,0 +1,147 @@
+#include "MacCore/DesktopSignIn.h"
+
+#include <nlohmann/json.hpp>
+
+#include "MacCore/Settings.h"
+#include "MacCore/Unicode.h"
+#include "MacCore/Url.h"
+
+namespace holmvik::DesktopSignIn {
+namespace {
+
+constexpr std::size_t kDeviceNameLimit = 80;
+
+// `base` with `path` appended behind one "/"; any query or fragment of the base is dropped.
+std::string endpoint(std::string_view base, std::string_view path) {
+  std::string url(base.substr(0, base.find_first_of("?#")));
+  if (!url.empty() && url.back() == '/') url.pop_back();
+  url += '/';
+  url += path;
+  return url;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string trimDots(std::string text) {
+  const auto first = text.find_first_not_of('.');
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of('.');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+const std::string& callbackScheme() {
+  return settings().callbackScheme;
+}
+
+std::string startURL(std::string_view base, const PKCE& pkce, std::string_view installationID,
+                     const std::optional<std::string>& deviceName) {
+  std::vector<std::pair<std::string_view, std::string>> items{
+      {"client", "desktop"},
+      {"code_challenge", pkce.challenge},
+      {"code_challenge_method", "S256"},
+      {"device_id", std::string(installationID)},
+  };
+  if (deviceName && !deviceName->empty()) {
+    items.emplace_back("device_name", unicode::prefixGraphemes(*deviceName, kDeviceNameLimit));
+  }
+  std::string url = endpoint(base, "api/mobile/v1/auth/start");
+  char separator = '?';
+  for (const auto& [name, value] : items) {
+    url += separator;
+    url += percentEncodeQueryComponent(name);
+    url += '=';
+    url += percentEncodeQueryComponent(value);
+    separator = '&';
+  }
+  return url;
+}
+
+Outcome outcome(std::string_view callbackURL) {
+  const Refused failed{"failed"};
+  const auto url = Url::parse(callbackURL);
+  if (!url || url->scheme() != callbackScheme()) return failed;
+  if (!url->host() || unicode::lowercase(*url->host()) != callbackHost) return failed;
+  if (!url->rawQuery()) return failed;
+  const auto items = url->queryItems();
+  for (const auto& [name, value] : items) {
+    if (name != "error") continue;
+    if (value && !value->empty()) return Refused{*value};
+    break;
+  }
+  for (const auto& [name, value] : items) {
+    if (name != "code") continue;
+    if (value && !value->empty()) return Code{*value};
+    break;
+  }
+  return failed;
+}
+
+HttpRequest redeemRequest(std::string_view base, std::string_view code, std::string_view verifier,
+                          std::string_view installationID, std::string_view userAgent) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = endpoint(base, "api/mobile/v1/auth/desktop-session");
+  request.headers = {
+      {"Content-Type", "application/json"},
+      {"Accept", "application/json"},
+      {"User-Agent", std::string(userAgent)},
+  };
+  request.timeout = std::chrono::seconds(20);
+  request.reloadIgnoringCache = true;
+  request.handleCookies = false;
+  // nlohmann's objects keep their keys sorted, and a dump without indent has no whitespace.
+  const nlohmann::json body{{"code", std::string(code)},
+                            {"code_verifier", std::string(verifier)},
+                            {"device_id", std::string(installationID)}};
+  try {
+    request.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception&) {
+    // Not valid UTF-8: there is no JSON text for it, so the request goes without a body.
+    request.body.reset();
+  }
+  return request;
+}
+
+std::vector<Cookie> cookies(const HttpResponse& response, std::string_view requestURL) {
+  std::vector<Cookie> kept;
+  const auto url = Url::parse(requestURL);
+  const std::string host = url && url->host() ? unicode::lowercase(*url->host()) : std::string();
+  // A URL without a host owns no cookies.
+  if (host.empty()) return kept;
+  for (const auto& [name, value] : response.headers) {
+    if (!equalsIgnoringAsciiCase(name, "Set-Cookie")) continue;
+    auto cookie = parseSetCookie(value, requestURL);
+    if (!cookie) continue;
+    if (trimDots(unicode::lowercase(cookie->domain)) != host) continue;
+    kept.push_back(std::move(*cookie));
+  }
+  return kept;
+}
+
+std::string refusalReason(std::string_view body) {
+  const std::string failed = "failed";
+  const auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return failed;
+  std::optional<std::string> fields[2];
+  const char* keys[2] = {"reason", "error"};
+  for (int i = 0; i < 2; ++i) {
+    const auto it = json.find(keys[i]);
+    if (it == json.end() || it->is_null()) continue;
+    if (!it->is_string()) return failed;
+    fields[i] = it->get<std::string>();
+  }
+  if (fields[0]) return *fields[0];
+  if (fields[1]) return *fields[1];
+  return failed;
+}
+
+}  // namespace holmvik::DesktopSignIn
