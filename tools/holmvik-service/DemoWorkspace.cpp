@@ -6,7 +6,7 @@
 
 #include "SignInRoutes.h"
 
-namespace holmvik::service {
+namespace holmvik::sim {
 namespace {
 
 constexpr const char* kStyle = R"(<style>
@@ -128,20 +128,17 @@ constexpr const char* kWidgetScript = R"JS(<script>
 
 }  // namespace
 
-DemoWorkspace::DemoWorkspace(
-    const SignInRoutes& signIn,
-    std::function<std::optional<std::string>(const std::string& host)> companyName)
+DemoWorkspace::DemoWorkspace(const SignInRoutes& signIn, CompanyName companyName)
     : signIn_(signIn), companyName_(std::move(companyName)) {}
 
 bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response& res) const {
   if (req.method != "GET" && req.method != "HEAD") return false;
   const std::string host = requestHost(req);
-  const std::string name = companyName_ ? companyName_(host).value_or(host) : host;
 
   if (req.path == "/login") {
     answerHtml(res, 200,
-               page("Sign in – " + name,
-                    "<header><h1>" + htmlEscape(name) +
+               page("Sign in – " + host,
+                    "<header><h1>" + htmlEscape(host) +
                         "</h1></header>\n<main><section><h2>Please sign in</h2>\n"
                         "<p class=\"note\">Your session has ended. Sign in again through "
                         "the Holmvik app.</p></section></main>"));
@@ -162,6 +159,7 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
     res.set_header("Location", "/login");
     return true;
   }
+  const std::string name = companyName_ ? companyName_(host, *email) : host;
 
   if (req.path == "/files/report.txt") {
     res.set_header("Content-Disposition", "attachment; filename=\"report.txt\"");
@@ -232,4 +230,4 @@ bool DemoWorkspace::handleWidget(const httplib::Request& req, httplib::Response&
   return true;
 }
 
-}  // namespace holmvik::service
+}  // namespace holmvik::sim

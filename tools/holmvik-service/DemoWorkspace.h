@@ -9,7 +9,7 @@ struct Request;
 struct Response;
 }  // namespace httplib
 
-namespace holmvik::service {
+namespace holmvik::sim {
 
 class SignInRoutes;
 
@@ -37,9 +37,9 @@ class SignInRoutes;
 // "camera: denied (<error name>)", "widget: <...>".
 class DemoWorkspace {
  public:
-  // companyName gives the display name of a company host, or none for an unknown host.
-  DemoWorkspace(const SignInRoutes& signIn,
-                std::function<std::optional<std::string>(const std::string& host)> companyName);
+  // companyName gives the display name of the company of a signed-in e-mail on a host.
+  using CompanyName = std::function<std::string(const std::string& host, const std::string& email)>;
+  DemoWorkspace(const SignInRoutes& signIn, CompanyName companyName);
 
   // Pages of a company host; false when the path is not one of them.
   bool handleCompany(const httplib::Request& req, httplib::Response& res) const;
@@ -50,7 +50,7 @@ class DemoWorkspace {
 
  private:
   const SignInRoutes& signIn_;
-  std::function<std::optional<std::string>(const std::string& host)> companyName_;
+  CompanyName companyName_;
 };
 
-}  // namespace holmvik::service
+}  // namespace holmvik::sim

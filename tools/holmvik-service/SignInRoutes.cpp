@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace holmvik::service {
+namespace holmvik::sim {
 namespace {
 
 std::string base64url(const unsigned char* data, std::size_t size) {
@@ -346,4 +346,4 @@ std::optional<std::string> SignInRoutes::sessionEmail(const httplib::Request& re
   return it->second.email;
 }
 
-}  // namespace holmvik::service
+}  // namespace holmvik::sim

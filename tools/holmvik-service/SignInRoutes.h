@@ -13,7 +13,7 @@ struct Request;
 struct Response;
 }  // namespace httplib
 
-namespace holmvik::service {
+namespace holmvik::sim {
 
 // The desktop sign-in of a company host, standing in for "Sign in with Google":
 //
@@ -83,4 +83,4 @@ std::string requestPort(const httplib::Request& req);
 // Text made safe to place inside HTML element content and quoted attributes.
 std::string htmlEscape(const std::string& text);
 
-}  // namespace holmvik::service
+}  // namespace holmvik::sim

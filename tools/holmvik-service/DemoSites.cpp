@@ -1,0 +1,77 @@
+#include "DemoSites.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "DemoWorkspace.h"
+#include "MacCore/CompanyLookup.h"
+#include "ServiceSimulator.h"
+#include "SignInRoutes.h"
+
+namespace holmvik::sim {
+namespace {
+
+struct Listed {
+  std::string name;
+  std::string host;
+};
+
+// The company that the lookup table gives for an e-mail's domain.
+std::optional<Listed> companyOf(const LookupService& lookup, const std::string& email) {
+  const auto at = email.rfind('@');
+  if (at == std::string::npos) return std::nullopt;
+  std::string domain = email.substr(at + 1);
+  std::transform(domain.begin(), domain.end(), domain.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const LookupService::Reply reply = lookup.replyFor(CompanyLookup::lookupKey(domain));
+  if (reply.kind != LookupService::Reply::Kind::answer || reply.status != 200) {
+    return std::nullopt;
+  }
+  const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
+  if (!body.is_object() || !body.contains("name") || !body["name"].is_string() ||
+      !body.contains("host") || !body["host"].is_string()) {
+    return std::nullopt;
+  }
+  return Listed{body["name"].get<std::string>(), body["host"].get<std::string>()};
+}
+
+}  // namespace
+
+void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme) {
+  LookupService& lookup = service.lookup();
+  SignInRoutes::Options options;
+  options.callbackScheme = callbackScheme;
+  options.accountBelongs = [&lookup](const std::string& host, const std::string& email) {
+    const auto company = companyOf(lookup, email);
+    return company && company->host == host;
+  };
+  auto signIn = std::make_shared<SignInRoutes>(std::move(options));
+  auto workspace = std::make_shared<DemoWorkspace>(
+      *signIn, [&lookup](const std::string& host, const std::string& email) {
+        const auto company = companyOf(lookup, email);
+        return company && company->host == host ? company->name : host;
+      });
+
+  const std::string companyHosts = "*." + service.serviceDomain();
+  for (const char* method : {"GET", "POST"}) {
+    service.route(method, companyHosts, "/.*",
+                  [signIn, workspace](const httplib::Request& req, httplib::Response& res,
+                                      const std::smatch&) {
+                    if (!signIn->handle(req, res) && !workspace->handleCompany(req, res)) {
+                      res.status = 404;
+                    }
+                  });
+  }
+  service.route(
+      "GET", DemoWorkspace::kWidgetHost, "/.*",
+      [workspace](const httplib::Request& req, httplib::Response& res, const std::smatch&) {
+        if (!workspace->handleWidget(req, res)) res.status = 404;
+      });
+}
+
+}  // namespace holmvik::sim

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace holmvik::sim {
+
+class ServiceSimulator;
+
+// Adds the desktop sign-in (SignInRoutes) and the demo workspace (DemoWorkspace) on
+// every company host below the service domain, and the foreign widget on
+// widgets.localhost. A sign-in succeeds for an e-mail whose domain the service's lookup
+// table maps to the host being signed in to; any other address is a wrong account.
+void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme);
+
+}  // namespace holmvik::sim
