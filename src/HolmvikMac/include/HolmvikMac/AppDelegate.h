@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "HolmvikMac/MainWindowController.h"
+#include "HolmvikMac/Notifier.h"
+#include "MacCore/DefaultsStore.h"
+#include "MacCore/Wording.h"
+#include "Platform/MenuModel.h"
+#include "Platform/Platform.h"
+
+namespace holmvik {
+
+// The application's own part of start-up and its application-level events:
+// the menu, the notifier's wiring, the main window coordinator, reopen and the
+// two menu commands of its own. Main thread only. Create it with make(): the
+// handlers it installs refer back to it weakly.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+ public:
+  // The language is chosen here, once for the run. The coordinator's memory
+  // lives in `defaults`.
+  static std::shared_ptr<AppDelegate> make(platform::Platform& platform,
+                                           std::shared_ptr<DefaultsStore> defaults);
+  AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults);
+
+  // Menu, notifier, coordinator, window shown, app activated; the first
+  // screen follows from a task on the main loop, after this has returned.
+  void applicationDidFinishLaunching();
+  // Brings the window back; always true.
+  bool applicationShouldHandleReopen(bool hasVisibleWindows);
+  bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+  bool applicationSupportsSecureRestorableState() const { return true; }
+
+  // Menu commands. reload() does nothing while no workspace exists;
+  // changeCompany() returns at once and changes company from a task.
+  void reload();
+  void changeCompany();
+
+  platform::MainMenu makeMenu() const;
+
+  const Wording& wording() const { return wording_; }
+  const std::shared_ptr<Notifier>& notifier() const { return notifier_; }
+  const std::shared_ptr<MainWindowController>& window() const { return window_; }
+
+ private:
+  void menuChosen(platform::MenuAction action);
+  void notificationClicked(const std::string& pageID);
+
+  platform::Platform& platform_;
+  std::shared_ptr<DefaultsStore> defaults_;
+  const Wording wording_;
+  std::shared_ptr<MainWindowController> window_;
+  std::shared_ptr<Notifier> notifier_;
+};
+
+}  // namespace holmvik

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "HolmvikMac/SignInSheet.h"
+#include "HolmvikMac/StartModel.h"
+#include "HolmvikMac/WebController.h"
+#include "MacCore/AppBuild.h"
+#include "MacCore/AppMemory.h"
+#include "MacCore/Company.h"
+#include "MacCore/CompanyLookup.h"
+#include "MacCore/DefaultsStore.h"
+#include "MacCore/HttpSession.h"
+#include "MacCore/Wording.h"
+#include "Platform/Platform.h"
+
+namespace holmvik {
+
+class Notifier;
+
+// Owns the main window and decides what it shows: the start screen or the
+// company's workspace. Drives the first run (lookup, remembering the company,
+// sign-in) and the change of company. Main thread only. Create it with make():
+// every callback it hands out refers back to it weakly.
+class MainWindowController : public std::enable_shared_from_this<MainWindowController> {
+ public:
+  // Blocking: from a typed e-mail to an answer. Runs off the main thread.
+  using Lookup = std::function<CompanyLookup::Answer(const std::string& email)>;
+  // Called once when an asynchronous operation has ended.
+  using Done = std::function<void()>;
+
+  static constexpr const char* windowTitle = "Holmvik";
+  static constexpr const char* frameAutosaveName = "HolmvikMain";
+
+  // Makes the window (not shown) and connects the start model's callbacks.
+  static std::shared_ptr<MainWindowController> make(platform::Platform& platform, Wording wording,
+                                                    std::shared_ptr<Notifier> notifier,
+                                                    std::shared_ptr<DefaultsStore> defaults);
+  MainWindowController(platform::Platform& platform, Wording wording,
+                       std::shared_ptr<Notifier> notifier, std::shared_ptr<DefaultsStore> defaults);
+
+  // The remembered company's workspace, else the start screen. Call once,
+  // after the window was first shown.
+  void launch();
+  // Shows the window to the user: restored, key and in front.
+  void bringForward();
+  // Forgets the company, shuts the page down, waits until all website data is
+  // removed, then shows the e-mail step again (the typed e-mail is kept).
+  void changeCompany(Done done = {});
+
+  void showStart();
+  void showWeb(const Company& company, bool fresh);
+  // Looks the company up off the main thread and applies the answer.
+  void findCompany(const std::string& email, Done done = {});
+  // Runs one sign-in for the remembered company.
+  void runSignIn(Done done = {});
+
+  // A new lookup object for every call, over the shared session and the
+  // default answer cache.
+  static CompanyLookup::Answer lookup(const std::string& email, const AppBuild& build);
+
+  const std::shared_ptr<platform::Window>& window() const { return window_; }
+  const std::shared_ptr<StartModel>& start() const { return start_; }
+  const std::shared_ptr<WebController>& web() const { return web_; }
+  const std::shared_ptr<SignInSheet>& signIn() const { return signIn_; }
+  AppMemory& memory() { return memory_; }
+  const AppBuild& build() const { return build_; }
+
+  // What findCompany asks; the real lookup unless a test replaces it.
+  Lookup lookupCompany;
+  // Sends the sign-in's redeem request; none means the shared session.
+  std::shared_ptr<HttpTransport> signInTransport;
+
+ private:
+  void attach();
+  void apply(const CompanyLookup::Answer& answer);
+  void applySignIn(const std::shared_ptr<SignInSheet>& sheet, const Company& company,
+                   const SignInSheet::Result& result);
+  void wantsSignIn();
+
+  platform::Platform& platform_;
+  const Wording wording_;
+  std::shared_ptr<Notifier> notifier_;
+  AppMemory memory_;
+  const AppBuild build_;
+  std::shared_ptr<StartModel> start_;
+  std::shared_ptr<WebController> web_;
+  std::shared_ptr<SignInSheet> signIn_;
+  std::shared_ptr<platform::Window> window_;
+};
+
+}  // namespace holmvik

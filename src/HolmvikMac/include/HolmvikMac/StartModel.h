@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "MacCore/Company.h"
+#include "MacCore/Wording.h"
+#include "Platform/Dispatcher.h"
+#include "Platform/StartViewModel.h"
+
+namespace holmvik {
+
+// The state of the start screen: which step it shows, the typed e-mail, the
+// error line and whether a lookup or sign-in is under way. It guards against
+// double submission and forwards the user's intent to its owner through three
+// callbacks. Main thread only. Create it with make(): the tasks it posts refer
+// back to it weakly.
+class StartModel final : public platform::StartViewModel,
+                         public std::enable_shared_from_this<StartModel> {
+ public:
+  struct EmailStep {
+    friend bool operator==(const EmailStep&, const EmailStep&) = default;
+  };
+  struct SignInStep {
+    Company company;
+    friend bool operator==(const SignInStep&, const SignInStep&) = default;
+  };
+  using Step = std::variant<EmailStep, SignInStep>;
+
+  // Each callback is an asynchronous operation: it is handed `finished`, which
+  // it calls once when its work is over (possibly much later, from the main
+  // loop). The model calls a callback from a task posted on the dispatcher and
+  // reads it only when that task runs; an empty callback makes the task do
+  // nothing.
+  using Finished = std::function<void()>;
+  using EmailCallback = std::function<void(std::string email, Finished finished)>;
+  using ActionCallback = std::function<void(Finished finished)>;
+
+  static std::shared_ptr<StartModel> make(Wording wording, platform::Dispatcher& dispatcher);
+  StartModel(Wording wording, platform::Dispatcher& dispatcher);
+
+  const Step& step() const { return step_; }
+  void setStep(Step step);
+  void setError(std::optional<std::string> error);
+  void setBusy(bool busy);
+
+  // How many callback operations have started and not yet finished.
+  std::size_t running() const { return running_; }
+
+  EmailCallback onEmail;
+  ActionCallback onSignIn;
+  ActionCallback onOtherEmail;
+
+  // platform::StartViewModel
+  const Wording& wording() const override { return wording_; }
+  std::optional<Company> signInCompany() const override;
+  const std::string& email() const override { return email_; }
+  const std::optional<std::string>& error() const override { return error_; }
+  bool busy() const override { return busy_; }
+  void setEmail(std::string email) override;
+  // Ignored while busy; clears the error and hands the e-mail over exactly as
+  // typed. Does not set busy: the owner does once its work has started.
+  void submitEmail() override;
+  // Ignored while busy; leaves the error to the owner.
+  void signIn() override;
+  // Not guarded by busy; the view disables its button instead.
+  void otherEmail() override;
+  ObserverId observe(std::function<void()> observer) override;
+  void removeObserver(ObserverId id) override;
+
+ private:
+  void changed();
+  // Posts a task that runs `call` on the model, if it still exists, with a
+  // finished handler that may be called once.
+  void start(std::function<void(StartModel&, Finished)> call);
+
+  const Wording wording_;
+  platform::Dispatcher& dispatcher_;
+  Step step_ = EmailStep{};
+  std::string email_;
+  std::optional<std::string> error_;
+  bool busy_ = false;
+  std::size_t running_ = 0;
+  std::map<ObserverId, std::function<void()>> observers_;
+  ObserverId nextObserver_ = 1;
+};
+
+}  // namespace holmvik

@@ -1,0 +1,91 @@
+#include "HolmvikMac/AppDelegate.h"
+
+#include <utility>
+
+#include "HolmvikMac/MainMenu.h"
+#include "HolmvikMac/WebController.h"
+#include "MacCore/NotificationBridge.h"
+
+namespace holmvik {
+
+std::shared_ptr<AppDelegate> AppDelegate::make(platform::Platform& platform,
+                                               std::shared_ptr<DefaultsStore> defaults) {
+  return std::make_shared<AppDelegate>(platform, std::move(defaults));
+}
+
+AppDelegate::AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults)
+    : platform_(platform),
+      defaults_(std::move(defaults)),
+      wording_(platform.workspace().preferredLanguages()),
+      notifier_(std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher())) {}
+
+platform::MainMenu AppDelegate::makeMenu() const {
+  return makeMainMenu(wording_);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  platform_.application().setMainMenu(makeMenu(), [weak](platform::MenuAction action) {
+    if (const auto self = weak.lock()) self->menuChosen(action);
+  });
+  platform_.application().setReopenHandler([weak] {
+    if (const auto self = weak.lock()) self->applicationShouldHandleReopen(false);
+  });
+
+  notifier_->onClick = [weak](const std::string& pageID) {
+    if (const auto self = weak.lock()) self->notificationClicked(pageID);
+  };
+  // A click on a notification that no page owns just brings the app forward.
+  notifier_->onActivate = [weak] {
+    if (const auto self = weak.lock()) self->platform_.application().activate();
+  };
+  notifier_->center().setDelegate(notifier_);
+
+  window_ = MainWindowController::make(platform_, wording_, notifier_, defaults_);
+  window_->window()->show();
+  platform_.application().activate();
+
+  // After this handler has returned, so the first screen lands in a window
+  // that is already on screen.
+  platform_.dispatcher().post([window = window_] { window->launch(); });
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
+  if (window_) window_->bringForward();
+  return true;
+}
+
+void AppDelegate::reload() {
+  if (window_ && window_->web()) window_->web()->reload();
+}
+
+void AppDelegate::changeCompany() {
+  platform_.dispatcher().post([weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (self && self->window_) self->window_->changeCompany();
+  });
+}
+
+void AppDelegate::menuChosen(platform::MenuAction action) {
+  switch (action) {
+    case platform::MenuAction::changeCompany:
+      changeCompany();
+      break;
+    case platform::MenuAction::reload:
+      reload();
+      break;
+    default:
+      // The standard actions are the platform's own.
+      break;
+  }
+}
+
+void AppDelegate::notificationClicked(const std::string& pageID) {
+  if (!window_) return;
+  window_->bringForward();
+  if (const auto& web = window_->web()) {
+    web->webView()->evaluateJavaScript(NotificationBridge::clickedScript(pageID));
+  }
+}
+
+}  // namespace holmvik

@@ -1,0 +1,65 @@
+#include "HolmvikMac/MainMenu.h"
+
+#include <string>
+
+namespace holmvik {
+namespace {
+
+using platform::MenuAction;
+using platform::MenuItem;
+using platform::Modifier;
+
+MenuItem entry(std::string title, MenuAction action, std::string key,
+               unsigned modifiers = Modifier::command) {
+  return MenuItem{false, std::move(title), action, std::move(key), modifiers};
+}
+
+}  // namespace
+
+platform::MainMenu makeMainMenu(const Wording& wording) {
+  using Key = Wording::Key;
+  platform::MainMenu menu;
+
+  menu.menus.push_back(
+      platform::Menu{"",
+                     {
+                         entry(wording(Key::signOut), MenuAction::changeCompany, ""),
+                         MenuItem::divider(),
+                         entry(wording(Key::hide), MenuAction::hide, "h"),
+                         MenuItem::divider(),
+                         entry(wording(Key::quit), MenuAction::terminate, "q"),
+                     },
+                     false});
+
+  menu.menus.push_back(
+      platform::Menu{wording(Key::edit),
+                     {
+                         entry("Undo", MenuAction::undo, "z"),
+                         entry("Redo", MenuAction::redo, "z", Modifier::command | Modifier::shift),
+                         MenuItem::divider(),
+                         entry("Cut", MenuAction::cut, "x"),
+                         entry("Copy", MenuAction::copy, "c"),
+                         entry("Paste", MenuAction::paste, "v"),
+                         entry("Select All", MenuAction::selectAll, "a"),
+                     },
+                     false});
+
+  menu.menus.push_back(platform::Menu{wording(Key::view),
+                                      {
+                                          entry(wording(Key::reload), MenuAction::reload, "r"),
+                                          entry("Full Screen", MenuAction::toggleFullScreen, "f",
+                                                Modifier::command | Modifier::control),
+                                      },
+                                      false});
+
+  menu.menus.push_back(platform::Menu{wording(Key::window),
+                                      {
+                                          entry(wording(Key::close), MenuAction::performClose, "w"),
+                                          entry("Minimize", MenuAction::performMiniaturize, "m"),
+                                      },
+                                      true});
+
+  return menu;
+}
+
+}  // namespace holmvik

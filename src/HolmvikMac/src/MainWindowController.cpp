@@ -1,0 +1,211 @@
+#include "HolmvikMac/MainWindowController.h"
+
+#include <utility>
+
+#include "HolmvikMac/Notifier.h"
+
+namespace holmvik {
+namespace {
+
+platform::WindowSpec mainWindowSpec() {
+  platform::WindowSpec spec;
+  spec.width = 1280;
+  spec.height = 840;
+  spec.minWidth = 420;
+  spec.minHeight = 560;
+  spec.title = MainWindowController::windowTitle;
+  spec.frameAutosaveName = MainWindowController::frameAutosaveName;
+  return spec;
+}
+
+AppBuild mainBuild() {
+  const InfoDictionary info = AppBuild::mainBundleInfo();
+  return AppBuild::of(&info);
+}
+
+void call(const MainWindowController::Done& done) {
+  if (done) done();
+}
+
+}  // namespace
+
+std::shared_ptr<MainWindowController> MainWindowController::make(
+    platform::Platform& platform, Wording wording, std::shared_ptr<Notifier> notifier,
+    std::shared_ptr<DefaultsStore> defaults) {
+  auto controller = std::make_shared<MainWindowController>(
+      platform, std::move(wording), std::move(notifier), std::move(defaults));
+  controller->attach();
+  return controller;
+}
+
+MainWindowController::MainWindowController(platform::Platform& platform, Wording wording,
+                                           std::shared_ptr<Notifier> notifier,
+                                           std::shared_ptr<DefaultsStore> defaults)
+    : platform_(platform),
+      wording_(std::move(wording)),
+      notifier_(std::move(notifier)),
+      memory_(std::move(defaults)),
+      build_(mainBuild()),
+      start_(StartModel::make(wording_, platform.dispatcher())),
+      window_(platform.makeWindow(mainWindowSpec())) {
+  lookupCompany = [build = build_](const std::string& email) { return lookup(email, build); };
+}
+
+void MainWindowController::attach() {
+  const std::weak_ptr<MainWindowController> weak = weak_from_this();
+  // Closing only hides the window: the process and its state live on.
+  window_->setCloseRequestHandler([weak] {
+    if (const auto self = weak.lock()) self->window_->orderOut();
+    return false;
+  });
+  start_->onEmail = [weak](std::string email, StartModel::Finished finished) {
+    if (const auto self = weak.lock()) return self->findCompany(email, std::move(finished));
+    finished();
+  };
+  start_->onSignIn = [weak](StartModel::Finished finished) {
+    if (const auto self = weak.lock()) return self->runSignIn(std::move(finished));
+    finished();
+  };
+  start_->onOtherEmail = [weak](StartModel::Finished finished) {
+    if (const auto self = weak.lock()) return self->changeCompany(std::move(finished));
+    finished();
+  };
+}
+
+void MainWindowController::launch() {
+  if (const auto company = memory_.company()) {
+    showWeb(*company, false);
+  } else {
+    showStart();
+  }
+}
+
+void MainWindowController::showStart() {
+  if (!window_) return;
+  window_->showStartView(start_, wording_.rightToLeft() ? platform::LayoutDirection::rightToLeft
+                                                        : platform::LayoutDirection::leftToRight);
+  window_->setTitle(windowTitle);
+}
+
+void MainWindowController::showWeb(const Company& company, bool fresh) {
+  const std::string origin = ServerAddress::company(company.host);
+  if (!web_ || web_->policy().origin() != origin) {
+    const std::weak_ptr<MainWindowController> weak = weak_from_this();
+    web_ = WebController::make(
+        platform_, origin, company, build_, notifier_,
+        [weak] {
+          if (const auto self = weak.lock()) self->bringForward();
+        },
+        [weak] {
+          if (const auto self = weak.lock()) self->wantsSignIn();
+        });
+  }
+  if (window_) {
+    window_->showWebView(web_->webView());
+    window_->setTitle(company.name);
+  }
+  web_->open(fresh);
+}
+
+void MainWindowController::wantsSignIn() {
+  if (const auto company = memory_.company()) {
+    start_->setError(std::nullopt);
+    start_->setStep(StartModel::SignInStep{*company});
+  }
+  showStart();
+}
+
+void MainWindowController::findCompany(const std::string& email, Done done) {
+  start_->setBusy(true);
+  platform_.dispatcher().background<CompanyLookup::Answer>(
+      [lookup = lookupCompany, email] { return lookup(email); },
+      [weak = weak_from_this(), done = std::move(done)](CompanyLookup::Answer answer) {
+        if (const auto self = weak.lock()) {
+          self->apply(answer);
+          self->start_->setBusy(false);
+        }
+        call(done);
+      });
+}
+
+CompanyLookup::Answer MainWindowController::lookup(const std::string& email,
+                                                   const AppBuild& build) {
+  const CompanyLookup lookup(ServerAddress::lookup(), ephemeralNoCache(), std::nullopt,
+                             build.userAgent());
+  return lookup.lookup(email);
+}
+
+void MainWindowController::apply(const CompanyLookup::Answer& answer) {
+  using Key = Wording::Key;
+  if (const auto* found = std::get_if<CompanyLookup::Found>(&answer)) {
+    // Remembered before any sign-in, so the next start opens the workspace.
+    memory_.remember(found->company);
+    start_->setError(std::nullopt);
+    start_->setStep(StartModel::SignInStep{found->company});
+  } else if (std::holds_alternative<CompanyLookup::NotSetUp>(answer)) {
+    start_->setError(wording_(Key::notSetUp));
+  } else if (std::holds_alternative<CompanyLookup::Malformed>(answer)) {
+    start_->setError(wording_(Key::malformed));
+  } else {
+    start_->setError(wording_(Key::unreachable));
+  }
+}
+
+void MainWindowController::runSignIn(Done done) {
+  const auto company = memory_.company();
+  if (!company || !window_) return call(done);
+  start_->setBusy(true);
+  start_->setError(std::nullopt);
+  auto sheet =
+      SignInSheet::make(platform_, ServerAddress::company(company->host), memory_.installationID(),
+                        platform_.workspace().computerName(), build_, window_, signInTransport);
+  signIn_ = sheet;
+  sheet->run([weak = weak_from_this(), weakSheet = std::weak_ptr<SignInSheet>(sheet),
+              company = *company, done = std::move(done)](SignInSheet::Result result) {
+    if (const auto self = weak.lock()) self->applySignIn(weakSheet.lock(), company, result);
+    call(done);
+  });
+}
+
+void MainWindowController::applySignIn(const std::shared_ptr<SignInSheet>& sheet,
+                                       const Company& company, const SignInSheet::Result& result) {
+  if (std::holds_alternative<SignInSheet::SignedIn>(result)) {
+    showWeb(company, true);
+  } else if (const auto* refused = std::get_if<SignInSheet::Refused>(&result)) {
+    start_->setError(wording_.refusal(refused->reason));
+  }
+  // A newer attempt started meanwhile (after a change of company) keeps its
+  // sheet: dropping it would end that attempt without an answer.
+  if (signIn_ == sheet) signIn_ = nullptr;
+  start_->setBusy(false);
+}
+
+void MainWindowController::changeCompany(Done done) {
+  memory_.remember(std::nullopt);
+  if (web_) {
+    const auto& webView = web_->webView();
+    webView->stopLoading();
+    // Also ends the page's hold on the web controller.
+    webView->removeAllScriptMessageHandlers();
+    webView->loadHTMLString("");
+    web_ = nullptr;
+  }
+  platform_.defaultDataStore().removeAllData([weak = weak_from_this(), done = std::move(done)] {
+    if (const auto self = weak.lock()) {
+      self->start_->setError(std::nullopt);
+      self->start_->setBusy(false);
+      self->start_->setStep(StartModel::EmailStep{});
+      self->showStart();
+    }
+    call(done);
+  });
+}
+
+void MainWindowController::bringForward() {
+  if (!window_) return;
+  if (window_->isMiniaturized()) window_->deminiaturize();
+  platform_.application().activate();
+  window_->makeKeyAndOrderFront();
+}
+
+}  // namespace holmvik

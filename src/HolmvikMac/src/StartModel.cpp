@@ -1,0 +1,111 @@
+#include "HolmvikMac/StartModel.h"
+
+#include <utility>
+#include <vector>
+
+namespace holmvik {
+
+std::shared_ptr<StartModel> StartModel::make(Wording wording, platform::Dispatcher& dispatcher) {
+  return std::make_shared<StartModel>(std::move(wording), dispatcher);
+}
+
+StartModel::StartModel(Wording wording, platform::Dispatcher& dispatcher)
+    : wording_(std::move(wording)), dispatcher_(dispatcher) {}
+
+std::optional<Company> StartModel::signInCompany() const {
+  if (const auto* signIn = std::get_if<SignInStep>(&step_)) return signIn->company;
+  return std::nullopt;
+}
+
+void StartModel::setStep(Step step) {
+  if (step == step_) return;
+  step_ = std::move(step);
+  changed();
+}
+
+void StartModel::setEmail(std::string email) {
+  if (email == email_) return;
+  email_ = std::move(email);
+  changed();
+}
+
+void StartModel::setError(std::optional<std::string> error) {
+  if (error == error_) return;
+  error_ = std::move(error);
+  changed();
+}
+
+void StartModel::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  changed();
+}
+
+void StartModel::submitEmail() {
+  if (busy_) return;
+  setError(std::nullopt);
+  start([email = email_](StartModel& model, Finished finished) {
+    if (model.onEmail) {
+      // A copy: the callback may replace itself while it runs.
+      auto callback = model.onEmail;
+      callback(email, std::move(finished));
+    } else {
+      finished();
+    }
+  });
+}
+
+void StartModel::signIn() {
+  if (busy_) return;
+  start([](StartModel& model, Finished finished) {
+    if (!model.onSignIn) return finished();
+    auto callback = model.onSignIn;
+    callback(std::move(finished));
+  });
+}
+
+void StartModel::otherEmail() {
+  start([](StartModel& model, Finished finished) {
+    if (!model.onOtherEmail) return finished();
+    auto callback = model.onOtherEmail;
+    callback(std::move(finished));
+  });
+}
+
+void StartModel::start(std::function<void(StartModel&, Finished)> call) {
+  dispatcher_.post([weak = weak_from_this(), call = std::move(call)] {
+    const auto self = weak.lock();
+    if (!self) return;
+    ++self->running_;
+    call(*self, [weak, once = std::make_shared<bool>(false)] {
+      if (std::exchange(*once, true)) return;
+      if (const auto model = weak.lock()) --model->running_;
+    });
+  });
+}
+
+platform::StartViewModel::ObserverId StartModel::observe(std::function<void()> observer) {
+  const ObserverId id = nextObserver_++;
+  observers_.emplace(id, std::move(observer));
+  return id;
+}
+
+void StartModel::removeObserver(ObserverId id) {
+  observers_.erase(id);
+}
+
+void StartModel::changed() {
+  // Observers may add or remove observers while they run; each one present
+  // now is called unless it was removed meanwhile.
+  std::vector<ObserverId> ids;
+  ids.reserve(observers_.size());
+  for (const auto& [id, observer] : observers_) ids.push_back(id);
+  for (const ObserverId id : ids) {
+    auto it = observers_.find(id);
+    if (it == observers_.end()) continue;
+    auto observer = it->second;
+    observer();
+  }
+}
+
+}  // namespace holmvik

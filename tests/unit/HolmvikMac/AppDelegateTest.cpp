@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Fake/FakePlatform.h"
+#include "HolmvikMac/AppDelegate.h"
+#include "HolmvikMac/WebController.h"
+#include "MacCore/NotificationBridge.h"
+#include "MacCore/Settings.h"
+
+namespace holmvik {
+namespace {
+
+using platform::MenuAction;
+using platform::Modifier;
+
+// Hosts under the service domain of this build.
+const Company acme{"Acme", "acme." + settings().serviceDomain};
+
+class AppDelegateTest : public ::testing::Test {
+ protected:
+  void launch(std::vector<std::string> languages = {"en-US"}) {
+    platform.workspace().languages = std::move(languages);
+    app = AppDelegate::make(platform, defaults);
+    app->applicationDidFinishLaunching();
+    platform.dispatcher().runUntilIdle();
+  }
+
+  fake::FakeWindow& window() { return *platform.lastWindow(); }
+  void pump() { platform.dispatcher().runUntilIdle(); }
+
+  fake::FakePlatform platform;
+  std::shared_ptr<MemoryDefaultsStore> defaults = std::make_shared<MemoryDefaultsStore>();
+  std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(AppDelegateTest, FinishLaunchingWiresEverythingAndShowsTheFirstScreenAfterwards) {
+  platform.workspace().languages = {"fr-CA", "en"};
+  app = AppDelegate::make(platform, defaults);
+  EXPECT_EQ(app->wording().language(), "fr");
+  app->applicationDidFinishLaunching();
+
+  EXPECT_EQ(platform.application().setMainMenuCount, 1u);
+  EXPECT_TRUE(platform.application().reopenHandler);
+  EXPECT_EQ(platform.notificationCenter().delegate(), app->notifier());
+  EXPECT_TRUE(app->notifier()->onClick);
+  ASSERT_NE(app->window(), nullptr);
+  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(platform.application().activateCount, 1u);
+  // The first screen comes from a task, once the handler has returned.
+  EXPECT_EQ(window().contentChanges, 0u);
+  pump();
+  EXPECT_TRUE(window().showsStart());
+
+  EXPECT_FALSE(app->applicationShouldTerminateAfterLastWindowClosed());
+  EXPECT_TRUE(app->applicationSupportsSecureRestorableState());
+}
+
+TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
+  launch({"de-DE"});
+  const auto& menu = *platform.application().mainMenu;
+  ASSERT_EQ(menu.menus.size(), 4u);
+  EXPECT_EQ(menu.menus[0].title, "");
+  EXPECT_EQ(menu.menus[1].title, "Bearbeiten");
+  EXPECT_EQ(menu.menus[2].title, "Darstellung");
+  EXPECT_EQ(menu.menus[3].title, "Fenster");
+  EXPECT_TRUE(menu.menus[3].isWindowsMenu);
+  EXPECT_FALSE(menu.menus[0].isWindowsMenu || menu.menus[1].isWindowsMenu ||
+               menu.menus[2].isWindowsMenu);
+
+  const Wording german({"de"});
+  const struct {
+    int menu;
+    std::string title;
+    MenuAction action;
+    std::string key;
+    unsigned modifiers;
+  } expected[] = {
+      {0, "Firma wechseln…", MenuAction::changeCompany, "", Modifier::command},
+      {0, german(Wording::Key::hide), MenuAction::hide, "h", Modifier::command},
+      {0, german(Wording::Key::quit), MenuAction::terminate, "q", Modifier::command},
+      {1, "Undo", MenuAction::undo, "z", Modifier::command},
+      {1, "Redo", MenuAction::redo, "z", Modifier::command | Modifier::shift},
+      {1, "Cut", MenuAction::cut, "x", Modifier::command},
+      {1, "Copy", MenuAction::copy, "c", Modifier::command},
+      {1, "Paste", MenuAction::paste, "v", Modifier::command},
+      {1, "Select All", MenuAction::selectAll, "a", Modifier::command},
+      {2, german(Wording::Key::reload), MenuAction::reload, "r", Modifier::command},
+      {2, "Full Screen", MenuAction::toggleFullScreen, "f", Modifier::command | Modifier::control},
+      {3, german(Wording::Key::close), MenuAction::performClose, "w", Modifier::command},
+      {3, "Minimize", MenuAction::performMiniaturize, "m", Modifier::command},
+  };
+  std::vector<platform::MenuItem> entries[4];
+  for (int i = 0; i < 4; ++i) {
+    for (const auto& item : menu.menus[i].items) {
+      if (!item.separator) entries[i].push_back(item);
+    }
+  }
+  std::size_t seen[4] = {};
+  for (const auto& e : expected) {
+    ASSERT_LT(seen[e.menu], entries[e.menu].size()) << e.title;
+    const auto& item = entries[e.menu][seen[e.menu]++];
+    EXPECT_EQ(item.title, e.title);
+    EXPECT_EQ(item.action, e.action) << e.title;
+    EXPECT_EQ(item.key, e.key) << e.title;
+    if (!e.key.empty()) {
+      EXPECT_EQ(item.modifiers, e.modifiers) << e.title;
+    }
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], entries[i].size()) << "menu " << i;
+  // Separators: two in the application menu, one in Edit.
+  EXPECT_EQ(menu.menus[0].items.size(), 5u);
+  EXPECT_TRUE(menu.menus[0].items[1].separator && menu.menus[0].items[3].separator);
+  EXPECT_TRUE(menu.menus[1].items[2].separator);
+}
+
+TEST_F(AppDelegateTest, ReloadDoesNothingBeforeAWorkspaceExists) {
+  launch();
+  EXPECT_TRUE(platform.application().fireMenu(MenuAction::reload));
+  pump();
+  EXPECT_TRUE(platform.webViews.empty());
+  EXPECT_EQ(app->window()->web(), nullptr);
+}
+
+TEST_F(AppDelegateTest, ReloadReloadsTheWorkspace) {
+  AppMemory(defaults).remember(acme);
+  launch();
+  ASSERT_NE(app->window()->web(), nullptr);
+  const auto webView = platform.lastWebView();
+  const auto reloadsBefore = webView->reloadCount;
+  const auto loadsBefore = webView->loads.size();
+  platform.application().fireMenu(MenuAction::reload);
+  pump();
+  EXPECT_EQ(webView->reloadCount + webView->loads.size(), reloadsBefore + loadsBefore + 1);
+}
+
+TEST_F(AppDelegateTest, ClosedWindowComesBackOnReopenWithTheSameScreen) {
+  AppMemory(defaults).remember(acme);
+  launch();
+  const auto webView = window().webView();
+  ASSERT_NE(webView, nullptr);
+  EXPECT_EQ(window().requestClose(), false);
+  EXPECT_FALSE(window().visible);
+
+  EXPECT_TRUE(platform.application().fireReopen());
+  EXPECT_TRUE(app->applicationShouldHandleReopen(true));
+  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(window().webView(), webView);
+  EXPECT_EQ(window().title(), "Acme");
+  EXPECT_EQ(platform.windows.size(), 1u);
+  EXPECT_EQ(platform.application().quitCount, 0u);
+}
+
+TEST_F(AppDelegateTest, ChangeCompanyFromTheMenuReturnsAtOnceAndEndsOnTheEmailStep) {
+  AppMemory(defaults).remember(acme);
+  launch();
+  platform.application().fireMenu(MenuAction::changeCompany);
+  // Nothing has happened yet: the change runs from a task.
+  EXPECT_EQ(app->window()->memory().company(), acme);
+  EXPECT_TRUE(window().showsWeb());
+  pump();
+  EXPECT_EQ(app->window()->memory().company(), std::nullopt);
+  EXPECT_TRUE(window().showsWeb()) << "the start screen waits for the data removal";
+  platform.defaultDataStore().releaseRemovals();
+  pump();
+  EXPECT_TRUE(window().showsStart());
+}
+
+platform::NotificationRequest clickedNotification(const std::string& pageID) {
+  platform::NotificationRequest request;
+  request.identifier = pageID;
+  request.userInfo["page"] = pageID;
+  return request;
+}
+
+TEST_F(AppDelegateTest, NotificationClickRestoresTheWindowThenRunsTheClickScript) {
+  AppMemory(defaults).remember(acme);
+  launch();
+  window().miniaturize();
+  const auto activations = platform.application().activateCount;
+  const auto webView = platform.lastWebView();
+  const auto evaluatedBefore = webView->evaluated.size();
+
+  platform.notificationCenter().click(clickedNotification("n7"));
+  pump();
+  EXPECT_FALSE(window().miniaturized);
+  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(platform.application().activateCount, activations + 1);
+  ASSERT_EQ(webView->evaluated.size(), evaluatedBefore + 1);
+  EXPECT_EQ(webView->evaluated.back(), NotificationBridge::clickedScript("n7"));
+}
+
+TEST_F(AppDelegateTest, NotificationClickWithoutWorkspaceOnlyBringsTheWindowForward) {
+  launch();
+  window().orderOut();
+  platform.notificationCenter().click(clickedNotification("n1"));
+  pump();
+  EXPECT_TRUE(window().visible);
+  EXPECT_TRUE(platform.webViews.empty());
+}
+
+}  // namespace
+}  // namespace holmvik

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Fake/FakePlatform.h"
+#include "HolmvikMac/MainWindowController.h"
+#include "HolmvikMac/Notifier.h"
+#include "HolmvikMac/WebController.h"
+#include "MacCore/DesktopSignIn.h"
+#include "MacCore/Settings.h"
+
+namespace holmvik {
+namespace {
+
+using platform::LayoutDirection;
+using Key = Wording::Key;
+
+// Hosts under the service domain of this build.
+const Company acme{"Acme", "acme." + settings().serviceDomain};
+const Company globex{"Globex", "globex." + settings().serviceDomain};
+
+// Answers every request with one canned result and records the requests.
+class CannedTransport final : public HttpTransport {
+ public:
+  explicit CannedTransport(HttpResult result) : result_(std::move(result)) {}
+  HttpResult send(const HttpRequest& request) override {
+    requests.push_back(request);
+    return result_;
+  }
+  std::vector<HttpRequest> requests;
+
+ private:
+  HttpResult result_;
+};
+
+class MainWindowControllerTest : public ::testing::Test {
+ protected:
+  void make(std::vector<std::string> languages = {"en"}) {
+    wording = Wording(languages);
+    controller = MainWindowController::make(platform, wording, notifier, defaults);
+    controller->lookupCompany = [this](const std::string& email) {
+      looked.push_back(email);
+      return answer;
+    };
+  }
+
+  fake::FakeWindow& window() { return *platform.lastWindow(); }
+  StartModel& start() { return *controller->start(); }
+  void pump() { platform.dispatcher().runUntilIdle(); }
+
+  // Types the e-mail and continues, as the start view does.
+  void submit(const std::string& email) {
+    start().setEmail(email);
+    start().submitEmail();
+  }
+
+  // Launches at the sign-in step for acme, as after a found lookup.
+  void atSignInStep() {
+    make();
+    controller->launch();
+    answer = CompanyLookup::Found{acme};
+    submit("ann@acme.example");
+    pump();
+    ASSERT_EQ(start().signInCompany(), acme);
+  }
+
+  // Starts a sign-in and answers its browser session with `callback`.
+  void signInWith(const std::string& callbackQuery) {
+    start().signIn();
+    pump();
+    ASSERT_NE(platform.lastSession(), nullptr);
+    ASSERT_TRUE(platform.lastSession()->complete(DesktopSignIn::callbackScheme() + "://auth-done?" +
+                                                 callbackQuery));
+    pump();
+  }
+
+  fake::FakePlatform platform;
+  std::shared_ptr<MemoryDefaultsStore> defaults = std::make_shared<MemoryDefaultsStore>();
+  std::shared_ptr<Notifier> notifier =
+      std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher());
+  Wording wording{std::vector<std::string>{"en"}};
+  std::shared_ptr<MainWindowController> controller;
+  CompanyLookup::Answer answer = CompanyLookup::NotSetUp{};
+  std::vector<std::string> looked;
+};
+
+TEST_F(MainWindowControllerTest, MakesTheMainWindowWithoutShowingIt) {
+  make();
+  ASSERT_EQ(platform.windows.size(), 1u);
+  const auto& spec = window().spec;
+  EXPECT_EQ(spec.width, 1280);
+  EXPECT_EQ(spec.height, 840);
+  EXPECT_EQ(spec.minWidth, 420);
+  EXPECT_EQ(spec.minHeight, 560);
+  EXPECT_EQ(spec.title, "Holmvik");
+  EXPECT_EQ(spec.frameAutosaveName, "HolmvikMain");
+  EXPECT_FALSE(window().visible);
+  EXPECT_EQ(window().contentChanges, 0u);
+}
+
+TEST_F(MainWindowControllerTest, ClosingHidesTheWindowAndKeepsItsScreen) {
+  make();
+  window().show();
+  controller->launch();
+  EXPECT_EQ(window().requestClose(), false);
+  EXPECT_FALSE(window().visible);
+  EXPECT_TRUE(window().showsStart());
+
+  window().miniaturize();
+  controller->bringForward();
+  EXPECT_TRUE(window().visible);
+  EXPECT_FALSE(window().miniaturized);
+  EXPECT_EQ(window().keyAndFrontCount, 1u);
+  EXPECT_EQ(platform.application().activateCount, 1u);
+  EXPECT_EQ(platform.windows.size(), 1u);
+  EXPECT_EQ(window().startModel(), controller->start());
+}
+
+TEST_F(MainWindowControllerTest, LaunchWithoutCompanyShowsTheEmailStepInTheLanguagesDirection) {
+  const struct {
+    const char* language;
+    LayoutDirection direction;
+  } cases[] = {{"en", LayoutDirection::leftToRight},
+               {"de", LayoutDirection::leftToRight},
+               {"ar", LayoutDirection::rightToLeft}};
+  for (const auto& c : cases) {
+    make({c.language});
+    controller->launch();
+    EXPECT_EQ(window().startDirection(), c.direction) << c.language;
+    EXPECT_EQ(window().startModel(), controller->start());
+    EXPECT_EQ(window().title(), "Holmvik");
+    EXPECT_EQ(start().signInCompany(), std::nullopt);
+    EXPECT_TRUE(platform.webViews.empty());
+  }
+}
+
+TEST_F(MainWindowControllerTest, LaunchWithRememberedCompanyOpensItsWorkspaceOnce) {
+  AppMemory(defaults).remember(acme);
+  make();
+  controller->launch();
+  pump();
+  ASSERT_NE(controller->web(), nullptr);
+  EXPECT_EQ(window().webView(), controller->web()->webView());
+  EXPECT_EQ(window().title(), "Acme");
+  const auto webView = platform.lastWebView();
+  ASSERT_EQ(webView->loads.size(), 1u);
+  EXPECT_EQ(webView->loads[0].url.rfind(ServerAddress::company(acme.host), 0), 0u);
+  EXPECT_TRUE(looked.empty());
+  EXPECT_TRUE(platform.sessions.empty());
+}
+
+TEST_F(MainWindowControllerTest, EachLookupAnswerIsAppliedAndEndsIdle) {
+  const struct {
+    const char* name;
+    CompanyLookup::Answer answer;
+    std::optional<Key> error;
+  } cases[] = {
+      {"found", CompanyLookup::Found{acme}, std::nullopt},
+      {"not set up", CompanyLookup::NotSetUp{}, Key::notSetUp},
+      {"malformed", CompanyLookup::Malformed{}, Key::malformed},
+      {"unreachable", CompanyLookup::Unreachable{}, Key::unreachable},
+  };
+  for (const auto& c : cases) {
+    defaults = std::make_shared<MemoryDefaultsStore>();
+    make({"de"});
+    controller->launch();
+    answer = c.answer;
+    looked.clear();
+    start().setError("earlier error");
+    submit(" Ann@ACME.example ");
+
+    // While the lookup is off the main thread the model is busy.
+    platform.dispatcher().runPosted();
+    EXPECT_TRUE(start().busy()) << c.name;
+    EXPECT_TRUE(looked.empty()) << c.name;
+
+    pump();
+    EXPECT_EQ(looked, std::vector<std::string>{" Ann@ACME.example "}) << c.name;
+    EXPECT_FALSE(start().busy()) << c.name;
+    if (c.error) {
+      EXPECT_EQ(start().error(), wording(*c.error)) << c.name;
+      EXPECT_EQ(start().signInCompany(), std::nullopt) << c.name;
+      EXPECT_EQ(controller->memory().company(), std::nullopt) << c.name;
+    } else {
+      EXPECT_EQ(start().error(), std::nullopt) << c.name;
+      EXPECT_EQ(start().signInCompany(), acme) << c.name;
+      EXPECT_EQ(controller->memory().company(), acme) << c.name;
+    }
+    EXPECT_EQ(start().running(), 0u) << c.name;
+  }
+}
+
+TEST_F(MainWindowControllerTest, FoundCompanyIsRememberedBeforeAnySignIn) {
+  atSignInStep();
+  EXPECT_TRUE(platform.sessions.empty());
+  // The next start goes straight to the workspace.
+  controller.reset();
+  make();
+  controller->launch();
+  pump();
+  ASSERT_NE(controller->web(), nullptr);
+  EXPECT_EQ(window().title(), "Acme");
+}
+
+TEST_F(MainWindowControllerTest, SignInRunsForTheRememberedCompanyOverTheWindow) {
+  atSignInStep();
+  platform.workspace().name = "Ann's Laptop";
+  start().setError("old");
+  start().signIn();
+  pump();
+  EXPECT_TRUE(start().busy());
+  EXPECT_EQ(start().error(), std::nullopt);
+  ASSERT_NE(controller->signIn(), nullptr);
+  const auto session = platform.lastSession();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->anchor, controller->window());
+  EXPECT_EQ(session->request.url.rfind(
+                ServerAddress::company(acme.host) + "/api/mobile/v1/auth/start", 0),
+            0u);
+  EXPECT_NE(session->request.url.find("device_name=Ann"), std::string::npos);
+}
+
+TEST_F(MainWindowControllerTest, CancelledAndRefusedSignInsStayOnTheSignInStep) {
+  const struct {
+    const char* name;
+    std::optional<std::string> callback;  // none: the user closes the browser sheet
+    std::optional<std::string> reason;
+  } cases[] = {
+      {"cancelled", std::nullopt, std::nullopt},
+      {"refused", "error=wrong_account", "wrong_account"},
+  };
+  for (const auto& c : cases) {
+    defaults = std::make_shared<MemoryDefaultsStore>();
+    atSignInStep();
+    if (c.callback) {
+      signInWith(*c.callback);
+    } else {
+      start().signIn();
+      pump();
+      platform.lastSession()->fail(platform::WebAuthenticationError::cancelledLogin);
+      pump();
+    }
+    EXPECT_FALSE(start().busy()) << c.name;
+    EXPECT_EQ(controller->signIn(), nullptr) << c.name;
+    EXPECT_EQ(start().signInCompany(), acme) << c.name;
+    EXPECT_TRUE(window().showsStart()) << c.name;
+    EXPECT_EQ(controller->web(), nullptr) << c.name;
+    if (c.reason) {
+      EXPECT_EQ(start().error(), wording.refusal(*c.reason)) << c.name;
+    } else {
+      EXPECT_EQ(start().error(), std::nullopt) << c.name;
+    }
+  }
+}
+
+TEST_F(MainWindowControllerTest, SignedInShowsTheWorkspaceFresh) {
+  atSignInStep();
+  HttpResponse redeemed;
+  redeemed.status = 200;
+  redeemed.headers = {{"Set-Cookie", "session=s1; Path=/; Secure; HttpOnly"}};
+  auto transport = std::make_shared<CannedTransport>(redeemed);
+  controller->signInTransport = transport;
+  signInWith("code=one-time");
+
+  ASSERT_EQ(transport->requests.size(), 1u);
+  ASSERT_NE(controller->web(), nullptr);
+  EXPECT_EQ(window().webView(), controller->web()->webView());
+  EXPECT_EQ(window().title(), "Acme");
+  EXPECT_EQ(platform.lastWebView()->loads.size(), 1u);
+  EXPECT_EQ(platform.defaultDataStore().cookies.size(), 1u);
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(controller->signIn(), nullptr);
+}
+
+TEST_F(MainWindowControllerTest, SignInWithoutRememberedCompanyDoesNothing) {
+  make();
+  controller->launch();
+  start().signIn();
+  pump();
+  EXPECT_TRUE(platform.sessions.empty());
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(start().running(), 0u);
+}
+
+TEST_F(MainWindowControllerTest, ShowWebReusesTheControllerForTheSameOrigin) {
+  AppMemory(defaults).remember(acme);
+  make();
+  controller->launch();
+  pump();
+  const auto first = controller->web();
+  const auto webView = platform.lastWebView();
+
+  controller->showStart();
+  controller->showWeb(Company{"Acme Renamed", acme.host}, false);
+  pump();
+  EXPECT_EQ(controller->web(), first);
+  EXPECT_EQ(webView->loads.size(), 1u) << "not fresh and already opened: no second load";
+  EXPECT_EQ(window().title(), "Acme Renamed");
+  EXPECT_EQ(window().webView(), webView);
+
+  controller->showWeb(acme, true);
+  pump();
+  EXPECT_EQ(controller->web(), first);
+  EXPECT_EQ(webView->loads.size(), 2u);
+
+  controller->showWeb(globex, false);
+  pump();
+  EXPECT_NE(controller->web(), first);
+  EXPECT_EQ(platform.webViews.size(), 2u);
+  EXPECT_EQ(window().title(), "Globex");
+}
+
+TEST_F(MainWindowControllerTest, PageAskingForSignInShowsTheSignInStepAndKeepsTheWorkspace) {
+  AppMemory(defaults).remember(acme);
+  make();
+  controller->launch();
+  pump();
+  start().setError("stale");
+  const auto web = controller->web();
+  const auto policy = platform.lastWebView()->decideAction(
+      {ServerAddress::company(acme.host) + "/login", true, false});
+  pump();
+  EXPECT_TRUE(policy.answered());
+  EXPECT_TRUE(window().showsStart());
+  EXPECT_EQ(window().title(), "Holmvik");
+  EXPECT_EQ(start().signInCompany(), acme);
+  EXPECT_EQ(start().error(), std::nullopt);
+  EXPECT_EQ(controller->web(), web);
+}
+
+TEST_F(MainWindowControllerTest, ChangeCompanyShutsThePageDownAndWaitsForTheDataRemoval) {
+  const struct {
+    const char* name;
+    bool fromMenu;  // else the start screen's "another e-mail" button
+  } cases[] = {{"menu", true}, {"another e-mail", false}};
+  for (const auto& c : cases) {
+    defaults = std::make_shared<MemoryDefaultsStore>();
+    atSignInStep();
+    controller->showWeb(acme, false);
+    pump();
+    const auto webView = platform.lastWebView();
+    if (!c.fromMenu) controller->showStart();
+    start().setError("old error");
+    const auto removalsBefore = platform.defaultDataStore().removeAllDataCount;
+
+    bool done = false;
+    if (c.fromMenu) {
+      controller->changeCompany([&done] { done = true; });
+    } else {
+      start().otherEmail();
+    }
+    pump();
+
+    // Forgotten and shut down at once...
+    EXPECT_EQ(controller->memory().company(), std::nullopt) << c.name;
+    EXPECT_EQ(controller->web(), nullptr) << c.name;
+    EXPECT_EQ(webView->stopCount, 1u) << c.name;
+    EXPECT_EQ(webView->removeAllHandlersCount, 1u) << c.name;
+    EXPECT_TRUE(webView->handlers.empty()) << c.name;
+    EXPECT_EQ(webView->htmlLoads, std::vector<std::string>{""}) << c.name;
+    EXPECT_EQ(platform.defaultDataStore().removeAllDataCount, removalsBefore + 1) << c.name;
+    // ...but nothing is reset before the data is gone.
+    EXPECT_FALSE(done) << c.name;
+    EXPECT_EQ(start().signInCompany(), acme) << c.name;
+    EXPECT_EQ(start().error(), "old error") << c.name;
+    EXPECT_EQ(start().running(), c.fromMenu ? 0u : 1u) << c.name;
+
+    platform.defaultDataStore().releaseRemovals();
+    pump();
+    EXPECT_TRUE(done || !c.fromMenu) << c.name;
+    EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}}) << c.name;
+    EXPECT_EQ(start().error(), std::nullopt) << c.name;
+    EXPECT_FALSE(start().busy()) << c.name;
+    EXPECT_EQ(start().email(), "ann@acme.example") << c.name;
+    EXPECT_TRUE(window().showsStart()) << c.name;
+    EXPECT_EQ(window().title(), "Holmvik") << c.name;
+    EXPECT_EQ(start().running(), 0u) << c.name;
+  }
+}
+
+TEST_F(MainWindowControllerTest, ChangeCompanyWithoutWorkspaceStillWipesData) {
+  make();
+  controller->launch();
+  start().setBusy(true);
+  controller->changeCompany();
+  EXPECT_EQ(platform.defaultDataStore().removeAllDataCount, 1u);
+  platform.defaultDataStore().releaseRemovals();
+  pump();
+  EXPECT_FALSE(start().busy());
+  EXPECT_TRUE(window().showsStart());
+}
+
+TEST_F(MainWindowControllerTest, WorkOfAGoneControllerChangesNothing) {
+  make();
+  controller->launch();
+  answer = CompanyLookup::Found{acme};
+  submit("ann@acme.example");
+  platform.dispatcher().runPosted();
+  const auto model = controller->start();
+  controller.reset();
+  pump();
+  EXPECT_EQ(model->signInCompany(), std::nullopt);
+  EXPECT_EQ(AppMemory(defaults).company(), std::nullopt);
+  EXPECT_EQ(model->running(), 0u);
+}
+
+}  // namespace
+}  // namespace holmvik
