@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace holmvik::sim {
+
+// The files of a certificate authority made for one run, and of a server
+// certificate it signed.
+struct ThrowawayCa {
+  std::filesystem::path caCert;      // ca.pem: what a client adds to its trusted set
+  std::filesystem::path serverCert;  // server.pem
+  std::filesystem::path serverKey;   // server-key.pem, readable by the owner only
+};
+
+// Makes a fresh CA key and certificate and a server key and certificate signed
+// by it, valid for localhost, *.localhost, `serviceDomain`, *.`serviceDomain`,
+// widgets.localhost and 127.0.0.1, and writes them into `folder` (created when
+// missing). None on any failure.
+std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
+                                           const std::string& serviceDomain);
+
+}  // namespace holmvik::sim

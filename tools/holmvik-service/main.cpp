@@ -1,0 +1,101 @@
+// holmvik-service: the Holmvik service on loopback for demos and tests.
+//
+//   holmvik-service [--port N] [--state-dir DIR] [--demo] [--lookup-table FILE]
+//
+// Prints "ready <port> <path of ca.pem>" once it accepts connections and runs
+// until SIGINT or SIGTERM.
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "MacCore/FileSystem.h"
+#include "MacCore/Settings.h"
+#include "ServiceSimulator.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] "
+               "[--lookup-table FILE]\n";
+  return 2;
+}
+
+bool parsePort(const char* text, int& port) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 65535) return false;
+  port = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  holmvik::sim::ServiceSimulator::Options options;
+  options.serviceDomain = holmvik::settings().serviceDomain;
+  options.port = 8443;
+  bool demo = false;
+  std::string tableFile;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--port" && hasValue) {
+      if (!parsePort(argv[++i], options.port)) return usage();
+    } else if (arg == "--state-dir" && hasValue) {
+      options.stateDir = argv[++i];
+    } else if (arg == "--lookup-table" && hasValue) {
+      tableFile = argv[++i];
+    } else if (arg == "--demo") {
+      demo = true;
+    } else {
+      return usage();
+    }
+  }
+  if (options.stateDir.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "holmvik-service-XXXXXX");
+    if (!::mkdtemp(pattern.data())) {
+      std::cerr << "holmvik-service: cannot make a state folder\n";
+      return 1;
+    }
+    options.stateDir = pattern;
+  }
+
+  // Signals are taken by sigwait below; every thread started from here on
+  // inherits the block.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  holmvik::sim::ServiceSimulator service(options);
+  if (demo) service.lookup().addDemoTable(options.serviceDomain);
+  if (!tableFile.empty()) {
+    const auto text = holmvik::fs::readFile(tableFile);
+    const nlohmann::json table =
+        text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (!service.lookup().addTable(table)) {
+      std::cerr << "holmvik-service: " << tableFile
+                << " is not a JSON object of {\"name\", \"host\"} entries\n";
+      return 2;
+    }
+  }
+  if (!service.start()) {
+    std::cerr << "holmvik-service: cannot listen on 127.0.0.1:" << options.port << "\n";
+    return 1;
+  }
+  std::cout << "ready " << service.port() << " " << service.ca().caCert.string() << std::endl;
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  service.stop();
+  return 0;
+}
