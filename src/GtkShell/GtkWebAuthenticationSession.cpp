@@ -1,0 +1,215 @@
+#include "GtkWebAuthenticationSession.h"
+
+#include "GtkCallbackRouter.h"
+#include "GtkWorkspace.h"
+
+namespace holmvik::gtk {
+
+namespace {
+
+// The sheet's own texts, in the app's four languages.
+struct SheetTexts {
+  const char* language;
+  const char* heading;
+  const char* body;
+  const char* reopen;
+  const char* cancel;
+};
+
+constexpr SheetTexts kTexts[] = {
+    {"en", "Continue in your browser",
+     "Sign in on the page that opened in your web browser. You will come back here afterwards.",
+     "Open browser again", "Cancel"},
+    {"de", "Weiter im Browser",
+     "Melden Sie sich auf der Seite an, die sich in Ihrem Webbrowser geöffnet hat. Danach geht es "
+     "hier weiter.",
+     "Browser erneut öffnen", "Abbrechen"},
+    {"fr", "Continuez dans votre navigateur",
+     "Connectez-vous sur la page ouverte dans votre navigateur web. Vous reviendrez ici ensuite.",
+     "Rouvrir le navigateur", "Annuler"},
+    {"ar", "تابع في متصفحك", "سجّل الدخول في الصفحة التي فُتحت في متصفح الويب، ثم ستعود إلى هنا.",
+     "فتح المتصفح مرة أخرى", "إلغاء"},
+};
+
+const SheetTexts& textsFor(const std::string& language) {
+  for (const auto& texts : kTexts) {
+    if (language == texts.language) return texts;
+  }
+  return kTexts[0];
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+GtkWebAuthenticationSession::GtkWebAuthenticationSession(platform::WebAuthenticationRequest request,
+                                                         GtkWindow* anchor, std::string language,
+                                                         GtkCallbackRouter& router,
+                                                         GtkModalRegistry& modals,
+                                                         platform::Dispatcher& dispatcher)
+    : request_(std::move(request)),
+      anchor_(retain(anchor)),
+      language_(std::move(language)),
+      router_(router),
+      modals_(modals),
+      dispatcher_(dispatcher) {}
+
+GtkWebAuthenticationSession::~GtkWebAuthenticationSession() {
+  // Going away while waiting: no answer any more.
+  if (pending_) {
+    router_.remove(receiver_);
+    modals_.remove(modal_);
+  }
+  closeSheet();
+}
+
+bool GtkWebAuthenticationSession::start(
+    std::function<void(platform::WebAuthenticationResult)> done) {
+  const std::string scheme = GtkCallbackRouter::schemeOf(request_.url);
+  if (started_ || !done || request_.callbackScheme.empty() ||
+      (scheme != "https" && scheme != "http")) {
+    return false;
+  }
+  started_ = true;
+  pending_ = true;
+  done_ = std::move(done);
+
+  const std::string callbackScheme = lower(request_.callbackScheme);
+  receiver_ = router_.add([this, callbackScheme](const std::string& url) {
+    if (!pending_ || GtkCallbackRouter::schemeOf(url) != callbackScheme) return false;
+    finish(url);
+    return true;
+  });
+  showSheet();
+  openBrowser();
+  return true;
+}
+
+void GtkWebAuthenticationSession::cancel() {
+  finish(platform::WebAuthenticationError::cancelledLogin);
+}
+
+void GtkWebAuthenticationSession::showSheet() {
+  const SheetTexts& texts = textsFor(language_);
+  GtkWidget* sheet = gtk_window_new();
+  sheet_ = sheet;
+  gtk_widget_set_name(sheet, "signin-sheet");
+  gtk_window_set_title(GTK_WINDOW(sheet), texts.heading);
+  gtk_window_set_modal(GTK_WINDOW(sheet), TRUE);
+  gtk_window_set_resizable(GTK_WINDOW(sheet), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(sheet), 380, -1);
+  if (anchor_) {
+    gtk_window_set_transient_for(GTK_WINDOW(sheet), anchor_.get());
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(sheet), TRUE);
+  }
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_margin_top(box, 24);
+  gtk_widget_set_margin_bottom(box, 24);
+  gtk_widget_set_margin_start(box, 24);
+  gtk_widget_set_margin_end(box, 24);
+
+  GtkWidget* heading = gtk_label_new(texts.heading);
+  gtk_widget_set_name(heading, "signin-sheet-title");
+  gtk_widget_add_css_class(heading, "heading");
+  gtk_label_set_wrap(GTK_LABEL(heading), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(heading), 0.0f);
+  gtk_box_append(GTK_BOX(box), heading);
+
+  GtkWidget* body = gtk_label_new(texts.body);
+  gtk_widget_set_name(body, "signin-sheet-text");
+  gtk_label_set_wrap(GTK_LABEL(body), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(body), 40);
+  gtk_label_set_xalign(GTK_LABEL(body), 0.0f);
+  gtk_box_append(GTK_BOX(box), body);
+
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  gtk_widget_set_margin_top(buttons, 8);
+  GtkWidget* cancelButton = gtk_button_new_with_label(texts.cancel);
+  gtk_widget_set_name(cancelButton, "signin-sheet-cancel");
+  GtkWidget* reopenButton = gtk_button_new_with_label(texts.reopen);
+  gtk_widget_set_name(reopenButton, "signin-sheet-reopen");
+  gtk_widget_add_css_class(reopenButton, "suggested-action");
+  gtk_box_append(GTK_BOX(buttons), cancelButton);
+  gtk_box_append(GTK_BOX(buttons), reopenButton);
+  gtk_box_append(GTK_BOX(box), buttons);
+  gtk_window_set_child(GTK_WINDOW(sheet), box);
+
+  g_signal_connect(cancelButton, "clicked",
+                   G_CALLBACK(&GtkWebAuthenticationSession::onCancelClicked), this);
+  g_signal_connect(reopenButton, "clicked",
+                   G_CALLBACK(&GtkWebAuthenticationSession::onReopenClicked), this);
+  g_signal_connect(sheet, "close-request",
+                   G_CALLBACK(&GtkWebAuthenticationSession::onSheetCloseRequest), this);
+
+  // Escape closes the sheet, which cancels.
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(shortcuts),
+      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                       gtk_named_action_new("window.close")));
+  gtk_widget_add_controller(sheet, shortcuts);
+
+  modal_ = modals_.add(texts.heading, [this](const GtkModalRegistry::Answer& answer) {
+    if (answer.ok) {
+      openBrowser();
+    } else {
+      cancel();
+    }
+    return true;
+  });
+  gtk_window_present(GTK_WINDOW(sheet));
+}
+
+void GtkWebAuthenticationSession::openBrowser() {
+  if (!pending_) return;
+  std::weak_ptr<void> alive = liveness_.token();
+  // A browser that cannot be started ends the attempt like an invalid
+  // presentation context.
+  GtkWorkspace::launchDefault(request_.url, [this, alive] {
+    if (!alive.expired()) finish(platform::WebAuthenticationError::presentationContextInvalid);
+  });
+}
+
+void GtkWebAuthenticationSession::finish(platform::WebAuthenticationResult result) {
+  if (!pending_) return;
+  pending_ = false;
+  router_.remove(receiver_);
+  modals_.remove(modal_);
+  closeSheet();
+  if (anchor_ && gtk_widget_get_visible(GTK_WIDGET(anchor_.get())))
+    gtk_window_present(anchor_.get());
+  // Answered from the main loop, never from inside the call that ended it.
+  dispatcher_.post(
+      [done = std::move(done_), result = std::move(result)]() mutable { done(std::move(result)); });
+}
+
+void GtkWebAuthenticationSession::closeSheet() {
+  if (!sheet_) return;
+  GtkWidget* sheet = sheet_;
+  sheet_ = nullptr;
+  // Its buttons go with it, and their handlers with them.
+  g_signal_handlers_disconnect_by_data(sheet, this);
+  gtk_window_destroy(GTK_WINDOW(sheet));
+}
+
+gboolean GtkWebAuthenticationSession::onSheetCloseRequest(GtkWindow*, gpointer data) {
+  static_cast<GtkWebAuthenticationSession*>(data)->cancel();
+  return TRUE;  // finish() has destroyed it already
+}
+
+void GtkWebAuthenticationSession::onCancelClicked(GtkButton*, gpointer data) {
+  static_cast<GtkWebAuthenticationSession*>(data)->cancel();
+}
+
+void GtkWebAuthenticationSession::onReopenClicked(GtkButton*, gpointer data) {
+  static_cast<GtkWebAuthenticationSession*>(data)->openBrowser();
+}
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "GtkCallbackRouter.h"
+#include "GtkModalRegistry.h"
+#include "GtkObjectRef.h"
+#include "Platform/Dispatcher.h"
+#include "Platform/WebAuthenticationSession.h"
+
+namespace holmvik::gtk {
+
+// A sign-in in the user's default browser, as native apps do it on Linux: the
+// start page opens in the browser, a modal sheet over the main window says that
+// the sign-in goes on there (with "Cancel" and "Open browser again"), and the
+// service ends on the app's own URL scheme, which the desktop hands to the
+// running app (GApplication "open"). Only a URL on the request's callback
+// scheme is taken, and only once.
+//
+// The wish for an ephemeral browser session cannot be honoured: the user's own
+// browser keeps its cookies. The sign-in relies on PKCE, not on a clean browser.
+class GtkWebAuthenticationSession final : public platform::WebAuthenticationSession {
+ public:
+  GtkWebAuthenticationSession(platform::WebAuthenticationRequest request, GtkWindow* anchor,
+                              std::string language, GtkCallbackRouter& router,
+                              GtkModalRegistry& modals, platform::Dispatcher& dispatcher);
+  ~GtkWebAuthenticationSession() override;
+
+  GtkWebAuthenticationSession(const GtkWebAuthenticationSession&) = delete;
+  GtkWebAuthenticationSession& operator=(const GtkWebAuthenticationSession&) = delete;
+
+  bool start(std::function<void(platform::WebAuthenticationResult)> done) override;
+  void cancel() override;
+
+ private:
+  void showSheet();
+  void openBrowser();
+  void finish(platform::WebAuthenticationResult result);
+  void closeSheet();
+  static gboolean onSheetCloseRequest(GtkWindow* window, gpointer data);
+  static void onCancelClicked(GtkButton* button, gpointer data);
+  static void onReopenClicked(GtkButton* button, gpointer data);
+
+  platform::WebAuthenticationRequest request_;
+  GObjectPtr<GtkWindow> anchor_;
+  std::string language_;
+  GtkCallbackRouter& router_;
+  GtkModalRegistry& modals_;
+  platform::Dispatcher& dispatcher_;
+
+  bool started_ = false;
+  bool pending_ = false;
+  std::function<void(platform::WebAuthenticationResult)> done_;
+  GtkWidget* sheet_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkCallbackRouter::Id receiver_ = 0;
+  GtkModalRegistry::Id modal_ = 0;
+  Liveness liveness_;
+};
+
+}  // namespace holmvik::gtk

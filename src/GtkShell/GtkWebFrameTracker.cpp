@@ -1,0 +1,108 @@
+#include "GtkWebFrameTracker.h"
+
+#include <algorithm>
+
+namespace holmvik::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A report is followed by its policy request within milliseconds; the limits
+// only keep reports of navigations a page cancelled from lingering.
+constexpr auto kReportAge = 10s;
+// An allowed navigation may wait for its server much longer.
+constexpr auto kAllowedAge = 5min;
+constexpr std::size_t kMaxEntries = 256;
+
+std::string withoutQuery(const std::string& url) {
+  return url.substr(0, std::min(url.find('?'), url.find('#')));
+}
+
+}  // namespace
+
+void GtkWebFrameTracker::prune(std::deque<Entry>& entries, Clock::time_point now,
+                               Clock::duration maxAge) {
+  while (!entries.empty() && (now - entries.front().at > maxAge || entries.size() > kMaxEntries)) {
+    entries.pop_front();
+  }
+}
+
+void GtkWebFrameTracker::expectOwnLoad(const std::string& url, Clock::time_point now) {
+  prune(ownLoads_, now, kAllowedAge);
+  ownLoads_.push_back({url, true, false, false, now});
+}
+
+bool GtkWebFrameTracker::takeOwnLoad(const std::string& url, Clock::time_point now) {
+  prune(ownLoads_, now, kAllowedAge);
+  auto it = std::find_if(ownLoads_.begin(), ownLoads_.end(),
+                         [&](const Entry& e) { return e.url == url; });
+  if (it == ownLoads_.end()) return false;
+  ownLoads_.erase(it);
+  return true;
+}
+
+void GtkWebFrameTracker::noteNavigation(const std::string& url, bool mainFrame, bool download,
+                                        bool form, Clock::time_point now) {
+  prune(navigations_, now, kReportAge);
+  navigations_.push_back({url, mainFrame, download, form, now});
+}
+
+std::optional<GtkWebFrameTracker::NavigationGuess> GtkWebFrameTracker::takeNavigation(
+    const std::string& url, bool form, Clock::time_point now) {
+  prune(navigations_, now, kReportAge);
+  auto it = std::find_if(navigations_.begin(), navigations_.end(), [&](const Entry& e) {
+    return e.form == form && (form ? withoutQuery(e.url) == withoutQuery(url) : e.url == url);
+  });
+  if (it == navigations_.end()) return std::nullopt;
+  NavigationGuess guess{it->mainFrame, it->download};
+  navigations_.erase(it);
+  return guess;
+}
+
+void GtkWebFrameTracker::noteAllowed(const std::string& url, bool mainFrame,
+                                     Clock::time_point now) {
+  prune(allowed_, now, kAllowedAge);
+  allowed_.push_back({url, mainFrame, false, false, now});
+}
+
+bool GtkWebFrameTracker::takeAllowed(const std::string& url, bool mainFrame,
+                                     Clock::time_point now) {
+  prune(allowed_, now, kAllowedAge);
+  auto it = std::find_if(allowed_.begin(), allowed_.end(),
+                         [&](const Entry& e) { return e.url == url && e.mainFrame == mainFrame; });
+  if (it == allowed_.end()) return false;
+  allowed_.erase(it);
+  return true;
+}
+
+void GtkWebFrameTracker::noteCapture(CaptureRequester requester, Clock::time_point now) {
+  while (!captures_.empty() &&
+         (now - captures_.front().at > kReportAge || captures_.size() > kMaxEntries)) {
+    captures_.pop_front();
+  }
+  captures_.push_back({std::move(requester), now});
+}
+
+GtkWebFrameTracker::CaptureMatch GtkWebFrameTracker::takeCapture(Clock::time_point now,
+                                                                 CaptureRequester& requester) {
+  while (!captures_.empty() && now - captures_.front().at > kReportAge) captures_.pop_front();
+  if (captures_.empty()) return CaptureMatch::none;
+  const auto& first = captures_.front().requester;
+  bool agree = std::all_of(captures_.begin(), captures_.end(), [&](const Capture& c) {
+    return c.requester.origin == first.origin && c.requester.mainFrame == first.mainFrame;
+  });
+  if (!agree) {
+    captures_.clear();
+    return CaptureMatch::ambiguous;
+  }
+  requester = first;
+  captures_.pop_front();
+  return CaptureMatch::found;
+}
+
+void GtkWebFrameTracker::forgetReports() {
+  navigations_.clear();
+  captures_.clear();
+}
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,17 @@
+#pragma once
+
+// Page values travel between the page and the app as JSON text.
+
+#include <optional>
+#include <string>
+
+#include "MacCore/JsValue.h"
+
+namespace holmvik::gtk {
+
+// None for text that is not JSON. The text "undefined" is not JSON either:
+// callers treat an absent value themselves.
+std::optional<JsValue> jsValueFromJson(const std::string& json);
+std::string jsonFromJsValue(const JsValue& value);
+
+}  // namespace holmvik::gtk

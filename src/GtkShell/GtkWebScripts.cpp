@@ -1,0 +1,154 @@
+#include "GtkWebScripts.h"
+
+#include <nlohmann/json.hpp>
+
+namespace holmvik::gtk::webscripts {
+namespace {
+
+std::string namesJson(const std::vector<std::string>& names) {
+  return nlohmann::json(names).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Page world. Keeps its own copies of what it uses, so that the page replacing
+// JSON or dispatchEvent later does not change how replies are read.
+constexpr const char* kPageStandIn = R"JS((() => {
+  const names = @NAMES@;
+  if (names.length === 0) { return; }
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const Custom = CustomEvent;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const pending = new Map();
+  let next = 0;
+  listen.call(window, "holmvik-bridge-reply", (event) => {
+    let reply = null;
+    try { reply = parse(event.detail); } catch (e) { return; }
+    const entry = reply && typeof reply.id === "number" ? pending.get(reply.id) : undefined;
+    if (!entry) { return; }
+    pending.delete(reply.id);
+    if (typeof reply.error === "string") { entry.reject(new Error(reply.error)); return; }
+    let value = null;
+    try { value = typeof reply.json === "string" ? parse(reply.json) : null; } catch (e) { value = null; }
+    entry.resolve(value);
+  }, true);
+  const handlers = {};
+  for (const name of names) {
+    handlers[name] = Object.freeze({
+      postMessage(body) {
+        const json = body === undefined ? undefined : stringify(body);
+        next += 1;
+        const id = next;
+        const detail = stringify({ id, name, body: typeof json === "string" ? json : null });
+        return new Promise((resolve, reject) => {
+          pending.set(id, { resolve, reject });
+          dispatch.call(window, new Custom("holmvik-bridge-post", { detail }));
+        });
+      },
+    });
+  }
+  Object.defineProperty(window, "webkit", { configurable: true, enumerable: false, writable: false,
+    value: Object.freeze({ messageHandlers: Object.freeze(handlers) }) });
+})();)JS";
+
+// Isolated world, top frame only.
+constexpr const char* kRelay = R"JS((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers) { return; }
+  const names = new Set(@NAMES@);
+  const answer = (id, reply) => {
+    window.dispatchEvent(new CustomEvent("holmvik-bridge-reply",
+      { detail: JSON.stringify(Object.assign({ id }, reply)) }));
+  };
+  window.addEventListener("holmvik-bridge-post", (event) => {
+    let message = null;
+    try { message = JSON.parse(event.detail); } catch (e) { return; }
+    if (!message || typeof message.id !== "number" || !names.has(message.name)) { return; }
+    const handler = handlers[message.name];
+    if (!handler) { return; }
+    handler.postMessage({ url: String(location.href), body: typeof message.body === "string" ? message.body : null })
+      .then((json) => answer(message.id, { json: typeof json === "string" ? json : null }),
+            (error) => answer(message.id, { error: String(error && error.message !== undefined ? error.message : error) }));
+  }, true);
+})();)JS";
+
+// Isolated world, every frame.
+constexpr const char* kReporter = R"JS((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.@REPORT@;
+  if (!handler) { return; }
+  const post = (report) => { try { handler.postMessage(report); } catch (e) {} };
+  const isMain = window === window.top;
+  const frameOf = (target) => {
+    const name = String(target || "").toLowerCase();
+    if (name === "" || name === "_self") { return isMain ? "main" : "sub"; }
+    if (name === "_top") { return "main"; }
+    if (name === "_parent") { return window.parent === window.top ? "main" : "sub"; }
+    return "";
+  };
+  const baseTarget = () => {
+    const base = document.querySelector("base[target]");
+    return base ? base.getAttribute("target") : "";
+  };
+  window.addEventListener("click", (event) => {
+    const origin = event.composedPath ? event.composedPath()[0] : event.target;
+    const link = origin instanceof Element ? origin.closest("a[href], area[href]") : null;
+    if (!link) { return; }
+    const target = link.hasAttribute("target") ? link.getAttribute("target") : baseTarget();
+    post({ kind: "navigate", url: String(link.href), frame: frameOf(target), download: link.hasAttribute("download") });
+  }, true);
+  window.addEventListener("submit", (event) => {
+    const form = event.target;
+    if (!(form instanceof HTMLFormElement)) { return; }
+    const submitter = event.submitter || null;
+    const action = submitter && submitter.hasAttribute("formaction") ? submitter.formAction : form.action;
+    const target = submitter && submitter.hasAttribute("formtarget") ? submitter.getAttribute("formtarget")
+      : form.hasAttribute("target") ? form.getAttribute("target") : baseTarget();
+    post({ kind: "navigate", url: String(action), frame: frameOf(target), download: false, form: true });
+  }, true);
+  window.addEventListener("holmvik-capture", () => {
+    post({ kind: "capture", origin: String(self.origin), url: String(location.href), main: isMain });
+  }, true);
+})();)JS";
+
+// Page world, every frame.
+constexpr const char* kCaptureSignal = R"JS((() => {
+  const devices = window.MediaDevices && window.MediaDevices.prototype;
+  if (!devices) { return; }
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const Custom = CustomEvent;
+  const signal = () => { dispatch.call(window, new Custom("holmvik-capture")); };
+  for (const name of ["getUserMedia", "getDisplayMedia"]) {
+    const original = devices[name];
+    if (typeof original !== "function") { continue; }
+    const wrapped = { [name](constraints) { signal(); return original.call(this, constraints); } }[name];
+    Object.defineProperty(devices, name, { configurable: true, enumerable: true, writable: true, value: wrapped });
+  }
+})();)JS";
+
+}  // namespace
+
+std::string pageStandIn(const std::vector<std::string>& names) {
+  return replaceAll(kPageStandIn, "@NAMES@", namesJson(names));
+}
+
+std::string relay(const std::vector<std::string>& names) {
+  return replaceAll(kRelay, "@NAMES@", namesJson(names));
+}
+
+std::string reporter() {
+  return replaceAll(kReporter, "@REPORT@", reportHandlerName);
+}
+
+std::string captureSignal() {
+  return kCaptureSignal;
+}
+
+}  // namespace holmvik::gtk::webscripts

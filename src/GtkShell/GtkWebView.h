@@ -1,0 +1,112 @@
+#pragma once
+
+// platform::WebView over a WebKitGTK 6.0 web view.
+
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GtkWebFrameTracker.h"
+#include "GtkWebRef.h"
+#include "Platform/WebView.h"
+
+namespace holmvik::gtk {
+
+class GtkWebPolicyAnswer;
+
+class GtkWebView final : public platform::WebView, public std::enable_shared_from_this<GtkWebView> {
+ public:
+  // Main thread. The view uses `session` (the app's persistent store).
+  static std::shared_ptr<GtkWebView> create(WebKitNetworkSession* session,
+                                            const platform::WebViewConfiguration& configuration);
+  ~GtkWebView() override;
+  GtkWebView(const GtkWebView&) = delete;
+  GtkWebView& operator=(const GtkWebView&) = delete;
+
+  // The GtkWebView that owns `view`, if any and still alive.
+  static std::shared_ptr<GtkWebView> owning(WebKitWebView* view);
+
+  WebKitWebView* webView() const { return view_.get(); }
+  // Told the address of every navigation before it is answered (the demo CA
+  // trust uses it to allow its certificate for the host in time).
+  void setNavigationObserver(std::function<void(const std::string& url)> observer) {
+    navigationObserver_ = std::move(observer);
+  }
+  std::shared_ptr<platform::WebViewDelegate> delegate() const { return delegate_.lock(); }
+
+  void setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) override;
+  void addScriptMessageHandlerWithReply(const std::string& name,
+                                        platform::ScriptMessageHandler handler) override;
+  void removeAllScriptMessageHandlers() override;
+  void addUserScript(const std::string& source, bool mainFrameOnly) override;
+  void removeAllUserScripts() override;
+  void load(const platform::URLRequest& request) override;
+  void reload() override;
+  void stopLoading() override;
+  void loadHTMLString(const std::string& html) override;
+  std::optional<std::string> url() const override;
+  void evaluateJavaScript(const std::string& script) override;
+
+ private:
+  struct UserScript {
+    std::string source;
+    bool mainFrameOnly = true;
+  };
+  struct HandlerSlot;
+  struct Handler {
+    platform::ScriptMessageHandler handler;
+    gulong signal = 0;
+    std::unique_ptr<HandlerSlot> slot;  // the signal's data
+  };
+
+  GtkWebView() = default;
+  void configure(WebKitNetworkSession* session,
+                 const platform::WebViewConfiguration& configuration);
+  void attachOwner();
+  void installScripts();
+  void expectOwnLoad(const std::string& url);
+
+  // Navigation.
+  void decideNavigation(WebKitPolicyDecision* decision);
+  void decideNewWindow(WebKitPolicyDecision* decision);
+  void decideResponse(WebKitPolicyDecision* decision);
+  void askNavigation(std::shared_ptr<GtkWebPolicyAnswer> pending,
+                     platform::NavigationAction navigation, std::function<void()> onAllow);
+  void askResponse(std::shared_ptr<GtkWebPolicyAnswer> pending);
+
+  // Page messages and reports.
+  void onScriptMessage(const std::string& name, JSCValue* value, WebKitScriptMessageReply* reply);
+  void onFrameReport(JSCValue* value);
+
+  // Signal handlers.
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                     gpointer self);
+  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                   gpointer self);
+  static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+                                      gpointer self);
+  static gboolean onScriptMessageWithReply(WebKitUserContentManager*, JSCValue* value,
+                                           WebKitScriptMessageReply* reply, gpointer self);
+  static void onReportMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
+
+  platform::FrameInfo topFrameInfo() const;
+
+  GRef<WebKitWebView> view_;
+  GRef<WebKitUserContentManager> contentManager_;
+  std::weak_ptr<platform::WebViewDelegate> delegate_;
+  std::map<std::string, Handler> handlers_;
+  std::vector<UserScript> userScripts_;
+  GtkWebFrameTracker tracker_;
+  std::function<void(const std::string&)> navigationObserver_;
+};
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,143 @@
+#include "WebKitContext.h"
+
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "GtkDownload.h"
+#include "GtkWebRef.h"
+#include "GtkWebTlsTrust.h"
+#include "GtkWebView.h"
+#include "GtkWebsiteDataStore.h"
+
+namespace holmvik::gtk {
+namespace {
+
+class WebKitContextImpl final : public WebKitContext {
+ public:
+  explicit WebKitContextImpl(const Options& options) {
+    auto dataDir = std::filesystem::path(g_get_user_data_dir()) / options.appFolder / "webkit";
+    auto cacheDir = std::filesystem::path(g_get_user_cache_dir()) / options.appFolder / "webkit";
+    session_ = GRef<WebKitNetworkSession>::adopt(
+        webkit_network_session_new(dataDir.c_str(), cacheDir.c_str()));
+    // Cookies (the session cookies of the sign-in among them) outlive the run.
+    auto cookies = dataDir / "cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_network_session_get_cookie_manager(session_.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    store_ = std::make_unique<GtkWebsiteDataStore>(session_.get());
+    if (!options.extraCaFile.empty()) {
+      trust_ = GtkWebTlsTrust::fromCaFile(session_.get(), options.extraCaFile);
+    }
+    g_signal_connect(session_.get(), "download-started", G_CALLBACK(onDownloadStarted), this);
+  }
+
+  ~WebKitContextImpl() override { g_signal_handlers_disconnect_by_data(session_.get(), this); }
+
+  WebKitContextImpl(const WebKitContextImpl&) = delete;
+  WebKitContextImpl& operator=(const WebKitContextImpl&) = delete;
+
+  platform::WebsiteDataStore& dataStore() override { return *store_; }
+
+  std::shared_ptr<platform::WebView> makeWebView(
+      const platform::WebViewConfiguration& configuration) override {
+    auto view = GtkWebView::create(session_.get(), configuration);
+    if (trust_) {
+      std::weak_ptr<GtkWebTlsTrust> weak = trust_;
+      view->setNavigationObserver([weak](const std::string& url) {
+        if (auto trust = weak.lock()) trust->prepareFor(url);
+      });
+      g_signal_connect_data(
+          view->webView(), "load-failed-with-tls-errors", G_CALLBACK(onTlsFailure),
+          std::make_unique<std::weak_ptr<GtkWebTlsTrust>>(weak).release(),
+          [](gpointer data, GClosure*) {
+            std::unique_ptr<std::weak_ptr<GtkWebTlsTrust>> owned(
+                static_cast<std::weak_ptr<GtkWebTlsTrust>*>(data));
+          },
+          GConnectFlags(0));
+    }
+    return view;
+  }
+
+ private:
+  static gboolean onTlsFailure(WebKitWebView* webView, gchar* failingUri,
+                               GTlsCertificate* certificate, GTlsCertificateFlags errors,
+                               gpointer data) {
+    auto trust = static_cast<std::weak_ptr<GtkWebTlsTrust>*>(data)->lock();
+    if (!trust) return FALSE;
+    GUri* uri = g_uri_parse(failingUri, G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return FALSE;
+    std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    g_uri_unref(uri);
+    if (!trust->allowAfterFailure(host, certificate, errors))
+      return FALSE;  // the engine's error page
+    std::string again = failingUri;
+    if (auto owner = GtkWebView::owning(webView)) {
+      owner->load(platform::URLRequest{again});
+    } else {
+      webkit_web_view_load_uri(webView, again.c_str());
+    }
+    return TRUE;
+  }
+
+  static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+    auto owner = GtkWebView::owning(webkit_download_get_web_view(download));
+    auto delegate = owner ? owner->delegate() : nullptr;
+    auto started = GtkDownload::start(download);
+    // Nobody could say where the file goes.
+    if (!delegate) {
+      started->cancel();
+      return;
+    }
+    delegate->didBecomeDownload(started);
+  }
+
+  GRef<WebKitNetworkSession> session_;
+  std::unique_ptr<GtkWebsiteDataStore> store_;
+  std::shared_ptr<GtkWebTlsTrust> trust_;
+};
+
+GtkWebView* gtkWebView(platform::WebView& webView) {
+  return dynamic_cast<GtkWebView*>(&webView);
+}
+
+}  // namespace
+
+std::unique_ptr<WebKitContext> WebKitContext::create(const Options& options) {
+  return std::make_unique<WebKitContextImpl>(options);
+}
+
+GtkWidget* WebKitContext::widgetOf(platform::WebView& webView) {
+  auto* view = gtkWebView(webView);
+  return view ? GTK_WIDGET(view->webView()) : nullptr;
+}
+
+void WebKitContext::evaluateForProbe(
+    platform::WebView& webView, const std::string& script,
+    std::function<void(std::optional<std::string> json, std::optional<std::string> error)> done) {
+  auto* view = gtkWebView(webView);
+  if (!view) {
+    done(std::nullopt, std::string("not a web view of this backend"));
+    return;
+  }
+  auto finish = [done = std::move(done)](GObject* source, GAsyncResult* result) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    GErrorOwner owned(error);
+    if (!value) {
+      done(std::nullopt, std::string(error ? error->message : "script failed"));
+      return;
+    }
+    auto ref = GRef<JSCValue>::adopt(value);
+    GChars json(jsc_value_to_json(value, 0));
+    done(std::string(json ? json.get() : "null"), std::nullopt);  // undefined reads as null
+  };
+  using Finish = decltype(finish);
+  webkit_web_view_evaluate_javascript(view->webView(), script.c_str(), -1, nullptr, nullptr,
+                                      nullptr, asyncCallback<Finish>,
+                                      asyncCallbackData(std::move(finish)));
+}
+
+}  // namespace holmvik::gtk
