@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Fake/FakePlatform.h"
+#include "HolmvikMac/Notifier.h"
+
+namespace holmvik {
+namespace {
+
+using NotificationBridge::Permission;
+using NotificationBridge::Shown;
+using platform::AuthorizationStatus;
+
+platform::NotificationRequest delivered(std::string identifier,
+                                        std::map<std::string, std::string> userInfo = {}) {
+  platform::NotificationRequest request;
+  request.identifier = std::move(identifier);
+  request.userInfo = std::move(userInfo);
+  return request;
+}
+
+class NotifierTest : public testing::Test {
+ protected:
+  NotifierTest() { center().setDelegate(notifier); }
+
+  fake::FakeNotificationCenter& center() { return platform.notificationCenter(); }
+
+  fake::FakePlatform platform;
+  std::shared_ptr<Notifier> notifier =
+      std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher());
+};
+
+TEST_F(NotifierTest, PermissionReadsTheSettingsWithoutAsking) {
+  const struct {
+    AuthorizationStatus status;
+    Permission expected;
+  } cases[] = {
+      {AuthorizationStatus::notDetermined, Permission::notAsked},
+      {AuthorizationStatus::denied, Permission::denied},
+      {AuthorizationStatus::authorized, Permission::granted},
+      {AuthorizationStatus::provisional, Permission::granted},
+      {AuthorizationStatus::ephemeral, Permission::granted},
+  };
+  for (const auto& c : cases) {
+    center().status = c.status;
+    fake::Capture<Permission> answer;
+    notifier->permission(answer.callback());
+    platform.dispatcher().runUntilIdle();
+    ASSERT_EQ(answer.count(), 1u);
+    EXPECT_EQ(answer.value(), c.expected) << static_cast<int>(c.status);
+  }
+  EXPECT_TRUE(center().authorizationRequests.empty());
+}
+
+TEST_F(NotifierTest, ShowPostsTheContentWithSoundOnlyWhenInteractionIsRequired) {
+  notifier->show(Shown{"n1", "Hello", "World", "", false});
+  notifier->show(Shown{"n2", "Call", "Anna is calling", "call", true});
+
+  ASSERT_EQ(center().added.size(), 2u);
+  const auto& quiet = center().added[0];
+  EXPECT_EQ(quiet.identifier, "n1");
+  EXPECT_EQ(quiet.title, "Hello");
+  EXPECT_EQ(quiet.body, "World");
+  EXPECT_EQ(quiet.userInfo, (std::map<std::string, std::string>{{"page", "n1"}}));
+  EXPECT_FALSE(quiet.sound);
+
+  const auto& loud = center().added[1];
+  EXPECT_EQ(loud.identifier, "tag:call");
+  EXPECT_EQ(loud.userInfo, (std::map<std::string, std::string>{{"page", "n2"}}));
+  EXPECT_TRUE(loud.sound);
+
+  EXPECT_EQ(notifier->pageIDs(),
+            (std::map<std::string, std::string>{{"n1", "n1"}, {"tag:call", "n2"}}));
+}
+
+TEST_F(NotifierTest, SameTagReplacesTheEntryAndCloseFollowsTheNewerPageID) {
+  notifier->show(Shown{"n1", "Chat", "first", "chat", false});
+  notifier->show(Shown{"n2", "Chat", "second", "chat", false});
+  EXPECT_EQ(notifier->pageIDs(), (std::map<std::string, std::string>{{"tag:chat", "n2"}}));
+
+  notifier->close("n1");
+  EXPECT_TRUE(center().removedDelivered.empty());
+  EXPECT_TRUE(center().removedPending.empty());
+
+  notifier->close("n2");
+  EXPECT_TRUE(notifier->pageIDs().empty());
+  EXPECT_EQ(center().removedDelivered, (std::vector<std::vector<std::string>>{{"tag:chat"}}));
+  EXPECT_EQ(center().removedPending, (std::vector<std::vector<std::string>>{{"tag:chat"}}));
+}
+
+TEST_F(NotifierTest, CloseRemovesEveryIdentifierOfThePageIDAndNothingElse) {
+  notifier->show(Shown{"n1", "a", "", "", false});
+  notifier->show(Shown{"n1", "b", "", "x", false});
+  notifier->show(Shown{"n3", "c", "", "", false});
+
+  notifier->close("unknown");
+  EXPECT_TRUE(center().removedDelivered.empty());
+
+  notifier->close("n1");
+  EXPECT_EQ(notifier->pageIDs(), (std::map<std::string, std::string>{{"n3", "n3"}}));
+  const std::vector<std::string> both{"n1", "tag:x"};
+  EXPECT_EQ(center().removedDelivered, (std::vector<std::vector<std::string>>{both}));
+  EXPECT_EQ(center().removedPending, (std::vector<std::vector<std::string>>{both}));
+}
+
+TEST_F(NotifierTest, NotificationsArePresentedWhileTheAppIsInFront) {
+  const auto options = center().present(delivered("n1"));
+  ASSERT_EQ(options.count(), 1u);
+  EXPECT_EQ(options.value(), 26u);
+}
+
+TEST_F(NotifierTest, ClickAnswersAtOnceAndReportsThePageIDFromTheMainLoop) {
+  std::vector<std::string> clicked;
+  int activated = 0;
+  notifier->onClick = [&](const std::string& id) { clicked.push_back(id); };
+  notifier->onActivate = [&] { ++activated; };
+
+  notifier->show(Shown{"n7", "t", "", "room", false});
+  const auto done = center().click(center().added.back());
+  EXPECT_EQ(done.count(), 1u);
+  EXPECT_TRUE(clicked.empty());
+
+  platform.dispatcher().runUntilIdle();
+  EXPECT_EQ(clicked, std::vector<std::string>{"n7"});
+  EXPECT_EQ(activated, 0);
+}
+
+TEST_F(NotifierTest, ClickWithoutPageIDOnlyActivatesAndClickWithoutCallbackIsDropped) {
+  std::vector<std::string> clicked;
+  int activated = 0;
+  notifier->onActivate = [&] { ++activated; };
+
+  EXPECT_EQ(center().click(delivered("other")).count(), 1u);
+  // No onClick: a click with a page id goes nowhere.
+  EXPECT_EQ(center().click(delivered("n1", {{"page", "n1"}})).count(), 1u);
+  platform.dispatcher().runUntilIdle();
+  EXPECT_EQ(activated, 1);
+
+  notifier->onClick = [&](const std::string& id) { clicked.push_back(id); };
+  center().click(delivered("other"));
+  platform.dispatcher().runUntilIdle();
+  EXPECT_EQ(activated, 2);
+  EXPECT_TRUE(clicked.empty());
+}
+
+}  // namespace
+}  // namespace holmvik

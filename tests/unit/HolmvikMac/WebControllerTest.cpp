@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Fake/FakePlatform.h"
+#include "HolmvikMac/Notifier.h"
+#include "HolmvikMac/WebController.h"
+#include "MacCore/NotificationBridge.h"
+
+namespace holmvik {
+namespace {
+
+using platform::NavigationAction;
+using platform::NavigationActionPolicy;
+using platform::NavigationResponse;
+using platform::NavigationResponsePolicy;
+using platform::PermissionDecision;
+
+constexpr const char* origin = "https://acme.holmvik.com";
+const std::string handler{NotificationBridge::handlerName};
+
+class WebControllerTest : public testing::Test {
+ protected:
+  fake::FakeWebView& view() { return *platform.lastWebView(); }
+  void pump() { platform.dispatcher().runUntilIdle(); }
+
+  fake::FakePlatform platform;
+  std::shared_ptr<Notifier> notifier =
+      std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher());
+  int broughtForward = 0;
+  int signInRequests = 0;
+  std::shared_ptr<WebController> controller = WebController::make(
+      platform, origin, Company{"Acme Ltd", "acme.holmvik.com"}, AppBuild{"1.2", "34"}, notifier,
+      [this] { ++broughtForward; }, [this] { ++signInRequests; });
+};
+
+TEST_F(WebControllerTest, ConstructionConfiguresTheViewAndLoadsNothing) {
+  ASSERT_EQ(platform.webViews.size(), 1u);
+  const auto& configuration = view().configuration;
+  EXPECT_EQ(configuration.applicationNameForUserAgent, "Holmvik-Mac/1.2 (34)");
+  EXPECT_FALSE(configuration.mediaPlaybackRequiresUserAction);
+  EXPECT_TRUE(configuration.elementFullscreenEnabled);
+  EXPECT_TRUE(configuration.javaScriptCanOpenWindowsAutomatically);
+  EXPECT_FALSE(configuration.suspendWhenInactive);
+
+  EXPECT_EQ(view().delegate().get(), controller.get());
+  EXPECT_EQ(view().handlerNamesAdded, std::vector<std::string>{handler});
+  EXPECT_TRUE(view().userScripts.empty());
+  EXPECT_TRUE(view().loads.empty());
+  EXPECT_FALSE(controller->opened());
+}
+
+TEST_F(WebControllerTest, OpenInstallsThePageScriptBeforeLoadingOnce) {
+  platform.notificationCenter().status = platform::AuthorizationStatus::denied;
+  controller->open();
+  controller->open();
+  EXPECT_TRUE(controller->opened());
+  EXPECT_TRUE(view().loads.empty()) << "nothing loads before the permission is known";
+  pump();
+
+  ASSERT_EQ(view().loads.size(), 1u);
+  EXPECT_EQ(view().loads[0].url, origin);
+  EXPECT_EQ(view().loads[0].timeoutSeconds, 60);
+  EXPECT_EQ(view().userScripts,
+            (std::vector<fake::FakeWebView::UserScript>{
+                {NotificationBridge::script(NotificationBridge::Permission::denied), true}}));
+
+  // A fresh show loads again with the permission as it is then.
+  platform.notificationCenter().status = platform::AuthorizationStatus::authorized;
+  controller->open(true);
+  pump();
+  ASSERT_EQ(view().loads.size(), 2u);
+  EXPECT_EQ(view().userScripts,
+            (std::vector<fake::FakeWebView::UserScript>{
+                {NotificationBridge::script(NotificationBridge::Permission::granted), true}}));
+}
+
+TEST_F(WebControllerTest, ReloadLoadsTheOriginUntilAPageIsShown) {
+  controller->reload();
+  ASSERT_EQ(view().loads.size(), 1u);
+  EXPECT_EQ(view().loads[0].url, origin);
+  EXPECT_EQ(view().reloadCount, 0u);
+
+  view().currentURL = std::string(origin) + "/projects/7";
+  controller->reload();
+  EXPECT_EQ(view().loads.size(), 1u);
+  EXPECT_EQ(view().reloadCount, 1u);
+
+  view().terminateWebContent();
+  EXPECT_EQ(view().reloadCount, 2u);
+}
+
+TEST_F(WebControllerTest, NavigationActionsFollowThePolicy) {
+  const struct {
+    const char* name;
+    std::optional<std::string> url;
+    std::optional<bool> mainFrame;
+    bool download;
+    NavigationActionPolicy expected;
+    bool opensBrowser;
+    bool asksSignIn;
+  } cases[] = {
+      {"own page", "https://acme.holmvik.com/projects", true, false, NavigationActionPolicy::allow,
+       false, false},
+      {"foreign page", "https://example.org/", true, false, NavigationActionPolicy::cancel, true,
+       false},
+      {"foreign frame", "https://video.example.org/embed", false, false,
+       NavigationActionPolicy::allow, false, false},
+      {"mail link", "mailto:anna@acme.com", false, false, NavigationActionPolicy::cancel, true,
+       false},
+      {"sign-in page", "https://acme.holmvik.com/login", true, false,
+       NavigationActionPolicy::cancel, false, true},
+      {"sign-in in a frame", "https://acme.holmvik.com/login", false, false,
+       NavigationActionPolicy::allow, false, false},
+      {"no target frame is the main frame", "https://acme.holmvik.com/login", std::nullopt, false,
+       NavigationActionPolicy::cancel, false, true},
+      {"no target frame, foreign", "https://example.org/", std::nullopt, false,
+       NavigationActionPolicy::cancel, true, false},
+      {"download attribute, foreign", "https://example.org/f.zip", true, true,
+       NavigationActionPolicy::download, false, false},
+      {"no URL", std::nullopt, true, false, NavigationActionPolicy::cancel, false, false},
+      {"file scheme", "file:///etc/passwd", true, false, NavigationActionPolicy::cancel, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.workspace().openedURLs.clear();
+    signInRequests = 0;
+    const auto answer = view().decideAction(NavigationAction{c.url, c.mainFrame, c.download});
+    EXPECT_FALSE(answer.answered()) << "answered from inside the delegate call";
+    pump();
+    ASSERT_EQ(answer.count(), 1u);
+    EXPECT_EQ(answer.value(), c.expected);
+    EXPECT_EQ(platform.workspace().openedURLs,
+              c.opensBrowser ? std::vector<std::string>{*c.url} : std::vector<std::string>{});
+    EXPECT_EQ(signInRequests, c.asksSignIn ? 1 : 0);
+  }
+}
+
+TEST_F(WebControllerTest, ResponsesWithAttachmentsOrUnshowableTypesDownload) {
+  const struct {
+    bool http;
+    std::optional<std::string> disposition;
+    bool canShow;
+    NavigationResponsePolicy expected;
+  } cases[] = {
+      {true, std::nullopt, true, NavigationResponsePolicy::allow},
+      {true, std::nullopt, false, NavigationResponsePolicy::download},
+      {true, "attachment; filename=\"report.pdf\"", true, NavigationResponsePolicy::download},
+      {true, "Attachment", true, NavigationResponsePolicy::download},
+      {true, "ATTACHMENT; filename=a.txt", true, NavigationResponsePolicy::download},
+      {true, "inline", true, NavigationResponsePolicy::allow},
+      {true, "inline; filename=a.bin", false, NavigationResponsePolicy::download},
+      {false, "attachment", true, NavigationResponsePolicy::allow},
+      {false, std::nullopt, false, NavigationResponsePolicy::download},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.disposition.value_or("(none)") + (c.http ? " http" : " blob"));
+    NavigationResponse response;
+    response.isHTTP = c.http;
+    if (c.disposition) response.headers["content-disposition"] = *c.disposition;
+    response.canShowMIMEType = c.canShow;
+    response.url = "https://example.org/file";
+    const auto answer = view().decideResponse(response);
+    pump();
+    ASSERT_EQ(answer.count(), 1u);
+    EXPECT_EQ(answer.value(), c.expected);
+  }
+}
+
+TEST_F(WebControllerTest, NewWindowsNeverOpenASecondView) {
+  const struct {
+    std::optional<std::string> url;
+    std::size_t loads;
+    std::size_t opened;
+    int signIn;
+  } cases[] = {
+      {"https://acme.holmvik.com/doc/1", 1, 0, 0},
+      {"https://example.org/", 0, 1, 0},
+      {"about:blank", 0, 0, 0},
+      {"https://acme.holmvik.com/api/auth/sign-in", 0, 0, 1},
+      {std::nullopt, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.value_or("(none)"));
+    view().loads.clear();
+    platform.workspace().openedURLs.clear();
+    signInRequests = 0;
+    view().requestNewWindow(NavigationAction{c.url, std::nullopt, false});
+    pump();
+    EXPECT_EQ(view().loads.size(), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(view().loads[0].url, *c.url);
+    }
+    EXPECT_EQ(platform.workspace().openedURLs.size(), c.opened);
+    EXPECT_EQ(signInRequests, c.signIn);
+  }
+  EXPECT_EQ(platform.webViews.size(), 1u);
+}
+
+TEST_F(WebControllerTest, DownloadsAreNamedIntoTheDownloadsFolderAndAnnounced) {
+  const auto folder = testing::TempDir() + "holmvik-downloads";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  { std::ofstream taken(folder + "/report.pdf"); }
+  platform.workspace().downloads = folder;
+
+  const auto download = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(download);
+  ASSERT_TRUE(download->hasDelegate());
+  const auto destination = download->decideDestination("../../report.pdf");
+  EXPECT_FALSE(destination.answered());
+  pump();
+  ASSERT_EQ(destination.count(), 1u);
+  EXPECT_EQ(destination.value(), folder + "/report 2.pdf");
+
+  download->finish();
+  EXPECT_EQ(platform.workspace().announced, std::vector<std::string>{folder + "/report 2.pdf"});
+  EXPECT_EQ(platform.workspace().revealedFiles, std::vector<std::string>{folder + "/report 2.pdf"});
+  EXPECT_FALSE(download->hasDelegate()) << "a finished download is forgotten";
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(WebControllerTest, DownloadsFallBackToTheTemporaryFolderAndFailuresAreSilent) {
+  platform.workspace().downloads.reset();
+  platform.workspace().temporary = "/nonexistent-holmvik-temp";
+
+  const auto failing = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(failing);
+  const auto destination = failing->decideDestination("a:b.txt");
+  pump();
+  EXPECT_EQ(destination.value(), "/nonexistent-holmvik-temp/a-b.txt");
+  failing->fail();
+  EXPECT_FALSE(failing->hasDelegate());
+
+  // Finished before any destination was decided: nothing to announce.
+  const auto early = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(early);
+  early->finish();
+  EXPECT_TRUE(platform.workspace().announced.empty());
+  EXPECT_TRUE(platform.workspace().revealedFiles.empty());
+}
+
+TEST_F(WebControllerTest, PanelsCarryTheCompanyNameAndPassTheAnswerBack) {
+  auto& panels = platform.panels();
+  const platform::FrameInfo foreignFrame{false, "https://example.org/"};
+
+  const auto alert = view().alert("x", foreignFrame);
+  pump();
+  ASSERT_NE(panels.front(), nullptr);
+  EXPECT_EQ(panels.front()->messageText, "Acme Ltd");
+  EXPECT_EQ(panels.front()->informativeText, "x");
+  EXPECT_FALSE(alert.answered()) << "the page waits until the panel closes";
+  ASSERT_TRUE(panels.answerAlert());
+  pump();
+  EXPECT_EQ(alert.count(), 1u);
+
+  const auto confirm = view().confirm("Delete?");
+  pump();
+  ASSERT_TRUE(panels.answerConfirm(false));
+  pump();
+  EXPECT_EQ(confirm.all(), std::vector<bool>{false});
+
+  const auto prompt = view().textInput("Name?", std::nullopt);
+  const auto prefilled = view().textInput("Name?", "abc");
+  pump();
+  ASSERT_EQ(panels.pending.size(), 2u);
+  EXPECT_EQ(panels.pending[0].defaultText, "");
+  EXPECT_EQ(panels.pending[1].defaultText, "abc");
+  ASSERT_TRUE(panels.answerPrompt(std::string()));
+  ASSERT_TRUE(panels.answerPrompt(std::nullopt));
+  pump();
+  EXPECT_EQ(prompt.value(), std::optional<std::string>(""));
+  EXPECT_EQ(prefilled.value(), std::nullopt);
+
+  const auto files = view().openPanel(platform::OpenPanelParameters{true, true});
+  pump();
+  ASSERT_NE(panels.front(), nullptr);
+  EXPECT_TRUE(panels.front()->allowsMultipleSelection);
+  EXPECT_TRUE(panels.front()->canChooseDirectories);
+  ASSERT_TRUE(panels.answerOpenPanel(std::vector<std::string>{"/home/u/a.png", "/home/u/b.png"}));
+  pump();
+  EXPECT_EQ(files.value(), (std::vector<std::string>{"/home/u/a.png", "/home/u/b.png"}));
+}
+
+TEST_F(WebControllerTest, CameraAndMicrophoneOnlyForTheWorkspaceOrigin) {
+  const struct {
+    platform::SecurityOrigin origin;
+    PermissionDecision expected;
+  } cases[] = {
+      {{"https", "acme.holmvik.com", 0}, PermissionDecision::grant},
+      {{"https", "ACME.holmvik.com", 443}, PermissionDecision::grant},
+      {{"http", "acme.holmvik.com", 0}, PermissionDecision::deny},
+      {{"https", "meet.example.org", 0}, PermissionDecision::deny},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin.scheme + "://" + c.origin.host);
+    const auto answer = view().requestMediaCapture(c.origin);
+    pump();
+    ASSERT_EQ(answer.count(), 1u);
+    EXPECT_EQ(answer.value(), c.expected);
+  }
+}
+
+JsValue showBody(const char* id, bool requireInteraction) {
+  return JsValue::Object{{"kind", "show"}, {"id", id},
+                         {"title", "Hi"},  {"body", "there"},
+                         {"tag", ""},      {"requireInteraction", requireInteraction}};
+}
+
+TEST_F(WebControllerTest, ScriptMessagesOnlyFromTheOwnTopLevelPage) {
+  const struct {
+    const char* name;
+    platform::FrameInfo frame;
+    std::optional<std::string> pageURL;
+    bool posted;
+  } cases[] = {
+      {"own main frame", {true, "https://acme.holmvik.com/chat"}, std::nullopt, true},
+      {"frame without URL, own page", {true, std::nullopt}, "https://acme.holmvik.com/", true},
+      {"own sub-frame",
+       {false, "https://acme.holmvik.com/chat"},
+       "https://acme.holmvik.com/",
+       false},
+      {"foreign main frame", {true, "https://evil.example/"}, "https://acme.holmvik.com/", false},
+      {"own host over http", {true, "http://acme.holmvik.com/"}, std::nullopt, false},
+      {"no address at all", {true, std::nullopt}, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.notificationCenter().added.clear();
+    view().currentURL = c.pageURL;
+    const auto answer = view().postMessage(handler, showBody("n1", false), c.frame);
+    pump();
+    ASSERT_EQ(answer.count(), 1u);
+    EXPECT_EQ(answer.value(), fake::ScriptAnswer{});
+    EXPECT_EQ(platform.notificationCenter().added.size(), c.posted ? 1u : 0u);
+  }
+  EXPECT_EQ(broughtForward, 0);
+}
+
+TEST_F(WebControllerTest, ShowAndCloseReachTheNotifier) {
+  const platform::FrameInfo page{true, "https://acme.holmvik.com/"};
+  view().postMessage(handler, showBody("n1", true), page);
+  view().postMessage(handler, JsValue::Object{{"kind", "close"}, {"id", "n9"}}, page);
+  view().postMessage(handler, JsValue("not a message"), page);
+  pump();
+  ASSERT_EQ(platform.notificationCenter().added.size(), 1u);
+  EXPECT_TRUE(platform.notificationCenter().added[0].sound);
+  EXPECT_EQ(broughtForward, 1);
+  EXPECT_TRUE(platform.notificationCenter().removedDelivered.empty());
+
+  const auto closed =
+      view().postMessage(handler, JsValue::Object{{"kind", "close"}, {"id", "n1"}}, page);
+  pump();
+  EXPECT_EQ(closed.value(), fake::ScriptAnswer{});
+  EXPECT_EQ(platform.notificationCenter().removedDelivered,
+            (std::vector<std::vector<std::string>>{{"n1"}}));
+}
+
+TEST_F(WebControllerTest, AskRepliesWithTheResultingPermission) {
+  const struct {
+    const char* name;
+    bool grant;
+    std::optional<std::string> error;
+    const char* expected;
+  } cases[] = {
+      {"user allows", true, std::nullopt, "granted"},
+      {"user refuses", false, std::nullopt, "denied"},
+      {"request fails", false, "unavailable", "default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& center = platform.notificationCenter();
+    center.status = platform::AuthorizationStatus::notDetermined;
+    center.grantAnswer = c.grant;
+    center.errorAnswer = c.error;
+    center.authorizationRequests.clear();
+    const auto answer = view().postMessage(handler, JsValue::Object{{"kind", "ask"}},
+                                           platform::FrameInfo{true, "https://acme.holmvik.com/"});
+    pump();
+    EXPECT_EQ(center.authorizationRequests, std::vector<unsigned>{7});
+    ASSERT_EQ(answer.count(), 1u);
+    EXPECT_EQ(answer.value(), (fake::ScriptAnswer{JsValue(c.expected), std::nullopt}));
+  }
+}
+
+TEST_F(WebControllerTest, ADroppedControllerIsNotKeptAliveByItsPage) {
+  const std::weak_ptr<WebController> weak = controller;
+  const auto pending = view().decideAction(NavigationAction{"https://example.org/", true, false});
+  controller.reset();
+  EXPECT_TRUE(weak.expired());
+  pump();
+  EXPECT_EQ(pending.all(), std::vector<NavigationActionPolicy>{NavigationActionPolicy::cancel});
+  EXPECT_TRUE(platform.workspace().openedURLs.empty());
+  const auto answer = view().postMessage(handler, showBody("n1", false),
+                                         platform::FrameInfo{true, "https://acme.holmvik.com/"});
+  EXPECT_EQ(answer.count(), 1u);
+}
+
+}  // namespace
+}  // namespace holmvik
