@@ -157,7 +157,9 @@ TEST_F(CompanyLookupTest, OutcomeTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     stdfs::remove_all(root_);
-    if (c.before) ASSERT_TRUE(holmvik::fs::writeFileAtomically(file_, *c.before));
+    if (c.before) {
+      ASSERT_TRUE(holmvik::fs::writeFileAtomically(file_, *c.before));
+    }
     transport_->next = c.result;
     EXPECT_EQ(lookup("alice@acme.example"), c.answer);
     const auto text = cacheText();
