@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "MacCore/AppMemory.h"
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/Settings.h"
@@ -23,10 +21,18 @@ Bytes bytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
 
+// Upper-case 8-4-4-4-12 hexadecimal groups with the version 4 and variant bits.
 bool isNewUUID(const std::string& id) {
-  static const std::regex uuid(
-      "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
-  return std::regex_match(id, uuid);
+  if (id.size() != 36) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const char c = id[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return id[14] == '4' && std::string_view("89AB").find(id[19]) != std::string_view::npos;
 }
 
 class AppMemoryTest : public ::testing::Test {

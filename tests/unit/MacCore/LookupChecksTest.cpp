@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-
-#include <regex>
+#include <regex.h>
 
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/FileSystem.h"
@@ -24,12 +23,28 @@ std::string repeat(const std::string& unit, std::size_t times) {
   return out;
 }
 
-// The host-name rule as a regular expression, to check the scanner against.
-bool matchesHostPattern(const std::string& text) {
-  static const std::regex pattern(
-      R"([a-z0-9]([a-z0-9-]*[a-z0-9])?(\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)+)");
-  return std::regex_match(text, pattern);
-}
+// The host-name rule as a POSIX extended regular expression, anchored to match
+// the whole text, to check the scanner against.
+class HostPattern {
+ public:
+  HostPattern() {
+    ok_ = ::regcomp(&re_, "^[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)+$",
+                    REG_EXTENDED | REG_NOSUB) == 0;
+  }
+  ~HostPattern() {
+    if (ok_) ::regfree(&re_);
+  }
+  HostPattern(const HostPattern&) = delete;
+  HostPattern& operator=(const HostPattern&) = delete;
+  bool ok() const { return ok_; }
+  bool matches(const std::string& text) const {
+    return ::regexec(&re_, text.c_str(), 0, nullptr, 0) == 0;
+  }
+
+ private:
+  regex_t re_{};
+  bool ok_ = false;
+};
 
 }  // namespace
 
@@ -81,13 +96,15 @@ TEST(LookupChecks, HostScannerAgreesWithThePattern) {
     }
     begin = end;
   }
+  const HostPattern pattern;
+  ASSERT_TRUE(pattern.ok());
   int mismatches = 0;
   for (const std::string& text : texts) {
     const bool scanned = CompanyLookup::domain("x@" + text).has_value();
     // domain() lower-cases first, so compare with the pattern on the lower-cased text.
     std::string lower = text;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scanned != matchesHostPattern(lower) && ++mismatches < 10) ADD_FAILURE() << text;
+    if (scanned != pattern.matches(lower) && ++mismatches < 10) ADD_FAILURE() << text;
   }
   EXPECT_EQ(mismatches, 0);
 }
