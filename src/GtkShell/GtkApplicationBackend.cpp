@@ -1,0 +1,292 @@
+#include "GtkApplicationBackend.h"
+
+#include <webkit/webkit.h>
+
+#include <map>
+#include <vector>
+
+#include "GtkObjectRef.h"
+
+namespace holmvik::gtk {
+
+using platform::MenuAction;
+
+namespace {
+
+constexpr MenuAction kAllActions[] = {
+    MenuAction::changeCompany,
+    MenuAction::reload,
+    MenuAction::hide,
+    MenuAction::terminate,
+    MenuAction::undo,
+    MenuAction::redo,
+    MenuAction::cut,
+    MenuAction::copy,
+    MenuAction::paste,
+    MenuAction::selectAll,
+    MenuAction::toggleFullScreen,
+    MenuAction::performClose,
+    MenuAction::performMiniaturize,
+};
+
+// GMenu labels treat "_" as a mnemonic marker.
+std::string menuLabel(const std::string& title) {
+  std::string label;
+  for (char c : title) {
+    label += c;
+    if (c == '_') label += '_';
+  }
+  return label;
+}
+
+GtkWindow* activeWindow(GtkApplication* application) {
+  return gtk_application_get_active_window(application);
+}
+
+}  // namespace
+
+GtkApplicationBackend::GtkApplicationBackend(GtkApplication* application)
+    : application_(application) {}
+
+GtkApplicationBackend::~GtkApplicationBackend() {
+  for (MenuAction action : kAllActions) {
+    g_action_map_remove_action(G_ACTION_MAP(application_), actionName(action));
+  }
+}
+
+const char* GtkApplicationBackend::actionName(MenuAction action) {
+  switch (action) {
+    case MenuAction::changeCompany:
+      return "change-company";
+    case MenuAction::reload:
+      return "reload";
+    case MenuAction::hide:
+      return "hide";
+    case MenuAction::terminate:
+      return "quit";
+    case MenuAction::undo:
+      return "undo";
+    case MenuAction::redo:
+      return "redo";
+    case MenuAction::cut:
+      return "cut";
+    case MenuAction::copy:
+      return "copy";
+    case MenuAction::paste:
+      return "paste";
+    case MenuAction::selectAll:
+      return "select-all";
+    case MenuAction::toggleFullScreen:
+      return "toggle-fullscreen";
+    case MenuAction::performClose:
+      return "close-window";
+    case MenuAction::performMiniaturize:
+      return "minimize";
+  }
+  return "reload";
+}
+
+std::string GtkApplicationBackend::accelerator(const platform::MenuItem& item) {
+  if (item.separator || item.key.empty()) return {};
+  std::string accel;
+  if (item.modifiers & platform::Modifier::command) accel += "<Control>";
+  if (item.modifiers & platform::Modifier::shift) accel += "<Shift>";
+  if (item.modifiers & platform::Modifier::control) accel += "<Super>";
+  accel += item.key;
+  // Reject what GTK cannot parse rather than install a broken accelerator.
+  guint key = 0;
+  GdkModifierType mods{};
+  if (!gtk_accelerator_parse(accel.c_str(), &key, &mods)) return {};
+  return accel;
+}
+
+std::string GtkApplicationBackend::displayedTitle(const platform::Menu& menu) {
+  if (!menu.title.empty()) return menu.title;
+  const char* name = g_get_application_name();
+  return name ? name : "Holmvik";
+}
+
+void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
+                                        std::function<void(MenuAction)> handler) {
+  menu_ = menu;
+  menuHandler_ = std::move(handler);
+
+  for (MenuAction action : kAllActions) {
+    GObjectPtr<GSimpleAction> gaction(g_simple_action_new(actionName(action), nullptr));
+    g_object_set_data(G_OBJECT(gaction.get()), "holmvik-action",
+                      GINT_TO_POINTER(static_cast<int>(action)));
+    g_signal_connect(gaction.get(), "activate", G_CALLBACK(&GtkApplicationBackend::onAction), this);
+    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(gaction.get()));
+  }
+
+  GObjectPtr<GMenu> bar(g_menu_new());
+  std::map<MenuAction, std::vector<std::string>> accels;
+  for (const auto& submenu : menu.menus) {
+    GObjectPtr<GMenu> entries(g_menu_new());
+    GObjectPtr<GMenu> section(g_menu_new());
+    for (const auto& item : submenu.items) {
+      if (item.separator) {
+        if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+          g_menu_append_section(entries.get(), nullptr, G_MENU_MODEL(section.get()));
+          section.reset(g_menu_new());
+        }
+        continue;
+      }
+      const std::string detailed = std::string("app.") + actionName(item.action);
+      g_menu_append(section.get(), menuLabel(item.title).c_str(), detailed.c_str());
+      const std::string accel = accelerator(item);
+      if (!accel.empty()) accels[item.action].push_back(accel);
+    }
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+      g_menu_append_section(entries.get(), nullptr, G_MENU_MODEL(section.get()));
+    }
+    // GTK keeps no window list of its own to append to a Windows menu.
+    g_menu_append_submenu(bar.get(), menuLabel(displayedTitle(submenu)).c_str(),
+                          G_MENU_MODEL(entries.get()));
+  }
+  // Full screen also answers the usual Linux key.
+  if (accels.count(MenuAction::toggleFullScreen))
+    accels[MenuAction::toggleFullScreen].push_back("F11");
+
+  for (MenuAction action : kAllActions) {
+    const std::string detailed = std::string("app.") + actionName(action);
+    std::vector<const char*> list;
+    for (const auto& accel : accels[action]) list.push_back(accel.c_str());
+    list.push_back(nullptr);
+    gtk_application_set_accels_for_action(application_, detailed.c_str(), list.data());
+  }
+  gtk_application_set_menubar(application_, G_MENU_MODEL(bar.get()));
+}
+
+void GtkApplicationBackend::setReopenHandler(std::function<void()> handler) {
+  reopenHandler_ = std::move(handler);
+}
+
+void GtkApplicationBackend::activate() {
+  // Linux has no application-wide activation: bring the visible window up.
+  if (GtkWindow* window = activeWindow(application_);
+      window && gtk_widget_get_visible(GTK_WIDGET(window))) {
+    gtk_window_present(window);
+  }
+}
+
+void GtkApplicationBackend::quit() {
+  g_application_quit(G_APPLICATION(application_));
+}
+
+void GtkApplicationBackend::reopen() {
+  if (reopenHandler_) {
+    reopenHandler_();
+  } else if (GtkWindow* window = activeWindow(application_)) {
+    gtk_window_present(window);
+  }
+}
+
+void GtkApplicationBackend::onAction(GSimpleAction* action, GVariant*, gpointer data) {
+  const auto which = static_cast<MenuAction>(
+      GPOINTER_TO_INT(g_object_get_data(G_OBJECT(action), "holmvik-action")));
+  static_cast<GtkApplicationBackend*>(data)->perform(which);
+}
+
+void GtkApplicationBackend::perform(MenuAction action) {
+  GtkWindow* window = activeWindow(application_);
+  switch (action) {
+    case MenuAction::changeCompany:
+    case MenuAction::reload:
+      if (menuHandler_) menuHandler_(action);
+      return;
+    case MenuAction::terminate:
+      quit();
+      return;
+    case MenuAction::hide:
+      // No desktop-wide "hide application" on Linux: minimise the window.
+    case MenuAction::performMiniaturize:
+      if (window) gtk_window_minimize(window);
+      return;
+    case MenuAction::toggleFullScreen:
+      if (!window) return;
+      if (gtk_window_is_fullscreen(window)) {
+        gtk_window_unfullscreen(window);
+      } else {
+        gtk_window_fullscreen(window);
+      }
+      return;
+    case MenuAction::performClose:
+      // The window's close path: its close-request handler decides.
+      if (window) gtk_window_close(window);
+      return;
+    case MenuAction::undo:
+    case MenuAction::redo:
+    case MenuAction::cut:
+    case MenuAction::copy:
+    case MenuAction::paste:
+    case MenuAction::selectAll:
+      performOnFocus(action);
+      return;
+  }
+}
+
+void GtkApplicationBackend::performOnFocus(MenuAction action) {
+  GtkWindow* window = activeWindow(application_);
+  GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
+  if (!focus) return;
+
+  for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {
+    if (WEBKIT_IS_WEB_VIEW(w)) {
+      const char* command = nullptr;
+      switch (action) {
+        case MenuAction::undo:
+          command = WEBKIT_EDITING_COMMAND_UNDO;
+          break;
+        case MenuAction::redo:
+          command = WEBKIT_EDITING_COMMAND_REDO;
+          break;
+        case MenuAction::cut:
+          command = WEBKIT_EDITING_COMMAND_CUT;
+          break;
+        case MenuAction::copy:
+          command = WEBKIT_EDITING_COMMAND_COPY;
+          break;
+        case MenuAction::paste:
+          command = WEBKIT_EDITING_COMMAND_PASTE;
+          break;
+        case MenuAction::selectAll:
+          command = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+          break;
+        default:
+          return;
+      }
+      webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(w), command);
+      return;
+    }
+  }
+
+  const char* name = nullptr;
+  switch (action) {
+    case MenuAction::undo:
+      name = "text.undo";
+      break;
+    case MenuAction::redo:
+      name = "text.redo";
+      break;
+    case MenuAction::cut:
+      name = "clipboard.cut";
+      break;
+    case MenuAction::copy:
+      name = "clipboard.copy";
+      break;
+    case MenuAction::paste:
+      name = "clipboard.paste";
+      break;
+    case MenuAction::selectAll:
+      name = "selection.select-all";
+      break;
+    default:
+      return;
+  }
+  // Looks the action up on the focused widget and its ancestors; widgets
+  // without it simply ignore the request.
+  gtk_widget_activate_action(focus, name, nullptr);
+}
+
+}  // namespace holmvik::gtk

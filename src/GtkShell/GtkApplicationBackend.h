@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "Platform/Application.h"
+
+namespace holmvik::gtk {
+
+// platform::Application over a GtkApplication.
+//
+// The main menu becomes the window's menu bar (a GMenu model); each entry is an
+// "app." action with its accelerator. Key mapping: the primary modifier
+// (Command) is <Control>, Shift is <Shift>, and the secondary Control modifier
+// is <Super>; full screen also answers F11. The standard actions act on the
+// focused widget of the active window (GTK's clipboard/selection/text actions)
+// or, when the focus is in a web view, on the web view's editing commands.
+class GtkApplicationBackend final : public platform::Application {
+ public:
+  explicit GtkApplicationBackend(GtkApplication* application);
+  ~GtkApplicationBackend() override;
+
+  GtkApplicationBackend(const GtkApplicationBackend&) = delete;
+  GtkApplicationBackend& operator=(const GtkApplicationBackend&) = delete;
+
+  void setMainMenu(const platform::MainMenu& menu,
+                   std::function<void(platform::MenuAction)> handler) override;
+  void setReopenHandler(std::function<void()> handler) override;
+  void activate() override;
+  void quit() override;
+
+  // The user launched the app again while it runs.
+  void reopen();
+
+  GtkApplication* gtkApplication() const { return application_; }
+  const platform::MainMenu& mainMenu() const { return menu_; }
+
+  // The accelerator of an entry in GTK's notation, "" for none.
+  static std::string accelerator(const platform::MenuItem& item);
+  // The title shown for a menu: the application menu carries the app's name.
+  static std::string displayedTitle(const platform::Menu& menu);
+  static const char* actionName(platform::MenuAction action);
+
+ private:
+  static void onAction(GSimpleAction* action, GVariant* parameter, gpointer data);
+  void perform(platform::MenuAction action);
+  void performOnFocus(platform::MenuAction action);
+
+  GtkApplication* application_;  // owned by the process entry
+  platform::MainMenu menu_;
+  std::function<void(platform::MenuAction)> menuHandler_;
+  std::function<void()> reopenHandler_;
+};
+
+}  // namespace holmvik::gtk

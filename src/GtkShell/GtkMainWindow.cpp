@@ -1,0 +1,180 @@
+#include "GtkMainWindow.h"
+
+#include <algorithm>
+
+#include "StartView.h"
+#include "WebKitContext.h"
+
+namespace holmvik::gtk {
+
+namespace {
+constexpr guint kSaveDelayMs = 400;
+}
+
+GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::WindowSpec& spec,
+                             const GtkWindowFrameStore& frames)
+    : window_(retain(gtk_application_window_new(application))),
+      frames_(frames),
+      autosaveName_(spec.frameAutosaveName),
+      title_(spec.title) {
+  GtkWindow* window = gtkWindow();
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  gtk_window_set_title(window, title_.c_str());
+  // A close that is let through hides the window: the object stays usable.
+  gtk_window_set_hide_on_close(window, TRUE);
+
+  holder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_name(holder_, "content");
+  gtk_widget_set_size_request(holder_, std::max(spec.minWidth, 1), std::max(spec.minHeight, 1));
+  gtk_window_set_child(window, holder_);
+
+  int width = std::max(spec.width, spec.minWidth);
+  int height = std::max(spec.height, spec.minHeight);
+  const auto saved = frames_.load(autosaveName_);
+  if (saved) {
+    width = std::max(saved->width, spec.minWidth);
+    height = std::max(saved->height, spec.minHeight);
+  }
+  restoring_ = true;
+  gtk_window_set_default_size(window, width, height);
+  if (saved && saved->maximized) gtk_window_maximize(window);
+  if (saved && saved->fullscreen) gtk_window_fullscreen(window);
+  restoring_ = false;
+
+  g_signal_connect(window, "close-request", G_CALLBACK(&GtkMainWindow::onCloseRequest), this);
+  for (const char* property : {"notify::default-width", "notify::default-height",
+                               "notify::maximized", "notify::fullscreened"}) {
+    g_signal_connect(window, property, G_CALLBACK(&GtkMainWindow::onStateChanged), this);
+  }
+}
+
+GtkMainWindow::~GtkMainWindow() {
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  if (saveSource_) {
+    g_source_remove(saveSource_);
+    saveSource_ = 0;
+    saveFrame();
+  }
+  gtk_window_set_default_widget(gtkWindow(), nullptr);
+  gtk_window_set_focus(gtkWindow(), nullptr);
+  setContent(nullptr);
+  startView_.reset();
+  gtk_window_destroy(gtkWindow());
+}
+
+void GtkMainWindow::setContent(GtkWidget* widget) {
+  while (GtkWidget* child = gtk_widget_get_first_child(holder_)) {
+    gtk_box_remove(GTK_BOX(holder_), child);
+  }
+  if (widget) {
+    gtk_widget_set_hexpand(widget, TRUE);
+    gtk_widget_set_vexpand(widget, TRUE);
+    gtk_box_append(GTK_BOX(holder_), widget);
+  }
+}
+
+void GtkMainWindow::showStartView(std::shared_ptr<platform::StartViewModel> model,
+                                  platform::LayoutDirection direction) {
+  auto view = std::make_unique<StartView>(std::move(model), direction);
+  // Remove the old content before the old view object goes.
+  setContent(view->widget());
+  startView_ = std::move(view);
+  screen_ = Screen::start;
+}
+
+void GtkMainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
+  if (!webView) return;
+  GtkWidget* widget = WebKitContext::widgetOf(*webView);
+  if (!widget) return;
+  // The web view may still sit in this holder (shown before): take it out first.
+  if (gtk_widget_get_parent(widget) && gtk_widget_get_parent(widget) != holder_) {
+    gtk_widget_unparent(widget);
+  }
+  auto keep = retain(widget);
+  setContent(widget);
+  startView_.reset();
+  webView_ = std::move(webView);
+  screen_ = Screen::web;
+  gtk_widget_grab_focus(widget);
+}
+
+void GtkMainWindow::setTitle(const std::string& title) {
+  title_ = title;
+  gtk_window_set_title(gtkWindow(), title_.c_str());
+}
+
+std::string GtkMainWindow::title() const {
+  return title_;
+}
+
+void GtkMainWindow::show() {
+  gtk_window_present(gtkWindow());
+}
+
+bool GtkMainWindow::isMiniaturized() const {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.get()));
+  if (!surface || !GDK_IS_TOPLEVEL(surface)) return false;
+  return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+
+// Presenting a minimised toplevel restores it where the window manager allows.
+void GtkMainWindow::deminiaturize() {
+  gtk_window_present(gtkWindow());
+}
+
+void GtkMainWindow::makeKeyAndOrderFront() {
+  gtk_window_present(gtkWindow());
+}
+
+void GtkMainWindow::orderOut() {
+  saveFrame();
+  gtk_widget_set_visible(window_.get(), FALSE);
+}
+
+bool GtkMainWindow::isVisible() const {
+  return gtk_widget_get_visible(window_.get());
+}
+
+void GtkMainWindow::setCloseRequestHandler(std::function<bool()> handler) {
+  closeHandler_ = std::move(handler);
+}
+
+gboolean GtkMainWindow::onCloseRequest(GtkWindow*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->saveFrame();
+  if (self->closeHandler_ && !self->closeHandler_()) return TRUE;  // kept open
+  return FALSE;
+}
+
+void GtkMainWindow::onStateChanged(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (!self->restoring_) self->scheduleSave();
+}
+
+void GtkMainWindow::scheduleSave() {
+  if (autosaveName_.empty()) return;
+  if (saveSource_) g_source_remove(saveSource_);
+  saveSource_ = g_timeout_add(kSaveDelayMs, &GtkMainWindow::onSaveTimeout, this);
+}
+
+gboolean GtkMainWindow::onSaveTimeout(gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->saveSource_ = 0;
+  self->saveFrame();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkMainWindow::saveFrame() {
+  if (autosaveName_.empty()) return;
+  GtkWindow* window = gtkWindow();
+  WindowFrame frame;
+  // While maximized or full screen, GTK keeps the normal size as the default size.
+  gtk_window_get_default_size(window, &frame.width, &frame.height);
+  frame.maximized = gtk_window_is_maximized(window);
+  frame.fullscreen = gtk_window_is_fullscreen(window);
+  if (frame.width <= 0 || frame.height <= 0) return;
+  if (frames_.load(autosaveName_) == frame) return;
+  frames_.save(autosaveName_, frame);
+}
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "GtkObjectRef.h"
+#include "GtkWindowFrameStore.h"
+#include "Platform/Window.h"
+
+namespace holmvik::gtk {
+
+class StartView;
+
+// The main window: a GtkApplicationWindow that shows either the native start
+// view or a web view. Its size and maximized/full-screen state are saved under
+// the autosave name; GTK 4 cannot position toplevels, so placement (including
+// centring) is left to the window manager.
+class GtkMainWindow final : public platform::Window {
+ public:
+  enum class Screen { none, start, web };
+
+  GtkMainWindow(GtkApplication* application, const platform::WindowSpec& spec,
+                const GtkWindowFrameStore& frames);
+  ~GtkMainWindow() override;
+
+  GtkMainWindow(const GtkMainWindow&) = delete;
+  GtkMainWindow& operator=(const GtkMainWindow&) = delete;
+
+  void showStartView(std::shared_ptr<platform::StartViewModel> model,
+                     platform::LayoutDirection direction) override;
+  void showWebView(std::shared_ptr<platform::WebView> webView) override;
+  void setTitle(const std::string& title) override;
+  std::string title() const override;
+  void show() override;
+  bool isMiniaturized() const override;
+  void deminiaturize() override;
+  void makeKeyAndOrderFront() override;
+  void orderOut() override;
+  bool isVisible() const override;
+  void setCloseRequestHandler(std::function<bool()> handler) override;
+
+  GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
+  Screen screen() const { return screen_; }
+  const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
+
+ private:
+  static gboolean onCloseRequest(GtkWindow* window, gpointer data);
+  static void onStateChanged(GObject* object, GParamSpec* spec, gpointer data);
+  static gboolean onSaveTimeout(gpointer data);
+  void setContent(GtkWidget* widget);
+  void scheduleSave();
+  void saveFrame();
+
+  GObjectPtr<GtkWidget> window_;
+  GtkWidget* holder_ = nullptr;  // owned by the window
+  const GtkWindowFrameStore& frames_;
+  std::string autosaveName_;
+  std::string title_;
+  Screen screen_ = Screen::none;
+  std::unique_ptr<StartView> startView_;
+  std::shared_ptr<platform::WebView> webView_;
+  std::function<bool()> closeHandler_;
+  guint saveSource_ = 0;
+  bool restoring_ = false;
+};
+
+}  // namespace holmvik::gtk

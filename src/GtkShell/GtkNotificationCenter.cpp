@@ -1,0 +1,268 @@
+#include "GtkNotificationCenter.h"
+
+#include <utility>
+
+namespace holmvik::gtk {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr int kProbeTimeoutMs = 1000;
+constexpr int kCallTimeoutMs = 5000;
+constexpr unsigned kShowOptions =
+    platform::PresentationOption::banner | platform::PresentationOption::list;
+
+}  // namespace
+
+GtkNotificationCenter::GtkNotificationCenter(GDBusConnection* connection, std::string desktopEntry,
+                                             std::string iconName)
+    : bus_(retain(connection)),
+      cancellable_(g_cancellable_new()),
+      desktopEntry_(std::move(desktopEntry)),
+      iconName_(std::move(iconName)) {
+  if (!bus_) return;
+  // Only the service's own signals: the bus matches the well-known name to its owner.
+  actionSubscription_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), kService, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      &GtkNotificationCenter::onSignal, this, nullptr);
+  closedSubscription_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), kService, kInterface, "NotificationClosed", kPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &GtkNotificationCenter::onSignal, this, nullptr);
+
+  // Servers that read the body as markup get it escaped.
+  std::weak_ptr<void> alive = liveness_.token();
+  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs,
+                         cancellable_.get(), &asyncTrampoline,
+                         asyncData([this, alive](GObject* source, GAsyncResult* result) {
+                           GVariantPtr reply(g_dbus_connection_call_finish(
+                               G_DBUS_CONNECTION(source), result, nullptr));
+                           if (!reply || alive.expired()) return;
+                           GVariantPtr caps(g_variant_get_child_value(reply.get(), 0));
+                           gsize count = 0;
+                           const gchar** names = g_variant_get_strv(caps.get(), &count);
+                           for (gsize i = 0; i < count; ++i) {
+                             if (g_strcmp0(names[i], "body-markup") == 0) bodyMarkup_ = true;
+                           }
+                           g_free(names);
+                         }));
+}
+
+GtkNotificationCenter::~GtkNotificationCenter() {
+  g_cancellable_cancel(cancellable_.get());
+  if (bus_) {
+    if (actionSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), actionSubscription_);
+    if (closedSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), closedSubscription_);
+  }
+}
+
+void GtkNotificationCenter::serviceAnswers(std::function<void(bool)> done) {
+  if (!bus_) {
+    // Still answered later, never from inside the call.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+          (*static_cast<std::function<void(bool)>*>(data))(false);
+          return G_SOURCE_REMOVE;
+        },
+        std::make_unique<std::function<void(bool)>>(std::move(done)).release(),
+        [](gpointer data) {
+          std::unique_ptr<std::function<void(bool)>> owned(
+              static_cast<std::function<void(bool)>*>(data));
+        });
+    return;
+  }
+  std::weak_ptr<void> alive = liveness_.token();
+  g_dbus_connection_call(
+      bus_.get(), kService, kPath, kInterface, "GetServerInformation", nullptr,
+      G_VARIANT_TYPE("(ssss)"), G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, cancellable_.get(),
+      &asyncTrampoline,
+      asyncData([alive, done = std::move(done)](GObject* source, GAsyncResult* result) {
+        GVariantPtr reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+        if (alive.expired()) return;
+        done(reply != nullptr);
+      }));
+}
+
+void GtkNotificationCenter::getAuthorizationStatus(
+    std::function<void(platform::AuthorizationStatus)> done) {
+  serviceAnswers([done = std::move(done)](bool answers) {
+    done(answers ? platform::AuthorizationStatus::authorized
+                 : platform::AuthorizationStatus::denied);
+  });
+}
+
+void GtkNotificationCenter::requestAuthorization(
+    unsigned, std::function<void(bool, std::optional<std::string>)> done) {
+  serviceAnswers([done = std::move(done)](bool answers) {
+    done(answers, answers
+                      ? std::nullopt
+                      : std::optional<std::string>("The notification service is not available."));
+  });
+}
+
+void GtkNotificationCenter::setDelegate(
+    std::weak_ptr<platform::NotificationCenterDelegate> delegate) {
+  delegate_ = std::move(delegate);
+}
+
+void GtkNotificationCenter::add(const platform::NotificationRequest& request) {
+  if (auto delegate = delegate_.lock()) {
+    std::weak_ptr<void> alive = liveness_.token();
+    delegate->willPresent(request, [this, alive, request](unsigned options) {
+      if (!alive.expired()) present(request, options);
+    });
+    return;
+  }
+  present(request, kShowOptions | platform::PresentationOption::sound);
+}
+
+void GtkNotificationCenter::present(const platform::NotificationRequest& request,
+                                    unsigned options) {
+  if (!bus_ || !(options & kShowOptions)) return;
+  Shown shown{request, request.sound && (options & platform::PresentationOption::sound)};
+  Entry& entry = entries_[request.identifier];
+  entry.withdraw = false;
+  if (entry.inFlight) {
+    // Replaces the server's notification once its id is known.
+    entry.queued = std::move(shown);
+    return;
+  }
+  notify(request.identifier, std::move(shown));
+}
+
+void GtkNotificationCenter::notify(const std::string& identifier, Shown shown) {
+  Entry& entry = entries_[identifier];
+  entry.inFlight = true;
+
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", "default");
+  g_variant_builder_add(&actions, "s", "");
+
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                        g_variant_new_string(desktopEntry_.c_str()));
+  if (shown.sound) {
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(2));
+    g_variant_builder_add(&hints, "{sv}", "sound-name",
+                          g_variant_new_string("message-new-instant"));
+  } else {
+    g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
+  }
+
+  const auto& request = shown.request;
+  std::string body = request.body;
+  if (bodyMarkup_) {
+    GCharPtr escaped(g_markup_escape_text(body.c_str(), -1));
+    body = escaped.get();
+  }
+  GVariant* parameters =
+      g_variant_new("(susssasa{sv}i)", "Holmvik", entry.serverId, iconName_.c_str(),
+                    request.title.c_str(), body.c_str(), &actions, &hints, -1);
+
+  std::weak_ptr<void> alive = liveness_.token();
+  g_dbus_connection_call(
+      bus_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_.get(), &asyncTrampoline,
+      asyncData([this, alive, identifier, request](GObject* source, GAsyncResult* result) {
+        GVariantPtr reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+        if (alive.expired()) return;
+        auto found = entries_.find(identifier);
+        if (found == entries_.end()) return;
+        Entry& e = found->second;
+        e.inFlight = false;
+        if (reply) {
+          guint32 id = 0;
+          g_variant_get(reply.get(), "(u)", &id);
+          if (e.serverId != 0 && e.serverId != id) shown_.erase(e.serverId);
+          e.serverId = id;
+          shown_[id] = request;
+        }
+        if (e.withdraw) {
+          if (e.serverId) closeOnServer(e.serverId);
+          shown_.erase(e.serverId);
+          entries_.erase(found);
+          return;
+        }
+        if (e.queued) {
+          Shown next = std::move(*e.queued);
+          e.queued.reset();
+          notify(identifier, std::move(next));
+          return;
+        }
+        if (e.serverId == 0) entries_.erase(found);
+      }));
+}
+
+void GtkNotificationCenter::removeDelivered(const std::vector<std::string>& identifiers) {
+  withdraw(identifiers);
+}
+
+// Notifications are delivered at once: nothing waits as pending apart from a
+// request whose Notify call is still under way.
+void GtkNotificationCenter::removePending(const std::vector<std::string>& identifiers) {
+  withdraw(identifiers);
+}
+
+void GtkNotificationCenter::withdraw(const std::vector<std::string>& identifiers) {
+  for (const auto& identifier : identifiers) {
+    auto found = entries_.find(identifier);
+    if (found == entries_.end()) continue;
+    Entry& entry = found->second;
+    if (entry.inFlight) {
+      entry.withdraw = true;
+      entry.queued.reset();
+      continue;
+    }
+    if (entry.serverId) {
+      closeOnServer(entry.serverId);
+      shown_.erase(entry.serverId);
+    }
+    entries_.erase(found);
+  }
+}
+
+void GtkNotificationCenter::closeOnServer(guint32 serverId) {
+  if (!bus_) return;
+  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
+                         g_variant_new("(u)", serverId), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                         kCallTimeoutMs, cancellable_.get(), nullptr, nullptr);
+}
+
+void GtkNotificationCenter::onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                     const gchar* signal, GVariant* parameters, gpointer data) {
+  auto* self = static_cast<GtkNotificationCenter*>(data);
+  if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    guint32 id = 0;
+    const gchar* action = nullptr;
+    g_variant_get(parameters, "(u&s)", &id, &action);
+    const auto found = self->shown_.find(id);
+    if (found == self->shown_.end()) return;  // not one of ours
+    const platform::NotificationRequest request = found->second;
+    // Every action counts as a click on the notification.
+    if (auto delegate = self->delegate_.lock()) delegate->didReceive(request, [] {});
+    return;
+  }
+  if (g_strcmp0(signal, "NotificationClosed") == 0 &&
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+    guint32 id = 0;
+    guint32 reason = 0;
+    g_variant_get(parameters, "(uu)", &id, &reason);
+    if (!self->shown_.erase(id)) return;
+    for (auto it = self->entries_.begin(); it != self->entries_.end(); ++it) {
+      if (it->second.serverId == id && !it->second.inFlight) {
+        self->entries_.erase(it);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,193 @@
+#include "GtkPanels.h"
+
+#include "GtkObjectRef.h"
+
+namespace holmvik::gtk {
+
+namespace {
+constexpr int kPromptWidth = 260;
+constexpr int kPromptHeight = 24;
+}  // namespace
+
+struct GtkPanels::Panel {
+  GtkPanels* owner = nullptr;
+  GtkModalRegistry::Id id = 0;
+  GtkWidget* dialog = nullptr;               // message dialogs; owned by GTK's toplevel list
+  GObjectPtr<GtkFileChooserNative> chooser;  // the open panel
+  GtkWidget* entry = nullptr;                // prompts only
+  Finish finish;
+};
+
+GtkPanels::GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modals)
+    : parent_(std::move(parent)), modals_(modals) {}
+
+GtkPanels::~GtkPanels() {
+  // Panels still open at exit are taken down without answering.
+  for (auto& [id, panel] : open_) {
+    modals_.remove(id);
+    if (panel->dialog) {
+      g_signal_handlers_disconnect_by_data(panel->dialog, panel.get());
+      gtk_window_destroy(GTK_WINDOW(panel->dialog));
+    }
+    if (panel->chooser) {
+      g_signal_handlers_disconnect_by_data(panel->chooser.get(), panel.get());
+      gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(panel->chooser.get()));
+    }
+  }
+}
+
+GtkWidget* GtkPanels::messageDialog(const std::string& messageText,
+                                    const std::string& informativeText) {
+  GtkWindow* parent = parent_ ? parent_() : nullptr;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
+      GTK_BUTTONS_NONE, "%s", messageText.c_str());
+  if (!informativeText.empty()) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                             informativeText.c_str());
+  }
+  return dialog;
+}
+
+void GtkPanels::run(GtkWidget* dialog, GtkWidget* entry, const std::string& title, Finish finish) {
+  auto panel = std::make_unique<Panel>();
+  panel->owner = this;
+  panel->dialog = dialog;
+  panel->entry = entry;
+  panel->finish = std::move(finish);
+  const auto id = modals_.add(title, [this, dialog, entry](const GtkModalRegistry::Answer& answer) {
+    for (auto& [panelId, open] : open_) {
+      if (open->dialog != dialog) continue;
+      if (answer.text && entry) gtk_editable_set_text(GTK_EDITABLE(entry), answer.text->c_str());
+      this->finish(panelId, answer.ok, std::nullopt);
+      return true;
+    }
+    return false;
+  });
+  panel->id = id;
+  g_signal_connect(dialog, "response", G_CALLBACK(&GtkPanels::onResponse), panel.get());
+  open_[id] = std::move(panel);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void GtkPanels::finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files) {
+  auto found = open_.find(id);
+  if (found == open_.end()) return;
+  std::unique_ptr<Panel> panel = std::move(found->second);
+  open_.erase(found);
+  modals_.remove(id);
+
+  std::string text;
+  if (panel->entry) text = gtk_editable_get_text(GTK_EDITABLE(panel->entry));
+  if (panel->dialog) {
+    g_signal_handlers_disconnect_by_data(panel->dialog, panel.get());
+    gtk_window_destroy(GTK_WINDOW(panel->dialog));
+  }
+  if (panel->chooser) {
+    g_signal_handlers_disconnect_by_data(panel->chooser.get(), panel.get());
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(panel->chooser.get()));
+  }
+  // The panel is closed now; answer once.
+  panel->finish(ok, text, std::move(files));
+}
+
+void GtkPanels::onResponse(GtkDialog*, int response, gpointer data) {
+  auto* panel = static_cast<Panel*>(data);
+  panel->owner->finish(panel->id, response == GTK_RESPONSE_OK, std::nullopt);
+}
+
+void GtkPanels::alert(const std::string& messageText, const std::string& informativeText,
+                      std::function<void()> done) {
+  GtkWidget* dialog = messageDialog(messageText, informativeText);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  run(dialog, nullptr, messageText,
+      [done = std::move(done)](bool, const std::string&, auto) { done(); });
+}
+
+// GNOME places the affirmative button last (rightmost), where the first
+// button of the other desktop sits: "Cancel" is added first.
+void GtkPanels::confirm(const std::string& messageText, const std::string& informativeText,
+                        std::function<void(bool)> done) {
+  GtkWidget* dialog = messageDialog(messageText, informativeText);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  run(dialog, nullptr, messageText,
+      [done = std::move(done)](bool ok, const std::string&, auto) { done(ok); });
+}
+
+void GtkPanels::prompt(const std::string& messageText, const std::string& informativeText,
+                       const std::string& defaultText,
+                       std::function<void(std::optional<std::string>)> done) {
+  GtkWidget* dialog = messageDialog(messageText, informativeText);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+
+  GtkWidget* entry = gtk_entry_new();
+  gtk_widget_set_name(entry, "prompt");
+  gtk_editable_set_text(GTK_EDITABLE(entry), defaultText.c_str());
+  gtk_widget_set_size_request(entry, kPromptWidth, kPromptHeight);
+  gtk_widget_set_halign(entry, GTK_ALIGN_CENTER);
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  gtk_box_append(GTK_BOX(area), entry);
+
+  run(dialog, entry, messageText, [done = std::move(done)](bool ok, const std::string& text, auto) {
+    done(ok ? std::optional<std::string>(text) : std::nullopt);
+  });
+  gtk_widget_grab_focus(entry);
+}
+
+void GtkPanels::openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
+                          std::function<void(std::optional<std::vector<std::string>>)> done) {
+  GtkWindow* parent = parent_ ? parent_() : nullptr;
+  // A GTK chooser picks either files or folders: a directory upload picks folders.
+  const auto action =
+      canChooseDirectories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  auto panel = std::make_unique<Panel>();
+  panel->owner = this;
+  panel->chooser.reset(gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr));
+  GtkFileChooserNative* chooser = panel->chooser.get();
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), allowsMultipleSelection);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  panel->finish = [done = std::move(done)](bool ok, const std::string&,
+                                           std::optional<std::vector<std::string>> files) {
+    done(ok ? std::move(files) : std::nullopt);
+  };
+  const auto id = modals_.add("Open", [this, chooser](const GtkModalRegistry::Answer& answer) {
+    for (auto& [panelId, open] : open_) {
+      if (open->chooser.get() != chooser) continue;
+      this->finish(panelId, answer.ok,
+                   answer.files
+                       ? answer.files
+                       : std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+      return true;
+    }
+    return false;
+  });
+  panel->id = id;
+  g_signal_connect(chooser, "response", G_CALLBACK(&GtkPanels::onChooserResponse), panel.get());
+  open_[id] = std::move(panel);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void GtkPanels::onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data) {
+  auto* panel = static_cast<Panel*>(data);
+  if (response != GTK_RESPONSE_ACCEPT) {
+    panel->owner->finish(panel->id, false, std::nullopt);
+    return;
+  }
+  std::vector<std::string> paths;
+  GObjectPtr<GListModel> files(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
+  const guint count = files ? g_list_model_get_n_items(files.get()) : 0;
+  for (guint i = 0; i < count; ++i) {
+    GObjectPtr<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
+    GCharPtr path(g_file_get_path(file.get()));
+    if (path) paths.emplace_back(path.get());  // only files with a local path can be uploaded
+  }
+  panel->owner->finish(panel->id, true, std::move(paths));
+}
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "GtkModalRegistry.h"
+#include "Platform/Panels.h"
+
+namespace holmvik::gtk {
+
+// Page panels as GTK dialogs: GtkMessageDialog for alert, confirm and prompt
+// (modal and transient for the main window; bold message text, secondary text
+// below), GtkFileChooserNative for the open panel. Escape and the window's close
+// button count as "Cancel".
+class GtkPanels final : public platform::Panels {
+ public:
+  GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modals);
+  ~GtkPanels() override;
+
+  GtkPanels(const GtkPanels&) = delete;
+  GtkPanels& operator=(const GtkPanels&) = delete;
+
+  void alert(const std::string& messageText, const std::string& informativeText,
+             std::function<void()> done) override;
+  void confirm(const std::string& messageText, const std::string& informativeText,
+               std::function<void(bool)> done) override;
+  void prompt(const std::string& messageText, const std::string& informativeText,
+              const std::string& defaultText,
+              std::function<void(std::optional<std::string>)> done) override;
+  void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
+                 std::function<void(std::optional<std::vector<std::string>>)> done) override;
+
+ private:
+  struct Panel;
+  using Finish = std::function<void(bool ok, const std::string& text,
+                                    std::optional<std::vector<std::string>> files)>;
+
+  GtkWidget* messageDialog(const std::string& messageText, const std::string& informativeText);
+  void run(GtkWidget* dialog, GtkWidget* entry, const std::string& title, Finish finish);
+  void finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files);
+  static void onResponse(GtkDialog* dialog, int response, gpointer data);
+  static void onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data);
+
+  std::function<GtkWindow*()> parent_;
+  GtkModalRegistry& modals_;
+  std::map<std::uint64_t, std::unique_ptr<Panel>> open_;
+};
+
+}  // namespace holmvik::gtk

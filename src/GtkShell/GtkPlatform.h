@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GtkApplicationBackend.h"
+#include "GtkCallbackRouter.h"
+#include "GtkDispatcher.h"
+#include "GtkModalRegistry.h"
+#include "GtkNotificationCenter.h"
+#include "GtkPanels.h"
+#include "GtkWindowFrameStore.h"
+#include "GtkWorkspace.h"
+#include "Platform/Platform.h"
+#include "WebKitContext.h"
+
+namespace holmvik::gtk {
+
+class GtkMainWindow;
+
+// The whole platform over GTK 4 and WebKitGTK. Made once the GtkApplication
+// has started up (registered on the session bus); lives until it shuts down.
+class GtkPlatform final : public platform::Platform {
+ public:
+  struct Options {
+    std::string applicationId;
+    // PEM file of an extra trusted CA for the web views (demo builds only).
+    std::string extraCaFile;
+  };
+
+  GtkPlatform(GtkApplication* application, const Options& options);
+  ~GtkPlatform() override;
+
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+
+  platform::Dispatcher& dispatcher() override { return dispatcher_; }
+  platform::Application& application() override { return application_; }
+  platform::Workspace& workspace() override { return workspace_; }
+  platform::Panels& panels() override { return panels_; }
+  platform::NotificationCenter& notificationCenter() override { return notifications_; }
+  platform::WebsiteDataStore& defaultDataStore() override { return webkit_->dataStore(); }
+
+  std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
+  std::shared_ptr<platform::WebView> makeWebView(
+      const platform::WebViewConfiguration& configuration) override;
+  std::unique_ptr<platform::WebAuthenticationSession> makeWebAuthenticationSession(
+      const platform::WebAuthenticationRequest& request,
+      std::shared_ptr<platform::Window> anchor) override;
+
+  // Events of the GtkApplication after launch.
+  void reopen() { application_.reopen(); }
+  void open(const std::vector<std::string>& urls) { router_.route(urls); }
+
+  // For the test probe.
+  GtkApplicationBackend& applicationBackend() { return application_; }
+  GtkModalRegistry& modals() { return modals_; }
+  std::shared_ptr<GtkMainWindow> mainWindow() const { return window_.lock(); }
+
+ private:
+  GtkWindow* mainGtkWindow() const;
+
+  GtkDispatcher dispatcher_;
+  GtkApplicationBackend application_;
+  std::string language_;
+  GtkWindowFrameStore frames_;
+  GtkModalRegistry modals_;
+  GtkCallbackRouter router_;
+  GtkWorkspace workspace_;
+  GtkPanels panels_;
+  GtkNotificationCenter notifications_;
+  std::unique_ptr<WebKitContext> webkit_;
+  std::weak_ptr<GtkMainWindow> window_;
+};
+
+}  // namespace holmvik::gtk

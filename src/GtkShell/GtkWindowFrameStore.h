@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace holmvik::gtk {
+
+// The saved size and state of a window. GTK 4 cannot place toplevels, so the
+// position is left to the window manager and is not kept.
+struct WindowFrame {
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  bool fullscreen = false;
+  friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
+};
+
+// Window frames by autosave name in one small JSON file, replaced atomically.
+// An unreadable file or entry reads as absent; failed writes are silent.
+class GtkWindowFrameStore {
+ public:
+  explicit GtkWindowFrameStore(std::filesystem::path file);
+  // $XDG_STATE_HOME/holmvik/windows.json (XDG_STATE_HOME defaults to ~/.local/state).
+  static std::filesystem::path defaultFile();
+
+  std::optional<WindowFrame> load(const std::string& name) const;
+  void save(const std::string& name, const WindowFrame& frame) const;
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,137 @@
+#include "GtkWorkspace.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "MacCore/Wording.h"
+
+namespace holmvik::gtk {
+
+namespace {
+constexpr int kHostnameTimeoutMs = 1000;
+constexpr int kFileManagerTimeoutMs = 3000;
+
+std::string fileUri(const std::string& path) {
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GCharPtr uri(g_file_get_uri(file.get()));
+  return uri ? uri.get() : std::string();
+}
+}  // namespace
+
+GtkWorkspace::GtkWorkspace(GDBusConnection* sessionBus)
+    : sessionBus_(retain(sessionBus)), cancellable_(g_cancellable_new()) {
+  fetchPrettyHostname();
+}
+
+GtkWorkspace::~GtkWorkspace() {
+  g_cancellable_cancel(cancellable_.get());
+}
+
+void GtkWorkspace::launchDefault(const std::string& uri, std::function<void()> failed) {
+  GdkDisplay* display = gdk_display_get_default();
+  GObjectPtr<GdkAppLaunchContext> context(display ? gdk_display_get_app_launch_context(display)
+                                                  : nullptr);
+  g_app_info_launch_default_for_uri_async(
+      uri.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, nullptr,
+      &asyncTrampoline, asyncData([failed = std::move(failed)](GObject*, GAsyncResult* result) {
+        const bool ok = g_app_info_launch_default_for_uri_finish(result, nullptr);
+        if (!ok && failed) failed();
+      }));
+}
+
+void GtkWorkspace::openURL(const std::string& url) {
+  launchDefault(url);
+}
+
+void GtkWorkspace::revealFile(const std::string& path) {
+  const std::string uri = fileUri(path);
+  if (uri.empty()) return;
+  const std::string folder = fileUri(std::filesystem::path(path).parent_path().string());
+  if (!sessionBus_) {
+    launchDefault(folder);
+    return;
+  }
+  GVariantBuilder uris;
+  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&uris, "s", uri.c_str());
+  g_dbus_connection_call(
+      sessionBus_.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, cancellable_.get(), &asyncTrampoline,
+      asyncData([folder](GObject* source, GAsyncResult* result) {
+        GErrorPtr error;
+        GError* raw = nullptr;
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+        error.reset(raw);
+        if (reply) return;
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        // No file manager on the bus: open the folder instead.
+        launchDefault(folder);
+      }));
+}
+
+void GtkWorkspace::announceDownloadFinished(const std::string& path) {
+  const std::string uri = fileUri(path);
+  if (!uri.empty()) gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri.c_str());
+}
+
+std::vector<std::string> GtkWorkspace::preferredLanguages() const {
+  return preferredLanguagesFromEnvironment([](const char* name) { return std::getenv(name); });
+}
+
+void GtkWorkspace::fetchPrettyHostname() {
+  std::weak_ptr<void> alive = liveness_.token();
+  g_bus_get(G_BUS_TYPE_SYSTEM, cancellable_.get(), &asyncTrampoline,
+            asyncData([this, alive](GObject*, GAsyncResult* result) {
+              GObjectPtr<GDBusConnection> system(g_bus_get_finish(result, nullptr));
+              if (!system || alive.expired()) return;
+              g_dbus_connection_call(
+                  system.get(), "org.freedesktop.hostname1", "/org/freedesktop/hostname1",
+                  "org.freedesktop.DBus.Properties", "Get",
+                  g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"),
+                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kHostnameTimeoutMs,
+                  cancellable_.get(), &asyncTrampoline,
+                  asyncData([this, alive](GObject* source, GAsyncResult* reply) {
+                    GVariantPtr value(
+                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), reply, nullptr));
+                    if (!value || alive.expired()) return;
+                    GVariantPtr inner;
+                    GVariant* raw = nullptr;
+                    g_variant_get(value.get(), "(v)", &raw);
+                    inner.reset(raw);
+                    if (!inner || !g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_STRING)) return;
+                    const std::string name = g_variant_get_string(inner.get(), nullptr);
+                    if (name.empty()) return;
+                    std::lock_guard lock(mutex_);
+                    prettyHostname_ = name;
+                  }));
+            }));
+}
+
+std::optional<std::string> GtkWorkspace::computerName() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (prettyHostname_) return prettyHostname_;
+  }
+  const char* host = g_get_host_name();
+  if (!host || !*host) return std::nullopt;
+  return std::string(host);
+}
+
+std::optional<std::string> GtkWorkspace::downloadsFolder() const {
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir) {
+    return std::string(dir);
+  }
+  std::error_code error;
+  const auto fallback = std::filesystem::path(g_get_home_dir()) / "Downloads";
+  if (std::filesystem::is_directory(fallback, error)) return fallback.string();
+  return std::nullopt;
+}
+
+std::string GtkWorkspace::temporaryFolder() const {
+  return g_get_tmp_dir();
+}
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "GtkObjectRef.h"
+#include "Platform/Workspace.h"
+
+namespace holmvik::gtk {
+
+// The desktop around the app:
+// - openURL: the default handler for the URI's scheme (GIO, with the display's
+//   launch context);
+// - revealFile: org.freedesktop.FileManager1.ShowItems, else the containing
+//   folder is opened;
+// - announceDownloadFinished: the file is added to the recently used files;
+// - computerName: the pretty host name of systemd-hostnamed when it answers
+//   quickly, else the host name;
+// - downloadsFolder: the XDG download folder, else ~/Downloads if it exists.
+class GtkWorkspace final : public platform::Workspace {
+ public:
+  explicit GtkWorkspace(GDBusConnection* sessionBus);
+  ~GtkWorkspace() override;
+
+  GtkWorkspace(const GtkWorkspace&) = delete;
+  GtkWorkspace& operator=(const GtkWorkspace&) = delete;
+
+  void openURL(const std::string& url) override;
+  void revealFile(const std::string& path) override;
+  void announceDownloadFinished(const std::string& path) override;
+
+  std::vector<std::string> preferredLanguages() const override;
+  std::optional<std::string> computerName() const override;
+  std::optional<std::string> downloadsFolder() const override;
+  std::string temporaryFolder() const override;
+
+  // Opens `uri` with its default application; `failed` runs on failure.
+  static void launchDefault(const std::string& uri, std::function<void()> failed = {});
+
+ private:
+  void fetchPrettyHostname();
+
+  GObjectPtr<GDBusConnection> sessionBus_;
+  GObjectPtr<GCancellable> cancellable_;
+  mutable std::mutex mutex_;
+  std::optional<std::string> prettyHostname_;
+  Liveness liveness_;
+};
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "GtkObjectRef.h"
+#include "MacCore/Company.h"
+#include "Platform/StartViewModel.h"
+#include "Platform/Window.h"
+
+namespace holmvik::gtk {
+
+// The native start screen over a StartViewModel: the e-mail step or the
+// sign-in step, and the error line. It holds no state beyond what GTK keeps
+// (focus, cursor); every action goes to the model, and every model change is
+// rendered again. Widget names identify the parts: "column", "icon", "title",
+// "hint", "email", "continue", "signin", "other-email", "error".
+class StartView {
+ public:
+  StartView(std::shared_ptr<platform::StartViewModel> model, platform::LayoutDirection direction);
+  ~StartView();
+
+  StartView(const StartView&) = delete;
+  StartView& operator=(const StartView&) = delete;
+
+  GtkWidget* widget() const { return root_.get(); }
+
+  // The icon name under which the app icon is found in the icon theme.
+  static const char* iconName();
+
+ private:
+  enum class Step { none, email, signIn };
+
+  void render();
+  void build(Step step, const std::optional<Company>& company);
+  void clearColumn();
+  void applyDirection();
+  void applyDefaultWidget();
+  GtkWidget* addLabel(const char* name, const std::string& text, const char* cssClass);
+  GtkWidget* addButton(const char* name, bool prominent, GCallback onClicked);
+
+  static void onMap(GtkWidget* widget, gpointer data);
+  static void onEmailMap(GtkWidget* widget, gpointer data);
+  static void onEmailChanged(GtkEditable* editable, gpointer data);
+  static void onEmailActivate(GtkEntry* entry, gpointer data);
+  static void onContinue(GtkButton* button, gpointer data);
+  static void onSignIn(GtkButton* button, gpointer data);
+  static void onOtherEmail(GtkButton* button, gpointer data);
+
+  std::shared_ptr<platform::StartViewModel> model_;
+  platform::StartViewModel::ObserverId observer_ = 0;
+  GtkTextDirection direction_;
+
+  GObjectPtr<GtkWidget> root_;
+  GtkWidget* column_ = nullptr;
+  GtkWidget* title_ = nullptr;
+  GtkWidget* hint_ = nullptr;
+  GtkWidget* email_ = nullptr;
+  GtkWidget* continue_ = nullptr;
+  GtkWidget* signIn_ = nullptr;
+  GtkWidget* otherEmail_ = nullptr;
+  GtkWidget* error_ = nullptr;
+
+  Step step_ = Step::none;
+  std::optional<Company> company_;
+  bool wasBusy_ = false;
+  bool writingEmail_ = false;
+};
+
+}  // namespace holmvik::gtk

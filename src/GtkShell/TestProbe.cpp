@@ -1,0 +1,352 @@
+#include "TestProbe.h"
+
+#include <gio/gunixsocketaddress.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "GtkMainWindow.h"
+#include "GtkPlatform.h"
+#include "WebKitContext.h"
+
+namespace holmvik::gtk {
+
+using nlohmann::json;
+
+struct TestProbe::Client {
+  GObjectPtr<GSocketConnection> connection;
+  GObjectPtr<GDataInputStream> input;
+};
+
+namespace {
+
+std::string widgetId(GtkWidget* widget) {
+  const char* name = gtk_widget_get_name(widget);
+  // GTK answers the type name for widgets that were never named.
+  if (!name || g_strcmp0(name, G_OBJECT_TYPE_NAME(widget)) == 0) return {};
+  return name;
+}
+
+std::string widgetText(GtkWidget* widget) {
+  const char* text = nullptr;
+  if (GTK_IS_LABEL(widget)) {
+    text = gtk_label_get_text(GTK_LABEL(widget));
+  } else if (GTK_IS_BUTTON(widget)) {
+    text = gtk_button_get_label(GTK_BUTTON(widget));
+  } else if (GTK_IS_EDITABLE(widget)) {
+    text = gtk_editable_get_text(GTK_EDITABLE(widget));
+  }
+  return text ? text : "";
+}
+
+bool hasFocus(GtkWidget* widget) {
+  if (gtk_widget_is_focus(widget)) return true;
+  if (GTK_IS_ENTRY(widget)) {
+    GtkEditable* delegate = gtk_editable_get_delegate(GTK_EDITABLE(widget));
+    return delegate && gtk_widget_is_focus(GTK_WIDGET(delegate));
+  }
+  return false;
+}
+
+json node(GtkWidget* widget, GtkWidget* window) {
+  json classes = json::array();
+  if (char** names = gtk_widget_get_css_classes(widget)) {
+    for (char** c = names; *c; ++c) classes.push_back(*c);
+    g_strfreev(names);
+  }
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(widget, window, &bounds)) graphene_rect_init(&bounds, 0, 0, 0, 0);
+  json children = json::array();
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    children.push_back(node(child, window));
+  }
+  const char* placeholder =
+      GTK_IS_ENTRY(widget) ? gtk_entry_get_placeholder_text(GTK_ENTRY(widget)) : nullptr;
+  return {{"type", G_OBJECT_TYPE_NAME(widget)},
+          {"id", widgetId(widget)},
+          {"text", widgetText(widget)},
+          {"placeholder", placeholder ? placeholder : ""},
+          {"sensitive", static_cast<bool>(gtk_widget_is_sensitive(widget))},
+          {"visible", static_cast<bool>(gtk_widget_get_mapped(widget))},
+          {"direction", gtk_widget_get_direction(widget) == GTK_TEXT_DIR_RTL ? "rtl" : "ltr"},
+          {"classes", classes},
+          {"x", static_cast<int>(bounds.origin.x)},
+          {"y", static_cast<int>(bounds.origin.y)},
+          {"width", static_cast<int>(bounds.size.width)},
+          {"height", static_cast<int>(bounds.size.height)},
+          {"focus", hasFocus(widget)},
+          {"children", children}};
+}
+
+std::vector<GtkWidget*> toplevels() {
+  std::vector<GtkWidget*> windows;
+  GListModel* list = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
+    GObjectPtr<GtkWidget> window(GTK_WIDGET(g_list_model_get_item(list, i)));
+    windows.push_back(window.get());
+  }
+  return windows;
+}
+
+GtkWidget* findNamed(GtkWidget* widget, const std::string& id) {
+  if (widgetId(widget) == id) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = findNamed(child, id)) return found;
+  }
+  return nullptr;
+}
+
+// Mapped widgets win over hidden ones of the same name.
+GtkWidget* findWidget(const std::string& id) {
+  GtkWidget* hidden = nullptr;
+  for (GtkWidget* window : toplevels()) {
+    if (GtkWidget* found = findNamed(window, id)) {
+      if (gtk_widget_get_mapped(found)) return found;
+      if (!hidden) hidden = found;
+    }
+  }
+  return hidden;
+}
+
+json error(const std::string& message) {
+  return {{"error", message}};
+}
+
+}  // namespace
+
+std::unique_ptr<TestProbe> TestProbe::startFromEnvironment(GtkPlatform& platform) {
+  const char* path = std::getenv("HOLMVIK_TEST_PROBE");
+  if (!path || !*path) return nullptr;
+
+  struct stat existing {};
+  if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) unlink(path);
+
+  GObjectPtr<GSocketService> service(g_socket_service_new());
+  GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(path));
+  // Made private to the user from the start.
+  const mode_t previous = umask(0177);
+  const gboolean ok = g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(),
+                                                    G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
+                                                    nullptr, nullptr, nullptr);
+  umask(previous);
+  if (!ok) return nullptr;
+  chmod(path, 0600);
+  return std::make_unique<TestProbe>(platform, path, std::move(service));
+}
+
+TestProbe::TestProbe(GtkPlatform& platform, std::string path, GObjectPtr<GSocketService> service)
+    : platform_(platform),
+      path_(std::move(path)),
+      service_(std::move(service)),
+      cancellable_(g_cancellable_new()) {
+  g_signal_connect(service_.get(), "incoming", G_CALLBACK(&TestProbe::onIncoming), this);
+  g_socket_service_start(service_.get());
+}
+
+TestProbe::~TestProbe() {
+  g_cancellable_cancel(cancellable_.get());
+  g_signal_handlers_disconnect_by_data(service_.get(), this);
+  g_socket_service_stop(service_.get());
+  g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+  clients_.clear();
+  unlink(path_.c_str());
+}
+
+gboolean TestProbe::onIncoming(GSocketService*, GSocketConnection* connection, GObject*,
+                               gpointer data) {
+  auto* self = static_cast<TestProbe*>(data);
+  auto client = std::make_shared<Client>();
+  client->connection = retain(connection);
+  client->input.reset(
+      g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
+  g_data_input_stream_set_newline_type(client->input.get(), G_DATA_STREAM_NEWLINE_TYPE_LF);
+  self->clients_.insert(client);
+  self->readNext(client);
+  return TRUE;
+}
+
+void TestProbe::readNext(const std::shared_ptr<Client>& client) {
+  std::weak_ptr<Client> weak = client;
+  std::weak_ptr<void> alive = liveness_.token();
+  g_data_input_stream_read_line_async(
+      client->input.get(), G_PRIORITY_DEFAULT, cancellable_.get(), &asyncTrampoline,
+      asyncData([this, weak, alive](GObject* source, GAsyncResult* result) {
+        gsize length = 0;
+        GCharPtr line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result,
+                                                           &length, nullptr));
+        auto reader = weak.lock();
+        if (alive.expired() || !reader) return;
+        if (!line) {  // closed by the other side, or broken
+          clients_.erase(reader);
+          return;
+        }
+        handle(line.get(), [this, weak, alive](const json& answer) {
+          auto c = weak.lock();
+          if (alive.expired() || !c) return;
+          const std::string text = answer.dump() + "\n";
+          GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(c->connection.get()));
+          if (!g_output_stream_write_all(out, text.data(), text.size(), nullptr, nullptr,
+                                         nullptr)) {
+            clients_.erase(c);
+            return;
+          }
+          // One command at a time per client, so answers keep their order.
+          readNext(c);
+        });
+      }));
+}
+
+void TestProbe::handle(const std::string& line, Reply reply) {
+  const json request = json::parse(line, nullptr, false);
+  if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
+      !request["cmd"].is_string()) {
+    reply(error("expected a JSON object with \"cmd\""));
+    return;
+  }
+  const std::string cmd = request["cmd"];
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    const auto it = request.find(key);
+    if (it == request.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+
+  if (cmd == "tree") return reply(tree());
+  if (cmd == "menu") return reply(menu());
+  if (cmd == "state") return reply(state());
+  if (cmd == "eval") {
+    const auto script = text("js");
+    if (!script) return reply(error("missing \"js\""));
+    return eval(*script, std::move(reply));
+  }
+  if (cmd == "activate") {
+    const auto id = text("id");
+    if (!id) return reply(error("missing \"id\""));
+    return reply(activate(*id));
+  }
+  if (cmd == "settext") {
+    const auto id = text("id");
+    const auto value = text("text");
+    if (!id || !value) return reply(error("missing \"id\" or \"text\""));
+    return reply(setText(*id, *value));
+  }
+  if (cmd == "panel") {
+    GtkModalRegistry::Answer answer;
+    const auto which = text("answer");
+    if (!which || (*which != "ok" && *which != "cancel")) {
+      return reply(error("\"answer\" must be \"ok\" or \"cancel\""));
+    }
+    answer.ok = *which == "ok";
+    answer.text = text("text");
+    if (const auto files = request.find("files"); files != request.end()) {
+      if (!files->is_array()) return reply(error("\"files\" must be an array"));
+      std::vector<std::string> paths;
+      for (const auto& file : *files) {
+        if (!file.is_string()) return reply(error("\"files\" must hold strings"));
+        paths.push_back(file.get<std::string>());
+      }
+      answer.files = std::move(paths);
+    }
+    return reply({{"ok", platform_.modals().answerFront(answer)}});
+  }
+  if (cmd == "quit") {
+    reply({{"ok", true}});
+    platform_.application().quit();
+    return;
+  }
+  reply(error("unknown command: " + cmd));
+}
+
+json TestProbe::tree() const {
+  json windows = json::array();
+  for (GtkWidget* window : toplevels()) {
+    const char* title = gtk_window_get_title(GTK_WINDOW(window));
+    windows.push_back({{"title", title ? title : ""},
+                       {"visible", static_cast<bool>(gtk_widget_get_visible(window))},
+                       {"width", gtk_widget_get_width(window)},
+                       {"height", gtk_widget_get_height(window)},
+                       {"root", node(window, window)}});
+  }
+  return {{"windows", windows}};
+}
+
+json TestProbe::menu() const {
+  json menus = json::array();
+  for (const auto& submenu : platform_.applicationBackend().mainMenu().menus) {
+    json items = json::array();
+    for (const auto& item : submenu.items) {
+      items.push_back({{"title", item.title},
+                       {"accel", GtkApplicationBackend::accelerator(item)},
+                       {"separator", item.separator}});
+    }
+    menus.push_back({{"title", GtkApplicationBackend::displayedTitle(submenu)}, {"items", items}});
+  }
+  return {{"menus", menus}};
+}
+
+json TestProbe::state() const {
+  json answer = {{"url", nullptr}, {"screen", "none"}, {"modal", nullptr}};
+  if (auto window = platform_.mainWindow()) {
+    switch (window->screen()) {
+      case GtkMainWindow::Screen::start:
+        answer["screen"] = "start";
+        break;
+      case GtkMainWindow::Screen::web:
+        answer["screen"] = "web";
+        break;
+      case GtkMainWindow::Screen::none:
+        break;
+    }
+    if (const auto& view = window->webView()) {
+      if (auto url = view->url()) answer["url"] = *url;
+    }
+  }
+  if (auto title = platform_.modals().frontTitle()) answer["modal"] = *title;
+  return answer;
+}
+
+json TestProbe::activate(const std::string& id) const {
+  GtkWidget* widget = findWidget(id);
+  if (!widget || !gtk_widget_is_sensitive(widget) || !gtk_widget_get_mapped(widget)) {
+    return {{"ok", false}};
+  }
+  // Signals directly: GtkButton's own activation waits for a press animation.
+  if (GTK_IS_BUTTON(widget)) {
+    g_signal_emit_by_name(widget, "clicked");
+  } else if (GTK_IS_ENTRY(widget)) {
+    g_signal_emit_by_name(widget, "activate");
+  } else if (!gtk_widget_activate(widget)) {
+    return {{"ok", false}};
+  }
+  return {{"ok", true}};
+}
+
+json TestProbe::setText(const std::string& id, const std::string& text) const {
+  GtkWidget* widget = findWidget(id);
+  if (!widget || !GTK_IS_EDITABLE(widget) || !gtk_widget_is_sensitive(widget))
+    return {{"ok", false}};
+  gtk_editable_set_text(GTK_EDITABLE(widget), text.c_str());
+  return {{"ok", true}};
+}
+
+void TestProbe::eval(const std::string& script, Reply reply) {
+  auto window = platform_.mainWindow();
+  const auto view = window ? window->webView() : nullptr;
+  if (!view) {
+    reply({{"result", nullptr}, {"error", "no web view"}});
+    return;
+  }
+  WebKitContext::evaluateForProbe(*view, script,
+                                  [reply = std::move(reply)](std::optional<std::string> result,
+                                                             std::optional<std::string> failure) {
+                                    json answer = {{"result", nullptr}, {"error", nullptr}};
+                                    if (result) answer["result"] = *result;
+                                    if (failure) answer["error"] = *failure;
+                                    reply(answer);
+                                  });
+}
+
+}  // namespace holmvik::gtk

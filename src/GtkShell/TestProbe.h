@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "GtkObjectRef.h"
+
+namespace holmvik::gtk {
+
+class GtkPlatform;
+
+// The end-to-end test probe: when HOLMVIK_TEST_PROBE names a Unix socket path,
+// the app listens there (mode 0600) for JSON-line commands that read the
+// widget tree, the menus and the app's state, run a script in the web view,
+// press buttons, set texts, answer the open modal panel and quit. Everything
+// runs on the main thread. Builds without the probe compile none of this.
+class TestProbe {
+ public:
+  // None when the variable is unset or the socket cannot be made.
+  static std::unique_ptr<TestProbe> startFromEnvironment(GtkPlatform& platform);
+
+  TestProbe(GtkPlatform& platform, std::string path, GObjectPtr<GSocketService> service);
+  ~TestProbe();
+
+  TestProbe(const TestProbe&) = delete;
+  TestProbe& operator=(const TestProbe&) = delete;
+
+ private:
+  struct Client;
+  using Reply = std::function<void(const nlohmann::json&)>;
+
+  static gboolean onIncoming(GSocketService* service, GSocketConnection* connection,
+                             GObject* source, gpointer data);
+  void readNext(const std::shared_ptr<Client>& client);
+  void handle(const std::string& line, Reply reply);
+
+  nlohmann::json tree() const;
+  nlohmann::json menu() const;
+  nlohmann::json state() const;
+  nlohmann::json activate(const std::string& id) const;
+  nlohmann::json setText(const std::string& id, const std::string& text) const;
+  void eval(const std::string& script, Reply reply);
+
+  GtkPlatform& platform_;
+  std::string path_;
+  GObjectPtr<GSocketService> service_;
+  GObjectPtr<GCancellable> cancellable_;
+  std::set<std::shared_ptr<Client>> clients_;
+  Liveness liveness_;
+};
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,108 @@
+// Process entry: a GtkApplication that is unique on the session bus. The first
+// launch starts the app; a second plain launch reopens its window, and a launch
+// with a URL (the desktop's handler for the sign-in callback scheme) hands the
+// URL to the running instance.
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GtkObjectRef.h"
+#include "GtkPlatform.h"
+#include "HolmvikMac/AppDelegate.h"
+#include "MacCore/DefaultsStore.h"
+#include "MacCore/Settings.h"
+#ifdef HOLMVIK_TEST_PROBE
+#include "TestProbe.h"
+#endif
+
+namespace {
+
+using holmvik::gtk::GtkPlatform;
+
+// The callback scheme is reverse-DNS, so it doubles as the application id.
+std::string applicationId(const holmvik::Settings& settings) {
+  std::string id = settings.callbackScheme;
+  if (!g_application_id_is_valid(id.c_str())) id = "com.holmvik.desktop";
+  if (settings.demo) id += ".demo";
+  return id;
+}
+
+struct App {
+  std::string id;
+  std::unique_ptr<GtkPlatform> platform;
+  std::shared_ptr<holmvik::AppDelegate> delegate;
+#ifdef HOLMVIK_TEST_PROBE
+  std::unique_ptr<holmvik::gtk::TestProbe> probe;
+#endif
+  bool launched = false;
+};
+
+void onStartup(GApplication* application, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  // Closing the window only hides it; the process runs until Quit.
+  g_application_hold(application);
+  GtkPlatform::Options options;
+  options.applicationId = app->id;
+  // Only demo builds trust an extra CA: the local service's throwaway one.
+  if (holmvik::settings().demo) options.extraCaFile = holmvik::settings().extraCaFile;
+  app->platform = std::make_unique<GtkPlatform>(GTK_APPLICATION(application), options);
+#ifdef HOLMVIK_TEST_PROBE
+  app->probe = holmvik::gtk::TestProbe::startFromEnvironment(*app->platform);
+#endif
+}
+
+void launch(App* app) {
+  if (app->launched) return;
+  app->launched = true;
+  auto defaults =
+      std::make_shared<holmvik::FileDefaultsStore>(holmvik::FileDefaultsStore::defaultFile());
+  app->delegate = holmvik::AppDelegate::make(*app->platform, std::move(defaults));
+  app->delegate->applicationDidFinishLaunching();
+}
+
+void onActivate(GApplication*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (!app->launched) {
+    launch(app);
+  } else {
+    app->platform->reopen();
+  }
+}
+
+void onOpen(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  launch(app);
+  std::vector<std::string> urls;
+  for (gint i = 0; i < count; ++i) {
+    holmvik::gtk::GCharPtr uri(g_file_get_uri(files[i]));
+    if (uri) urls.emplace_back(uri.get());
+  }
+  app->platform->open(urls);
+}
+
+void onShutdown(GApplication*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+#ifdef HOLMVIK_TEST_PROBE
+  app->probe.reset();
+#endif
+  app->delegate.reset();
+  app->platform.reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  App app;
+  app.id = applicationId(holmvik::settings());
+  g_set_application_name("Holmvik");
+  holmvik::gtk::GObjectPtr<GtkApplication> application(
+      gtk_application_new(app.id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  g_signal_connect(application.get(), "startup", G_CALLBACK(onStartup), &app);
+  g_signal_connect(application.get(), "activate", G_CALLBACK(onActivate), &app);
+  g_signal_connect(application.get(), "open", G_CALLBACK(onOpen), &app);
+  g_signal_connect(application.get(), "shutdown", G_CALLBACK(onShutdown), &app);
+  return g_application_run(G_APPLICATION(application.get()), argc, argv);
+}
