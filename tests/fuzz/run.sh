@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, ASan and UBSan, and runs each for a while.
+#   tests/fuzz/run.sh [build-dir] [seconds-per-target]
+# Fails when a target crashes, leaks or trips a sanitizer.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+build_dir="${1:-$source_dir/build-fuzz}"
+seconds="${2:-20}"
+targets=(fuzz_callback_url fuzz_refusal_body fuzz_set_cookie fuzz_page_message fuzz_download_name)
+
+cmake -S "$source_dir" -B "$build_dir" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DHOLMVIK_FUZZ=ON -DHOLMVIK_SANITIZE=ON -DHOLMVIK_GTK=OFF -DHOLMVIK_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j2 --target "${targets[@]}"
+
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build_dir/fuzz-corpus/$target"
+  artifacts="$build_dir/fuzz-artifacts/$target/"
+  mkdir -p "$corpus" "$artifacts"
+  seeds=()
+  if [[ -d "$here/seeds/$target" ]]; then seeds=("$here/seeds/$target"); fi
+  echo "== $target (${seconds}s)"
+  if ! "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
+      "$corpus" "${seeds[@]}" >"$build_dir/fuzz-artifacts/$target.log" 2>&1; then
+    echo "FAILED: $target (see $build_dir/fuzz-artifacts/$target.log)"
+    tail -n 40 "$build_dir/fuzz-artifacts/$target.log"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "$build_dir/fuzz-artifacts/$target.log" || true
+  fi
+done
+exit $status
