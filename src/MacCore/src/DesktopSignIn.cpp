@@ -1,5 +1,9 @@
 #include "MacCore/DesktopSignIn.h"
 
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "MacCore/Settings.h"
@@ -34,6 +38,21 @@ std::string trimDots(std::string text) {
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of('.');
   return text.substr(first, last - first + 1);
+}
+
+// Whether the bytes are well-formed UTF-8. A query value that decodes to anything else counts
+// as absent, as it has no text.
+bool isUtf8(std::string_view s) {
+  if (s.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  const auto length = static_cast<int32_t>(s.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -74,12 +93,12 @@ Outcome outcome(std::string_view callbackURL) {
   const auto items = url->queryItems();
   for (const auto& [name, value] : items) {
     if (name != "error") continue;
-    if (value && !value->empty()) return Refused{*value};
+    if (value && !value->empty() && isUtf8(*value)) return Refused{*value};
     break;
   }
   for (const auto& [name, value] : items) {
     if (name != "code") continue;
-    if (value && !value->empty()) return Code{*value};
+    if (value && !value->empty() && isUtf8(*value)) return Code{*value};
     break;
   }
   return failed;

@@ -76,6 +76,10 @@ TEST(DesktopSignIn, CallbackOutcome) {
       {ok + "?code=", Refused{"failed"}},
       {ok + "?code=&code=abc", Refused{"failed"}},
       {ok + "?Code=abc", Refused{"failed"}},
+      // Values that do not decode to text count as absent.
+      {ok + "?code=%FF", Refused{"failed"}},
+      {ok + "?error=%C3&code=abc", Code{"abc"}},
+      {ok + "?code=%C3%BC", Code{"\xc3\xbc"}},
       {ok, Refused{"failed"}},
       {ok + "?", Refused{"failed"}},
       {"https://auth-done?code=abc", Refused{"failed"}},
