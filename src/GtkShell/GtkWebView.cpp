@@ -61,10 +61,21 @@ class PendingDialog {
   PendingDialog& operator=(const PendingDialog&) = delete;
 
   WebKitScriptDialog* dialog() const { return dialog_; }
+  // Closed from the main loop: closing while the engine is still emitting
+  // the dialog signal releases the dialog twice.
   void close() {
     if (closed_) return;
     closed_ = true;
-    webkit_script_dialog_close(dialog_);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer dialog) -> gboolean {
+          webkit_script_dialog_close(static_cast<WebKitScriptDialog*>(dialog));
+          return G_SOURCE_REMOVE;
+        },
+        webkit_script_dialog_ref(dialog_),
+        [](gpointer dialog) {
+          webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(dialog));
+        });
   }
   bool closed() const { return closed_; }
 

@@ -49,8 +49,9 @@ bool screenshot(const std::filesystem::path& file);
 // The local service with the test's hosts.
 struct TestService {
   static constexpr const char* ownHost = "acme.holmvik.localhost";
-  static constexpr const char* widgetHost = "widgets.localhost";       // a foreign site in frames
-  static constexpr const char* elsewhereHost = "elsewhere.localhost";  // a foreign site
+  static constexpr const char* widgetHost = "widgets.localhost";  // a foreign site in frames
+  // A foreign site (a name the service certificate is valid for).
+  static constexpr const char* elsewhereHost = "elsewhere.holmvik.localhost";
 
   TestService();
   sim::ServiceSimulator service;

@@ -1,0 +1,345 @@
+// What WebKitGTK does not tell by itself, and the app's rules need: which
+// frame a navigation targets, which frame a page message comes from, and
+// which frame's origin asks for camera or microphone. Plus the panels,
+// downloads, new windows and the data store.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "WebTestKit.h"
+
+namespace holmvik::e2e {
+namespace {
+
+std::string fill(std::string html, const std::map<std::string, std::string>& values) {
+  for (const auto& [key, value] : values) {
+    for (auto at = html.find(key); at != std::string::npos; at = html.find(key, at)) {
+      html.replace(at, key.size(), value);
+      at += value.size();
+    }
+  }
+  return html;
+}
+
+class WebFrames : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Ports are known after start; pages name other sites through placeholders.
+    ASSERT_TRUE(test.service.start());
+    own = test.origin(TestService::ownHost);
+    widget = test.origin(TestService::widgetHost);
+    elsewhere = test.origin(TestService::elsewhereHost);
+    context = gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()});
+    view = context->makeWebView({});
+    delegate = std::make_shared<RecordingDelegate>(own);
+    view->setDelegate(delegate);
+    window.emplace(*view);
+    loads.emplace(*view);
+  }
+
+  void page(const std::string& host, const std::string& path, const std::string& html) {
+    test.page(host, path, fill(html, {{"OWN", own}, {"WIDGET", widget}, {"ELSEWHERE", elsewhere}}));
+  }
+
+  void open(const std::string& path) {
+    int before = loads->finished;
+    view->load({own + path});
+    ASSERT_TRUE(runUntil([&] { return loads->finished > before; }));
+  }
+
+  bool asked(const std::string& url) const { return delegate->askedFor(url) != nullptr; }
+
+  TestService test;
+  std::string own, widget, elsewhere;
+  std::unique_ptr<gtk::WebKitContext> context;
+  std::shared_ptr<platform::WebView> view;
+  std::shared_ptr<RecordingDelegate> delegate;
+  std::optional<TestWindow> window;
+  std::optional<LoadCounter> loads;
+};
+
+TEST_F(WebFrames, MainFrameFlag) {
+  page(TestService::ownHost, "/", R"(<!doctype html><body>
+    <iframe id="widget" src="WIDGET/widget"></iframe>
+    <iframe id="ownframe" src="/login"></iframe>
+    <a id="away" href="ELSEWHERE/away">away</a>
+    <a id="signin" href="/login">sign in</a>
+    <form id="search" action="ELSEWHERE/search"><input name="q" value="x"></form>
+    </body>)");
+  page(TestService::ownHost, "/login", "<!doctype html><p>sign-in page</p>");
+  page(TestService::widgetHost, "/widget", R"(<!doctype html><a id="next" href="/widget2">next</a>
+    <script>addEventListener("message", (e) => { if (e.data === "next") document.getElementById("next").click(); });</script>)");
+  page(TestService::widgetHost, "/widget2", "<!doctype html><p>widget, second page</p>");
+  page(TestService::elsewhereHost, "/.*", "<!doctype html><p>must not show in the app</p>");
+
+  open("/");
+  ASSERT_TRUE(runUntil([&] { return asked(widget + "/widget") && asked(own + "/login"); }));
+  ASSERT_TRUE(runUntil([&] { return test.requestsTo(TestService::widgetHost, "/widget") == 1; }));
+
+  // A foreign frame loads in place; an own frame on a sign-in path too.
+  EXPECT_EQ(delegate->askedFor(widget + "/widget")->action.targetIsMainFrame, false);
+  EXPECT_EQ(delegate->askedFor(widget + "/widget")->decision, WebPolicy::Decision::allow);
+  EXPECT_EQ(delegate->askedFor(own + "/login")->action.targetIsMainFrame, false);
+  EXPECT_EQ(delegate->signIns, 0);
+
+  // A link inside the foreign frame stays in the frame.
+  view->evaluateJavaScript(
+      "document.getElementById('widget').contentWindow.postMessage('next', '*')");
+  ASSERT_TRUE(runUntil([&] { return test.requestsTo(TestService::widgetHost, "/widget2") == 1; }));
+  EXPECT_EQ(delegate->askedFor(widget + "/widget2")->action.targetIsMainFrame, false);
+
+  // A top-frame link to a foreign site goes to the browser without any
+  // request from the app.
+  int committed = loads->committed;
+  view->evaluateJavaScript("document.getElementById('away').click()");
+  ASSERT_TRUE(runUntil([&] { return !delegate->openedInBrowser.empty(); }));
+  EXPECT_EQ(delegate->openedInBrowser.back(), elsewhere + "/away");
+  EXPECT_EQ(delegate->askedFor(elsewhere + "/away")->action.targetIsMainFrame, true);
+  // So does a form submitted to a foreign site.
+  view->evaluateJavaScript("document.getElementById('search').requestSubmit()");
+  ASSERT_TRUE(runUntil([&] { return delegate->openedInBrowser.size() == 2; }));
+  EXPECT_EQ(delegate->openedInBrowser.back(), elsewhere + "/search?q=x");
+
+  // A script navigation of the top frame is recognised at the latest when
+  // the response arrives, before anything of it is shown.
+  view->evaluateJavaScript("location.href = '" + elsewhere + "/script'");
+  ASSERT_TRUE(runUntil([&] { return delegate->openedInBrowser.size() == 3; }));
+  EXPECT_EQ(delegate->openedInBrowser.back(), elsewhere + "/script");
+  EXPECT_EQ(delegate->askedFor(elsewhere + "/script")->action.targetIsMainFrame, true);
+
+  // The own sign-in path in the top frame asks for sign-in instead of loading.
+  view->evaluateJavaScript("document.getElementById('signin').click()");
+  ASSERT_TRUE(runUntil([&] { return delegate->signIns == 1; }));
+
+  runFor(1s);
+  EXPECT_EQ(test.requestsTo(TestService::elsewhereHost, "/away"), 0u);
+  EXPECT_EQ(test.requestsTo(TestService::elsewhereHost, "/search"), 0u);
+  EXPECT_EQ(loads->committed, committed);
+  EXPECT_EQ(view->url(), own + "/");
+  EXPECT_TRUE(screenshot(artefacts() / "web-main-frame.png"));
+}
+
+TEST_F(WebFrames, PageMessageSender) {
+  std::vector<platform::ScriptMessage> messages;
+  view->addScriptMessageHandlerWithReply(
+      "holmvikNotify", [&](const platform::ScriptMessage& message, platform::ScriptReply reply) {
+        messages.push_back(message);
+        const auto* body = message.body ? message.body->get<JsValue::Object>() : nullptr;
+        if (body && body->count("fail")) {
+          reply(std::nullopt, std::string("refused"));
+        } else {
+          reply(JsValue(JsValue::Object{{"echo", message.body.value_or(JsValue("undefined"))}}),
+                std::nullopt);
+        }
+      });
+  const std::string attempt = R"(
+    const post = (body) => window.webkit.messageHandlers.holmvikNotify.postMessage(body);
+    let outcome = "posted";
+    try { post({ kind: "show", id: "x", title: "from a frame" }); } catch (e) { outcome = "unavailable"; }
+    const forged = JSON.stringify({ id: 1, name: "holmvikNotify", body: JSON.stringify({ forged: true }) });
+    dispatchEvent(new CustomEvent("holmvik-bridge-post", { detail: forged }));
+    parent.postMessage(location.host + ":" + outcome, "*");)";
+  // A frame of another origin cannot reach the top window's events either. (A
+  // frame of the same origin can script the top page anyway; what it sends
+  // through the top page counts as the top page's.)
+  const std::string reachTop = R"(
+    try { top.dispatchEvent(new CustomEvent("holmvik-bridge-post", { detail: forged })); } catch (e) {})";
+  page(TestService::ownHost, "/", R"(<!doctype html><body>
+    <script>
+      window.frameOutcomes = [];
+      addEventListener("message", (e) => window.frameOutcomes.push(e.data));
+      window.replies = [];
+      const handler = window.webkit.messageHandlers.holmvikNotify;
+      handler.postMessage({ kind: "show", id: "n1", title: "from the top", n: [1, 2.5, true, null] })
+        .then((v) => window.replies.push(v));
+      handler.postMessage().then((v) => window.replies.push(v));
+      handler.postMessage({ fail: 1 }).catch((e) => window.replies.push("error: " + e.message));
+    </script>
+    <iframe src="WIDGET/poster"></iframe>
+    <iframe src="/poster"></iframe></body>)");
+  page(TestService::widgetHost, "/poster",
+       "<!doctype html><script>" + attempt + reachTop + "</script>");
+  page(TestService::ownHost, "/poster", "<!doctype html><script>" + attempt + "</script>");
+
+  open("/");
+  ASSERT_TRUE(waitForValue(*view, "window.frameOutcomes.sort()",
+                           "[\"" + std::string(TestService::ownHost) + ":" +
+                               std::to_string(test.service.port()) + ":unavailable\",\"" +
+                               TestService::widgetHost + ":" + std::to_string(test.service.port()) +
+                               ":unavailable\"]"));
+  ASSERT_TRUE(waitForValue(*view, "window.replies.length", "3"));
+  runFor(500ms);
+
+  // Only the top frame's three messages arrived, with its address.
+  ASSERT_EQ(messages.size(), 3u);
+  for (const auto& message : messages) {
+    EXPECT_TRUE(message.frame.isMainFrame);
+    EXPECT_EQ(message.frame.url, own + "/");
+  }
+  JsValue expected(JsValue::Object{
+      {"kind", "show"},
+      {"id", "n1"},
+      {"title", "from the top"},
+      {"n", JsValue::Array{JsValue(1), JsValue(2.5), JsValue(true), JsValue(nullptr)}}});
+  EXPECT_EQ(messages[0].body, expected);
+  EXPECT_FALSE(messages[1].body.has_value());  // undefined stays absent
+  // Replies reach the page: a value, and an error as a rejection.
+  EXPECT_EQ(
+      evaluate(*view, "JSON.stringify(window.replies)"),
+      R"("[{\"echo\":{\"id\":\"n1\",\"kind\":\"show\",\"n\":[1,2.5,true,null],\"title\":\"from the top\"}},{\"echo\":\"undefined\"},\"error: refused\"]")");
+
+  // Without handlers, the page sees none.
+  view->removeAllScriptMessageHandlers();
+  open("/");
+  EXPECT_EQ(evaluate(*view, "typeof window.webkit"), "\"undefined\"");
+  EXPECT_EQ(messages.size(), 3u);
+}
+
+TEST_F(WebFrames, CaptureOrigin) {
+  webkit_settings_set_enable_mock_capture_devices(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(gtk::WebKitContext::widgetOf(*view))), TRUE);
+  const std::string capture = R"(
+    const ask = () => navigator.mediaDevices.getUserMedia({ video: true, audio: true }).then(
+      (s) => { s.getTracks().forEach((t) => t.stop()); return "granted"; },
+      (e) => "denied:" + e.name);)";
+  page(TestService::ownHost, "/", R"(<!doctype html><body>
+    <iframe id="widget" src="WIDGET/camera" allow="camera; microphone"></iframe>
+    <script>)" + capture + R"(
+      window.result = "pending";
+      window.frameResult = "pending";
+      addEventListener("message", (e) => { window.frameResult = e.data; });
+      window.askTop = () => ask().then((r) => { window.result = r; });
+    </script></body>)");
+  page(TestService::widgetHost, "/camera", "<!doctype html><script>" + capture + R"(
+      addEventListener("message", (e) => { if (e.data === "go") ask().then((r) => parent.postMessage(r, "*")); });
+    </script>)");
+
+  open("/");
+  view->evaluateJavaScript("window.askTop()");
+  ASSERT_TRUE(waitForValue(*view, "window.result", "\"granted\""));
+  view->evaluateJavaScript(
+      "document.getElementById('widget').contentWindow.postMessage('go', '*')");
+  ASSERT_TRUE(waitForValue(*view, "window.frameResult", "\"denied:NotAllowedError\""));
+
+  ASSERT_EQ(delegate->captures.size(), 2u);
+  const auto& top = delegate->captures[0];
+  EXPECT_EQ(top.origin.scheme, "https");
+  EXPECT_EQ(top.origin.host, TestService::ownHost);
+  EXPECT_EQ(top.origin.port, test.service.port());
+  EXPECT_TRUE(top.frame.isMainFrame);
+  EXPECT_EQ(top.answer, platform::PermissionDecision::grant);
+  const auto& framed = delegate->captures[1];
+  EXPECT_EQ(framed.origin.scheme, "https");
+  EXPECT_EQ(framed.origin.host, TestService::widgetHost);
+  EXPECT_FALSE(framed.frame.isMainFrame);
+  EXPECT_EQ(framed.frame.url, widget + "/camera");
+  EXPECT_EQ(framed.answer, platform::PermissionDecision::deny);
+}
+
+class SavingDownload : public platform::DownloadDelegate {
+ public:
+  explicit SavingDownload(std::filesystem::path path) : path_(std::move(path)) {}
+  void decideDestination(const std::string& suggested,
+                         std::function<void(std::string)> done) override {
+    suggestedName = suggested;
+    done(path_.string());
+  }
+  void didFinish() override { finished = true; }
+  void didFail() override { failed = true; }
+  std::string suggestedName;
+  bool finished = false;
+  bool failed = false;
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST_F(WebFrames, PanelsAndDownloads) {
+  page(TestService::ownHost, "/", R"(<!doctype html><body>
+    <a id="file" href="/report">report</a>
+    <a id="blank" href="ELSEWHERE/new" target="_blank">new</a>
+    <script>
+      window.panels = () => {
+        alert("hello");
+        return JSON.stringify([confirm("sure?"), prompt("name?", "abc"), prompt("again?")]);
+      };
+    </script></body>)");
+  test.service.route("GET", TestService::ownHost, "/report",
+                     [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
+                       response.set_header("Content-Disposition",
+                                           "Attachment; filename=\"report.txt\"");
+                       response.set_content("quarterly numbers\n", "text/plain");
+                     });
+  test.service.route(
+      "GET", TestService::ownHost, "/cookie",
+      [](const httplib::Request& request, httplib::Response& response, const std::smatch&) {
+        bool has = request.get_header_value("Cookie").find("jar=") != std::string::npos;
+        response.set_content(has ? "with cookie" : "without cookie", "text/plain");
+      });
+
+  // Panels: the page waits for each answer.
+  open("/");
+  delegate->confirmAnswer = true;
+  delegate->promptAnswer = std::nullopt;
+  EXPECT_EQ(evaluate(*view, "window.panels()"), R"("[true,null,null]")");
+  delegate->confirmAnswer = false;
+  delegate->promptAnswer = "";
+  EXPECT_EQ(evaluate(*view, "window.panels()"), R"("[false,\"\",\"\"]")");
+  EXPECT_EQ(delegate->alerts, (std::vector<std::string>{"hello", "sure?", "name?", "again?",
+                                                        "hello", "sure?", "name?", "again?"}));
+
+  // An attachment becomes a download written where the delegate says.
+  auto target = scratch("downloads") / "report.txt";
+  auto saving = std::make_shared<SavingDownload>(target);
+  delegate->onDownload = [saving](std::shared_ptr<platform::Download> download) {
+    download->setDelegate(saving);
+  };
+  view->evaluateJavaScript("document.getElementById('file').click()");
+  ASSERT_TRUE(runUntil([&] { return saving->finished || saving->failed; }));
+  EXPECT_TRUE(saving->finished);
+  EXPECT_EQ(saving->suggestedName, "report.txt");
+  std::ifstream file(target);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(), "quarterly numbers\n");
+  EXPECT_EQ(view->url(), own + "/");
+
+  // New windows: a foreign target=_blank link goes to the browser; an own
+  // window.open reaches the delegate, which never gets a second view.
+  view->evaluateJavaScript("document.getElementById('blank').click()");
+  ASSERT_TRUE(runUntil([&] { return !delegate->openedInBrowser.empty(); }));
+  EXPECT_EQ(delegate->askedFor(elsewhere + "/new")->action.targetIsMainFrame, std::nullopt);
+  view->evaluateJavaScript("window.open('/next')");
+  ASSERT_TRUE(runUntil([&] { return !delegate->newWindows.empty(); }));
+  EXPECT_EQ(delegate->newWindows[0].url, own + "/next");
+
+  // The store: a cookie set is sent, and removing all data removes it.
+  Cookie cookie;
+  cookie.name = "jar";
+  cookie.value = "1";
+  cookie.domain = TestService::ownHost;
+  cookie.path = "/";
+  cookie.secure = true;
+  bool done = false;
+  context->dataStore().setCookie(cookie, [&] { done = true; });
+  ASSERT_TRUE(runUntil([&] { return done; }));
+  open("/cookie");
+  EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"with cookie\"");
+  done = false;
+  context->dataStore().removeAllData([&] { done = true; });
+  ASSERT_TRUE(runUntil([&] { return done; }));
+  open("/cookie");
+  EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"without cookie\"");
+}
+
+}  // namespace
+}  // namespace holmvik::e2e
+
+int main(int argc, char** argv) {
+  gtk_init();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
