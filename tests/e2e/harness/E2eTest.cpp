@@ -1,0 +1,179 @@
+#include "E2eTest.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "Paths.h"
+
+namespace holmvik::e2e {
+namespace {
+
+std::string testName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name;
+}
+
+std::string quoted(const std::string& arg) {
+  return "\"" + arg + "\"";
+}
+
+}  // namespace
+
+void E2eTest::SetUp() {
+  home_ = std::make_unique<TestHome>();
+  artefacts_ = paths::artefacts() / testName();
+  std::filesystem::remove_all(artefacts_);
+  std::filesystem::create_directories(artefacts_);
+
+  const Environment base = home_->environment();
+  display_ = std::make_unique<VirtualDisplay>(base, artefacts_ / "xvfb.log");
+  bus_ = std::make_unique<SessionBus>(base, home_->runtime() / "bus", artefacts_ / "dbus.log");
+  notifications_ =
+      std::make_unique<FakeNotifications>(bus_->address(), artefacts_ / "notifications.jsonl");
+
+  Environment env = base;
+  env["DISPLAY"] = display_->name();
+  env["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+  desktop_ = std::make_unique<Desktop>(env, display_->name());
+
+  // The stand-in default browser for web links (and so for the sign-in page).
+  setBrowserPlan({});
+  desktop_->writeEntry("holmvik-e2e-browser.desktop", "Stand-in browser",
+                       quoted(paths::standinBrowser()) + " --plan " +
+                           quoted((home_->root() / "browser-plan").string()) + " --log " +
+                           quoted((artefacts_ / "browser.log").string()) + " %u",
+                       {"x-scheme-handler/http", "x-scheme-handler/https"});
+  desktop_->setDefault("x-scheme-handler/https", "holmvik-e2e-browser.desktop");
+  desktop_->setDefault("x-scheme-handler/http", "holmvik-e2e-browser.desktop");
+  desktop_->installAppEntry(paths::app(), artefacts_ / "desktop-entry.log");
+}
+
+void E2eTest::TearDown() {
+  if (app_) quitApp();
+  probe_.reset();
+  app_.reset();
+  service_.reset();
+  desktop_.reset();
+  notifications_.reset();
+  bus_.reset();
+  display_.reset();
+  home_.reset();
+}
+
+LocalService& E2eTest::startService() {
+  service_.reset();
+  service_ = std::make_unique<LocalService>(home_->environment(), home_->root() / "service",
+                                            artefacts_ / "service.log", servicePort_);
+  servicePort_ = service_->port();
+  serviceCa_ = service_->ca();
+  // The stand-in browser reads the CA from its plan.
+  std::ofstream(home_->root() / "browser-ca") << serviceCa_.string();
+  return *service_;
+}
+
+void E2eTest::stopService() {
+  if (service_) service_->stop();
+  service_.reset();
+}
+
+Environment E2eTest::appEnvironment(const AppOptions& options) const {
+  Environment env = desktop_->environment();
+  static const std::map<std::string, std::string> locales{
+      {"en", "en_US.UTF-8"}, {"de", "de_DE.UTF-8"}, {"fr", "fr_FR.UTF-8"}, {"ar", "ar_EG.UTF-8"}};
+  const auto locale = locales.find(options.language);
+  env["LANGUAGE"] = options.language;
+  env["LANG"] = locale == locales.end() ? options.language : locale->second;
+  env["GTK_A11Y"] = "none";
+  env["NO_AT_BRIDGE"] = "1";
+  env["GSETTINGS_BACKEND"] = "memory";
+  // GTK's GL renderer compiles its shaders in software on Xvfb, which holds the first
+  // frame back by seconds; the cairo renderer draws the same widgets at once.
+  env["GSK_RENDERER"] = "cairo";
+  env["HOLMVIK_DEMO_PORT"] = std::to_string(servicePort_);
+  env["HOLMVIK_DEMO_CA"] = serviceCa_.string();
+  env["HOLMVIK_TEST_PROBE"] = (home_->runtime() / "probe.sock").string();
+  for (const auto& [k, v] : options.extraEnv) env[k] = v;
+  return env;
+}
+
+void E2eTest::startApp(const AppOptions& options) {
+  ASSERT_NE(servicePort_, 0) << "start the service before the app";
+  if (app_) quitApp();
+  ++appRuns_;
+  const auto socket = home_->runtime() / "probe.sock";
+  std::filesystem::remove(socket);
+  app_ = std::make_unique<Process>(
+      Process::Options{{paths::app()},
+                       appEnvironment(options),
+                       artefacts_ / ("app-" + std::to_string(appRuns_) + ".log"),
+                       false,
+                       -1});
+  probe_ = std::make_unique<Probe>(socket);
+  ASSERT_TRUE(probe_->connect(30s)) << "the app's probe did not come up; see "
+                                    << (artefacts_ / ("app-" + std::to_string(appRuns_) + ".log"));
+}
+
+bool E2eTest::quitApp() {
+  if (!app_) return true;
+  if (probe_) probe_->quit();
+  const bool ended = app_->wait(10s);
+  app_->stop();
+  app_.reset();
+  probe_.reset();
+  return ended;
+}
+
+void E2eTest::setBrowserPlan(const BrowserPlan& plan) {
+  std::ofstream(home_->root() / "browser-plan", std::ios::trunc)
+      << "action=" << plan.action << "\nemail=" << plan.email
+      << "\nca-file=" << (home_->root() / "browser-ca").string() << "\n";
+}
+
+std::string E2eTest::browserLog() const {
+  std::ifstream in(artefacts_ / "browser.log");
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::filesystem::path E2eTest::screenshot(const std::string& name) {
+  const auto file = artefacts_ / (name + ".png");
+  // Let the last frame reach the screen: the probe sees widgets before they are painted.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(desktop_->screenshot(file)) << "screenshot " << name;
+  return file;
+}
+
+std::string E2eTest::describeLastTree() const {
+  std::ostringstream out;
+  const auto window = ui::mainWindow(lastTree_);
+  out << "window \"" << (window.is_null() ? "" : window.value("title", "")) << "\":";
+  for (const auto& t : ui::texts(lastTree_)) out << " [" << t << "]";
+  return out.str();
+}
+
+bool E2eTest::focusApp() {
+  if (!app_) return false;
+  unsigned long window = 0;
+  waitFor([&] { return (window = desktop_->windowOf(app_->pid())) != 0; }, 10s);
+  return desktop_->focus(window);
+}
+
+bool E2eTest::appWindowOrigin(int& x, int& y) {
+  if (!app_) return false;
+  const unsigned long window = desktop_->windowOf(app_->pid());
+  return window != 0 && desktop_->position(window, x, y);
+}
+
+bool E2eTest::clickWidget(const std::string& id) {
+  const auto node = ui::node(probe_->tree(), id);
+  int x = 0, y = 0;
+  if (!node || !appWindowOrigin(x, y)) return false;
+  return desktop_->click(x + node->value("x", 0) + node->value("width", 0) / 2,
+                         y + node->value("y", 0) + node->value("height", 0) / 2);
+}
+
+}  // namespace holmvik::e2e

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace holmvik::e2e {
+
+// A recording org.freedesktop.Notifications server on the test's session bus, served
+// from a thread of the test process. Every Notify and CloseNotification call is kept
+// and appended as one JSON line to a record file:
+//   {"method":"Notify","id":1,"app_name":..,"replaces_id":0,"app_icon":..,"summary":..,
+//    "body":..,"actions":[..],"hints":{..},"expire_timeout":-1}
+//   {"method":"CloseNotification","id":1}
+class FakeNotifications {
+ public:
+  FakeNotifications(const std::string& busAddress, const std::filesystem::path& record);
+  FakeNotifications(const FakeNotifications&) = delete;
+  FakeNotifications& operator=(const FakeNotifications&) = delete;
+  ~FakeNotifications();
+
+  std::vector<nlohmann::json> calls() const;
+  // The Notify calls only.
+  std::vector<nlohmann::json> shown() const;
+
+  // What a click on a notification sends: ActionInvoked(id, action), then
+  // NotificationClosed(id, 2).
+  void invokeAction(std::uint32_t id, const std::string& action = "default");
+
+  struct State;  // shared with the server thread
+
+ private:
+  std::shared_ptr<State> state_;
+  std::thread thread_;
+};
+
+}  // namespace holmvik::e2e

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Set by the build: where the programs under test and the artefacts are.
+namespace holmvik::e2e::paths {
+
+inline std::string app() {
+  return HOLMVIK_E2E_APP;
+}
+inline std::string service() {
+  return HOLMVIK_E2E_SERVICE;
+}
+inline std::string standinBrowser() {
+  return HOLMVIK_E2E_BROWSER;
+}
+inline std::filesystem::path sourceDir() {
+  return HOLMVIK_E2E_SOURCE_DIR;
+}
+inline std::filesystem::path artefacts() {
+  return HOLMVIK_E2E_ARTIFACTS;
+}
+inline std::string callbackScheme() {
+  return HOLMVIK_E2E_CALLBACK_SCHEME;
+}
+
+}  // namespace holmvik::e2e::paths

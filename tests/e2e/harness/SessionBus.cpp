@@ -1,0 +1,48 @@
+#include "SessionBus.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace holmvik::e2e {
+namespace {
+
+// A session bus without service activation: nothing (portals, dconf, a notification
+// daemon) is started behind the test's back, and a name nobody owns fails at once.
+std::filesystem::path writeConfig(const std::filesystem::path& socket) {
+  const auto file = socket.parent_path() / "session-bus.conf";
+  std::ofstream(file, std::ios::trunc)
+      << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <type>session</type>\n"
+         "  <listen>unix:path="
+      << socket.string()
+      << "</listen>\n"
+         "  <auth>EXTERNAL</auth>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+         "    <allow eavesdrop=\"true\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+  return file;
+}
+
+}  // namespace
+
+SessionBus::SessionBus(const Environment& env, const std::filesystem::path& socket,
+                       const std::filesystem::path& log)
+    : daemon_({{"dbus-daemon", "--config-file=" + writeConfig(socket).string(), "--nofork",
+                "--nopidfile", "--print-address=1"},
+               env,
+               log,
+               true,
+               -1}) {
+  const auto line = daemon_.readLine(std::chrono::seconds(10));
+  if (!line || line->empty()) {
+    throw std::runtime_error("dbus-daemon did not start (see " + log.string() + ")");
+  }
+  address_ = *line;
+}
+
+}  // namespace holmvik::e2e

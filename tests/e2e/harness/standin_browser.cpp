@@ -1,0 +1,235 @@
+// A stand-in default browser for end-to-end tests.
+//
+//   standin_browser --plan FILE --log FILE URL
+//
+// For the service's desktop sign-in page it does what a person would: it loads the
+// page, fills in the form as the plan says (action=signin|shared_mailbox|cancel|none,
+// email=...) and submits it, then hands the app's callback URL to the desktop with
+// `gio open`, which starts the app's desktop entry. Any other URL is only noted.
+// Only loopback hosts are contacted, with certificate checks on against the local
+// service's throwaway CA. Codes and challenges never reach the log.
+
+#include <curl/curl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::ofstream logFile;
+
+void note(const std::string& line) {
+  logFile << line << std::endl;
+}
+
+// The URL with the values of secret-looking query items replaced.
+std::string redacted(const std::string& url) {
+  static const std::regex secret("([?&](code|code_challenge|code_verifier)=)[^&#]*");
+  return std::regex_replace(url, secret, "$1<redacted>");
+}
+
+std::map<std::string, std::string> readPlan(const std::string& file) {
+  std::map<std::string, std::string> plan;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) plan[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return plan;
+}
+
+std::string htmlUnescape(std::string text) {
+  static const std::pair<const char*, const char*> entities[] = {
+      {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities) {
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos;) {
+      text.replace(pos, std::char_traits<char>::length(from), to);
+      pos += std::char_traits<char>::length(to);
+    }
+  }
+  return text;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlFree {
+  void operator()(char* p) const { curl_free(p); }
+};
+
+struct Reply {
+  long status = 0;
+  std::string body;
+  std::string location;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Reply*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  const std::string line(data, size * count);
+  static const std::regex location("^location:[ \t]*([^\r\n]*)", std::regex::icase);
+  std::smatch m;
+  if (std::regex_search(line, m, location)) static_cast<Reply*>(user)->location = m[1];
+  return size * count;
+}
+
+// One HTTPS request; none when the transfer failed.
+std::unique_ptr<Reply> fetch(const std::string& url, const std::string& ca,
+                             const std::string* form) {
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return nullptr;
+  auto reply = std::make_unique<Reply>();
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Stand-in browser");
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, reply.get());
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, reply.get());
+  if (form) curl_easy_setopt(curl.get(), CURLOPT_COPYPOSTFIELDS, form->c_str());
+  const CURLcode rc = curl_easy_perform(curl.get());
+  if (rc != CURLE_OK) {
+    note(std::string("transfer failed: ") + curl_easy_strerror(rc));
+    return nullptr;
+  }
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply->status);
+  return reply;
+}
+
+std::string part(CURLU* url, CURLUPart which) {
+  char* raw = nullptr;
+  if (curl_url_get(url, which, &raw, 0) != CURLUE_OK) return {};
+  std::unique_ptr<char, CurlFree> owned(raw);
+  return raw;
+}
+
+bool isLoopback(const std::string& host) {
+  const std::string suffix = ".localhost";
+  return host == "localhost" || host == "127.0.0.1" ||
+         (host.size() > suffix.size() &&
+          host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
+// Hands the URL to the desktop as a browser does for a link to another application.
+int desktopOpen(const std::string& url) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    // A browser runs with the session's environment, not the app's test hooks.
+    if (std::string(*e).rfind("HOLMVIK_TEST_PROBE=", 0) != 0) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string gio = "gio", open = "open", target = url;
+  char* argv[] = {gio.data(), open.data(), target.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execvpe("gio", argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string planFile, logPath, url;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--plan" && i + 1 < argc) {
+      planFile = argv[++i];
+    } else if (arg == "--log" && i + 1 < argc) {
+      logPath = argv[++i];
+    } else {
+      url = arg;
+    }
+  }
+  logFile.open(logPath.empty() ? "/dev/null" : logPath, std::ios::app);
+  note("open " + redacted(url));
+
+  auto plan = readPlan(planFile);
+  std::string ca;
+  {
+    std::ifstream in(plan["ca-file"]);
+    std::getline(in, ca);
+  }
+
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    note("not a URL");
+    return 1;
+  }
+  const std::string scheme = part(parsed.get(), CURLUPART_SCHEME);
+  const std::string host = part(parsed.get(), CURLUPART_HOST);
+  const std::string path = part(parsed.get(), CURLUPART_PATH);
+  if (scheme != "https" || !isLoopback(host)) {
+    note("shown without loading (not a loopback https address)");
+    return 0;
+  }
+  if (path != "/api/mobile/v1/auth/start") {
+    note("shown without loading");
+    return 0;
+  }
+
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const auto page = fetch(url, ca, nullptr);
+  if (!page || page->status != 200) {
+    note("sign-in page not shown (status " + std::to_string(page ? page->status : 0) + ")");
+    return 1;
+  }
+  note("sign-in page shown");
+  const std::string action = plan["action"];
+  if (action == "none" || action.empty()) return 0;
+
+  std::string form = "action=" + action;
+  const auto add = [&form](const std::string& name, const std::string& value) {
+    char* name64 = curl_easy_escape(nullptr, name.c_str(), static_cast<int>(name.size()));
+    char* value64 = curl_easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
+    std::unique_ptr<char, CurlFree> n(name64), v(value64);
+    form += std::string("&") + name64 + "=" + value64;
+  };
+  add("email", plan["email"]);
+  static const std::regex hidden(R"RE(<input type="hidden" name="([^"]+)" value="([^"]*)">)RE");
+  for (auto it = std::sregex_iterator(page->body.begin(), page->body.end(), hidden);
+       it != std::sregex_iterator(); ++it) {
+    add(htmlUnescape((*it)[1]), htmlUnescape((*it)[2]));
+  }
+
+  const std::string origin =
+      "https://" + host +
+      (part(parsed.get(), CURLUPART_PORT).empty() ? "" : ":" + part(parsed.get(), CURLUPART_PORT));
+  const auto answer = fetch(origin + path, ca, &form);
+  if (!answer || answer->status != 302 || answer->location.empty()) {
+    note("form answered without a redirect (status " + std::to_string(answer ? answer->status : 0) +
+         ")");
+    return 1;
+  }
+  note("callback " + redacted(answer->location));
+  const int rc = desktopOpen(answer->location);
+  note("gio open exit " + std::to_string(rc));
+  curl_global_cleanup();
+  return rc == 0 ? 0 : 1;
+}
