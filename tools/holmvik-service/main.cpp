@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "DemoSites.h"
 #include "MacCore/FileSystem.h"
 #include "MacCore/Settings.h"
 #include "ServiceSimulator.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
 
   holmvik::sim::ServiceSimulator service(options);
   if (demo) service.lookup().addDemoTable(options.serviceDomain);
+  // Sign-in and workspace pages on every company host, for whichever table is loaded.
+  holmvik::sim::addDemoSites(service, holmvik::settings().callbackScheme);
   if (!tableFile.empty()) {
     const auto text = holmvik::fs::readFile(tableFile);
     const nlohmann::json table =
