@@ -63,6 +63,9 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 void GtkMainWindow::setContent(GtkWidget* widget) {
+  // The old content's default widget goes with it (GTK 4.8 would keep a
+  // dangling pointer to it until its next idle).
+  gtk_window_set_default_widget(gtkWindow(), nullptr);
   while (GtkWidget* child = gtk_widget_get_first_child(holder_)) {
     gtk_box_remove(GTK_BOX(holder_), child);
   }

@@ -63,6 +63,17 @@ void setButtonLabel(GtkWidget* button, const std::string& text) {
   }
 }
 
+// GTK 4.8 forgets a removed default widget only later, in an idle; a widget
+// freed before then leaves the window with a dangling pointer. Clear it first.
+void releaseDefaultWidget(GtkWidget* container) {
+  GtkRoot* root = gtk_widget_get_root(container);
+  if (!root || !GTK_IS_WINDOW(root)) return;
+  GtkWidget* current = gtk_window_get_default_widget(GTK_WINDOW(root));
+  if (current && (current == container || gtk_widget_is_ancestor(current, container))) {
+    gtk_window_set_default_widget(GTK_WINDOW(root), nullptr);
+  }
+}
+
 }  // namespace
 
 const char* StartView::iconName() {
@@ -110,6 +121,7 @@ StartView::StartView(std::shared_ptr<platform::StartViewModel> model,
 StartView::~StartView() {
   model_->removeObserver(observer_);
   g_signal_handlers_disconnect_by_data(root_.get(), this);
+  releaseDefaultWidget(root_.get());
   clearColumn();
   // The window drops the root when the content changes; if it is still placed
   // somewhere, take it out so that no signal reaches this object any more.
@@ -122,6 +134,7 @@ void StartView::clearColumn() {
   for (GtkWidget* w : {email_, continue_, signIn_, otherEmail_}) {
     if (w) g_signal_handlers_disconnect_by_data(w, this);
   }
+  releaseDefaultWidget(column_);
   while (GtkWidget* child = gtk_widget_get_first_child(column_)) {
     gtk_box_remove(GTK_BOX(column_), child);
   }
@@ -230,6 +243,15 @@ void StartView::render() {
       gtk_editable_set_text(GTK_EDITABLE(email_), email.c_str());
       writingEmail_ = false;
       gtk_editable_set_position(GTK_EDITABLE(email_), position);
+    }
+    if (busy && gtk_widget_get_sensitive(email_)) {
+      // Let the field give up its focus before it is disabled; GTK 4.8 does
+      // not send the disabled field a focus-out otherwise.
+      GtkRoot* root = gtk_widget_get_root(email_);
+      GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+      if (focus && (focus == email_ || gtk_widget_is_ancestor(focus, email_))) {
+        gtk_root_set_focus(root, nullptr);
+      }
     }
     gtk_widget_set_sensitive(email_, !busy);
     setButtonLabel(continue_, wording(busy ? Wording::Key::checking : Wording::Key::next));

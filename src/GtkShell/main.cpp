@@ -97,6 +97,8 @@ void onShutdown(GApplication*, gpointer data) {
 int main(int argc, char** argv) {
   App app;
   app.id = applicationId(holmvik::settings());
+  // The window class and the desktop entry's StartupWMClass are the app id.
+  g_set_prgname(app.id.c_str());
   g_set_application_name("Holmvik");
   holmvik::gtk::GObjectPtr<GtkApplication> application(
       gtk_application_new(app.id.c_str(), G_APPLICATION_HANDLES_OPEN));

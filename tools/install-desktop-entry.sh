@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Installs the desktop entry and icon of a Holmvik binary for the current user
+# and makes it the handler of the sign-in callback URL scheme.
+#
+#   tools/install-desktop-entry.sh <path of holmvik or holmvik-demo> [demo]
+#
+# A demo binary (second argument "demo", or a file named holmvik-demo) gets its
+# own entry, com.holmvik.desktop.demo. The callback scheme defaults to
+# com.holmvik.desktop; HOLMVIK_CALLBACK_SCHEME overrides it for builds that use
+# another one.
+set -euo pipefail
+
+usage() { echo "usage: $0 <binary> [demo]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 2 ] || usage
+[ -x "$1" ] || { echo "$0: not an executable: $1" >&2; exit 1; }
+
+BINARY="$(realpath "$1")"
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+SCHEME="${HOLMVIK_CALLBACK_SCHEME:-com.holmvik.desktop}"
+case "$SCHEME" in
+  [A-Za-z]*) ;;
+  *) echo "$0: not a URL scheme: $SCHEME" >&2; exit 1 ;;
+esac
+if ! printf '%s' "$SCHEME" | grep -Eq '^[A-Za-z][A-Za-z0-9+.-]*$'; then
+  echo "$0: not a URL scheme: $SCHEME" >&2
+  exit 1
+fi
+
+DEMO=no
+if [ "${2:-}" = demo ] || [ "$(basename "$BINARY")" = holmvik-demo ]; then DEMO=yes; fi
+[ -z "${2:-}" ] || [ "$2" = demo ] || usage
+
+APP_ID="$SCHEME"
+NAME="Holmvik"
+if [ "$DEMO" = yes ]; then
+  APP_ID="$SCHEME.demo"
+  NAME="Holmvik Demo"
+fi
+# The app shows this icon name in its windows and notifications.
+ICON="com.holmvik.desktop"
+
+DATA="${XDG_DATA_HOME:-$HOME/.local/share}"
+CONFIG="${XDG_CONFIG_HOME:-$HOME/.config}"
+APPS="$DATA/applications"
+ICONS="$DATA/icons/hicolor/scalable/apps"
+mkdir -p "$APPS" "$ICONS"
+
+# Exec quoting of desktop entries: the path goes in double quotes with ", `, $
+# and \ escaped; the entry file itself escapes every backslash once more.
+quoted="$(printf '%s' "$BINARY" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')"
+EXEC="\"$quoted\""
+# sed replacement texts need their own escaping of \ & and the delimiter.
+sed_escape() { printf '%s' "$1" | sed -e 's/[\\&|]/\\&/g'; }
+
+ENTRY="$APPS/$APP_ID.desktop"
+tmp="$(mktemp "$APPS/.$APP_ID.XXXXXX")"
+trap 'rm -f "$tmp"' EXIT
+sed -e "s|@NAME@|$(sed_escape "$NAME")|" \
+    -e "s|@EXEC@|$(sed_escape "$EXEC")|" \
+    -e "s|@ICON@|$(sed_escape "$ICON")|" \
+    -e "s|@APP_ID@|$(sed_escape "$APP_ID")|" \
+    -e "s|@SCHEME@|$(sed_escape "$SCHEME")|" \
+    "$ROOT/resources/com.holmvik.desktop.desktop.in" > "$tmp"
+chmod 644 "$tmp"
+mv -f "$tmp" "$ENTRY"
+trap - EXIT
+install -m 644 "$ROOT/resources/holmvik.svg" "$ICONS/$ICON.svg"
+
+# The callback scheme opens this entry.
+MIME="x-scheme-handler/$SCHEME"
+if command -v xdg-mime >/dev/null 2>&1; then
+  xdg-mime default "$APP_ID.desktop" "$MIME"
+else
+  mkdir -p "$CONFIG"
+  LIST="$CONFIG/mimeapps.list"
+  touch "$LIST"
+  tmp="$(mktemp "$CONFIG/.mimeapps.XXXXXX")"
+  awk -v mime="$MIME" -v entry="$APP_ID.desktop" '
+    BEGIN { done = 0; section = "" }
+    /^\[.*\]$/ {
+      if (section == "[Default Applications]" && !done) { print mime "=" entry; done = 1 }
+      section = $0; print; next
+    }
+    section == "[Default Applications]" && index($0, mime "=") == 1 { if (!done) { print mime "=" entry; done = 1 } next }
+    { print }
+    END {
+      if (!done) {
+        if (section != "[Default Applications]") print "[Default Applications]"
+        print mime "=" entry
+      }
+    }' "$LIST" > "$tmp"
+  mv -f "$tmp" "$LIST"
+fi
+
+if command -v update-desktop-database >/dev/null 2>&1; then
+  update-desktop-database -q "$APPS" || true
+fi
+if command -v gtk-update-icon-cache >/dev/null 2>&1 && [ -f "$DATA/icons/hicolor/index.theme" ]; then
+  gtk-update-icon-cache -q -t -f "$DATA/icons/hicolor" || true
+fi
+
+echo "Installed $ENTRY (handles $SCHEME:// URLs)"
