@@ -335,6 +335,40 @@ TEST_F(WebFrames, PanelsAndDownloads) {
   EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"without cookie\"");
 }
 
+// Run twice in one home folder (see CMakeLists.txt): the first run stores a
+// cookie, the second, a new process, must still send it.
+TEST(WebStore, CookiesSurviveRestart) {
+  const char* phase = g_getenv("HOLMVIK_E2E_PHASE");
+  if (!phase) GTEST_SKIP() << "runs as two processes from CTest";
+  TestService test;
+  test.service.route(
+      "GET", TestService::ownHost, "/cookie",
+      [](const httplib::Request& request, httplib::Response& response, const std::smatch&) {
+        bool has = request.get_header_value("Cookie").find("kept=yes") != std::string::npos;
+        response.set_content(has ? "with cookie" : "without cookie", "text/plain");
+      });
+  ASSERT_TRUE(test.service.start());
+  auto context = gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()});
+  if (std::string(phase) == "store") {
+    Cookie cookie;
+    cookie.name = "kept";
+    cookie.value = "yes";
+    cookie.domain = TestService::ownHost;
+    cookie.path = "/";
+    cookie.secure = true;
+    cookie.expires = std::chrono::system_clock::now() + std::chrono::hours(24);
+    bool stored = false;
+    context->dataStore().setCookie(cookie, [&] { stored = true; });
+    ASSERT_TRUE(runUntil([&] { return stored; }));
+    return;
+  }
+  auto view = context->makeWebView({});
+  LoadCounter loads(*view);
+  view->load({test.origin(TestService::ownHost) + "/cookie"});
+  ASSERT_TRUE(runUntil([&] { return loads.finished > 0; }));
+  EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"with cookie\"");
+}
+
 }  // namespace
 }  // namespace holmvik::e2e
 
