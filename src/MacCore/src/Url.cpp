@@ -104,6 +104,9 @@ std::optional<Url> Url::parse(std::string_view text) {
   const std::string_view afterSlashes = rest.substr(2);
   const auto authorityEnd = afterSlashes.find_first_of("/?#");
   const std::string_view authority = afterSlashes.substr(0, authorityEnd);
+  // Web engines end the authority at a backslash as well, libcurl does not: such a URL would
+  // name two different hosts, so it is not read at all.
+  if (authority.find('\\') != std::string_view::npos) return std::nullopt;
   url.host_ = hostAsWritten(authority);
 
   if (const auto port = getPart(handle.get(), CURLUPART_PORT)) {

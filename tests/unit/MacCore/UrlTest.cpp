@@ -70,9 +70,9 @@ TEST(Url, Parts) {
 }
 
 TEST(Url, RejectsTextsThatAreNotAbsoluteUrls) {
-  for (const char* text :
-       {"", "/login", "//host/x", "host/x", "1http://x", " https://x/", "https://ex ample.com/",
-        "https://x:99999/", "x://", "https://a%2Fb/", ":foo"}) {
+  for (const char* text : {"", "/login", "//host/x", "host/x", "1http://x", " https://x/",
+                           "https://ex ample.com/", "https://x:99999/", "x://", "https://a%2Fb/",
+                           "https://evil.com\\@acme.holmvik.com/", ":foo"}) {
     EXPECT_FALSE(Url::parse(text).has_value()) << text;
   }
 }
