@@ -333,7 +333,7 @@ void SignInRoutes::redeem(const httplib::Request& req, httplib::Response& res) {
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
   res.set_header("Set-Cookie", std::string(kCookieName) + "=" + session +
-                                   "; Path=/; Secure; HttpOnly; SameSite=Lax");
+                                   "; Path=/; Max-Age=2592000; Secure; HttpOnly; SameSite=Lax");
   res.set_content(nlohmann::json{{"ok", true}}.dump(), "application/json");
 }
 

@@ -23,7 +23,8 @@ namespace holmvik::sim {
 //   POST /api/mobile/v1/auth/start (the form)
 //        -> 302 <callbackScheme>://auth-done?code=<one-time code>, or ?error=<reason>.
 //   POST /api/mobile/v1/auth/desktop-session  {"code","code_verifier","device_id"}
-//        -> 200 with Set-Cookie holmvik_session=...; Path=/; Secure; HttpOnly; SameSite=Lax
+//        -> 200 with Set-Cookie holmvik_session=...; Path=/; Max-Age=2592000; Secure; HttpOnly;
+//           SameSite=Lax (host-only; kept for 30 days, so that it outlives the app's run)
 //        -> 401 {"reason":"code_unknown"|"expired"}, 400 {"reason":"failed"} for a bad body.
 //
 // A code is bound to the challenge, the device and the host it was issued on, and is

@@ -68,7 +68,7 @@ void Desktop::installAppEntry(const std::string& appBinary,
   if (std::filesystem::exists(installer)) {
     std::string output;
     const int rc =
-        runCommand({"/bin/sh", installer.string(), appBinary, "demo"}, env_, 30s, &output);
+        runCommand({"/bin/bash", installer.string(), appBinary, "demo"}, env_, 30s, &output);
     std::ofstream(log, std::ios::app) << "install-desktop-entry.sh: " << rc << "\n" << output;
     if (rc == 0) {
       // Trust the installer only when it registered the callback scheme for this user.

@@ -56,7 +56,9 @@ class E2eTest : public ::testing::Test {
   Desktop& desktop() { return *desktop_; }
   FakeNotifications& notifications() { return *notifications_; }
   TestHome& home() { return *home_; }
+  // The running service; its port stays known after it stopped.
   LocalService& service() { return *service_; }
+  int servicePort() const { return servicePort_; }
   const std::filesystem::path& artefacts() const { return artefacts_; }
 
   void setBrowserPlan(const BrowserPlan& plan);
