@@ -350,6 +350,40 @@ TEST_F(StartFlow, ArabicLaysTheColumnOutRightToLeftWithAnLtrEmailField) {
   }
 }
 
+// Closing the wait for the browser cancels the attempt quietly: no text, and the
+// sign-in button works again.
+TEST_F(StartFlow, ClosingTheBrowserWaitCancelsWithoutAText) {
+  startService();
+  startApp(in("en"));
+  expectEmailStep(kEnglish);
+  typeAddress("ada@acme.example");
+  ASSERT_TRUE(waitForTree([](const json& t) { return shows(t, "title", kEnglish.signInTitle); }))
+      << describeLastTree();
+
+  setBrowserPlan({"none", "ada@acme.example"});
+  ASSERT_TRUE(clickWidget("signin"));
+  json state;
+  ASSERT_TRUE(waitFor([&] {
+    state = probe().state();
+    return state["modal"].is_string();
+  })) << state.dump();
+  ASSERT_TRUE(waitForTree([](const json& t) {
+    return ui::text(t, "signin") == "Signing in…" &&
+           !ui::node(t, "signin")->value("sensitive", true);
+  })) << describeLastTree();
+  EXPECT_TRUE(waitFor([&] { return browserLog().find("sign-in page shown") != std::string::npos; }))
+      << browserLog();
+  screenshot("en-9-waiting-for-browser");
+
+  ASSERT_TRUE(probe().answerPanel("cancel"));
+  ASSERT_TRUE(waitForTree([](const json& t) {
+    return shows(t, "signin", kEnglish.signInButton) &&
+           ui::node(t, "signin")->value("sensitive", false);
+  })) << describeLastTree();
+  EXPECT_FALSE(ui::visible(lastTree(), "error")) << describeLastTree();
+  EXPECT_TRUE(probe().state()["modal"].is_null());
+}
+
 // The whole sign-in through the stand-in default browser: a refusal first, then the
 // workspace with the session cookie, which the page's script cannot read.
 TEST_F(StartFlow, SignInThroughTheBrowserOpensTheWorkspace) {
