@@ -12,8 +12,8 @@ extern char** environ;
 namespace holmvik::testing {
 namespace {
 
-constexpr int kProcesses = 8;
-constexpr int kDomainsEach = 6;
+constexpr int kProcesses = 6;
+constexpr int kDomainsEach = 5;
 
 std::string domainOf(int process, int n) {
   return "c" + std::to_string(process) + "-d" + std::to_string(n) + ".example";

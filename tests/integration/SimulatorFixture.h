@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,6 +73,11 @@ class RefusingPort {
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // curl honours proxy variables; test traffic must stay on loopback.
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      ::unsetenv(name);
+    }
     folder_ = freshFolder("state");
     sim_ = std::make_unique<sim::ServiceSimulator>(
         sim::ServiceSimulator::Options{folder_ / "service", "holmvik.localhost", 0});

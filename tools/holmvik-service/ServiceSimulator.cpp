@@ -112,6 +112,10 @@ bool ServiceSimulator::start() {
   server->Options(".*", handler);
   // Short, so that stop() does not wait long for idle keep-alive connections.
   server->set_keep_alive_timeout(1);
+  // Patient with slow clients: a sanitised client on a busy machine can take
+  // seconds between connecting and its TLS hello.
+  server->set_read_timeout(30);
+  server->set_write_timeout(30);
 
   int port = options_.port;
   if (port == 0) {
