@@ -422,6 +422,13 @@ TEST_F(StartFlow, SignInThroughTheBrowserOpensTheWorkspace) {
   screenshot("en-8-workspace");
 
   const std::string log = browserLog();
+  // The start page got the five items in their order, the device name last.
+  const std::regex start(
+      "open https://acme\\.holmvik\\.localhost:" + std::to_string(servicePort()) +
+      "/api/mobile/v1/auth/start\\?client=desktop&code_challenge=<redacted>"
+      "&code_challenge_method=S256&device_id=[A-Za-z0-9-]{8,100}"
+      "(&device_name=[^&\\s]+)?\n");
+  EXPECT_TRUE(std::regex_search(log, start)) << log;
   EXPECT_NE(log.find("sign-in page shown"), std::string::npos) << log;
   EXPECT_NE(log.find("callback com.holmvik.desktop://auth-done?code=<redacted>"), std::string::npos)
       << log;
