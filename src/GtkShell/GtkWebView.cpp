@@ -301,6 +301,7 @@ GtkWebView::~GtkWebView() {
   if (contentManager_) {
     g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
     for (const auto& [name, handler] : handlers_) {
+      g_signal_handler_disconnect(contentManager_.get(), handler.signal);
       webkit_user_content_manager_unregister_script_message_handler(
           contentManager_.get(), name.c_str(), webscripts::worldName);
     }

@@ -14,9 +14,20 @@
 namespace holmvik::gtk {
 namespace {
 
+// Without a GPU render node (virtual machines, Xvfb) the engine's DMA-BUF
+// renderer shows nothing but a blank view; its shared-memory path works.
+void preferSharedMemoryWithoutRenderNode() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return;
+  }
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);  // an explicit choice wins
+}
+
 class WebKitContextImpl final : public WebKitContext {
  public:
   explicit WebKitContextImpl(const Options& options) {
+    preferSharedMemoryWithoutRenderNode();
     auto dataDir = std::filesystem::path(g_get_user_data_dir()) / options.appFolder / "webkit";
     auto cacheDir = std::filesystem::path(g_get_user_cache_dir()) / options.appFolder / "webkit";
     session_ = GRef<WebKitNetworkSession>::adopt(

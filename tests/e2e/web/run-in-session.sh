@@ -15,6 +15,4 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export GTK_A11Y=none
 export NO_AT_BRIDGE=1
-# Xvfb has no DRM device: without this the engine paints nothing visible.
-export WEBKIT_DISABLE_DMABUF_RENDERER=1
 exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- "$@"
