@@ -144,6 +144,17 @@ TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
   ASSERT_NE(asked, nullptr);
   EXPECT_EQ(asked->action.targetIsMainFrame, true);
 
+  // A second load of the same page, engine and connection warm.
+  int finished = loads.finished;
+  started = std::chrono::steady_clock::now();
+  view->reload();
+  ASSERT_TRUE(runUntil([&] { return loads.finished > finished; }));
+  std::printf("page reload (warm): %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
+  ASSERT_TRUE(runUntil([&] { return notifications.shown.size() == 2; }));
+
   runFor(1500ms);  // let the window paint
   EXPECT_TRUE(screenshot(artefacts() / "webview-smoke.png"));
 }
