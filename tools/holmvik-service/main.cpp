@@ -60,6 +60,16 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
+  nlohmann::json table;
+  if (!tableFile.empty()) {
+    const auto text = holmvik::fs::readFile(tableFile);
+    table = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (!holmvik::sim::LookupService().addTable(table)) {
+      std::cerr << "holmvik-service: " << tableFile
+                << " is not a JSON object of {\"name\", \"host\"} entries\n";
+      return 2;
+    }
+  }
   if (options.stateDir.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "holmvik-service-XXXXXX");
     if (!::mkdtemp(pattern.data())) {
@@ -81,16 +91,7 @@ int main(int argc, char** argv) {
   if (demo) service.lookup().addDemoTable(options.serviceDomain);
   // Sign-in and workspace pages on every company host, for whichever table is loaded.
   holmvik::sim::addDemoSites(service, holmvik::settings().callbackScheme);
-  if (!tableFile.empty()) {
-    const auto text = holmvik::fs::readFile(tableFile);
-    const nlohmann::json table =
-        text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (!service.lookup().addTable(table)) {
-      std::cerr << "holmvik-service: " << tableFile
-                << " is not a JSON object of {\"name\", \"host\"} entries\n";
-      return 2;
-    }
-  }
+  if (!table.is_null()) service.lookup().addTable(table);
   if (!service.start()) {
     std::cerr << "holmvik-service: cannot listen on 127.0.0.1:" << options.port << "\n";
     return 1;
