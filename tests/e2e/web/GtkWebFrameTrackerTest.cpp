@@ -1,0 +1,90 @@
+// The bookkeeping behind the frame of navigations and capture requests, with
+// a hand-set clock.
+
+#include <gtest/gtest.h>
+
+#include "GtkWebFrameTracker.h"
+
+namespace holmvik::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = GtkWebFrameTracker::Clock;
+using Match = GtkWebFrameTracker::CaptureMatch;
+
+TEST(GtkWebFrameTracker, NavigationReportsMatchOnceAndExpire) {
+  GtkWebFrameTracker tracker;
+  const auto t0 = Clock::time_point{} + 1h;
+  tracker.noteNavigation("https://a.example/x", false, true, false, t0);
+  EXPECT_FALSE(tracker.takeNavigation("https://a.example/y", false, t0));
+  EXPECT_FALSE(tracker.takeNavigation("https://a.example/x", true, t0));  // not a form
+  auto guess = tracker.takeNavigation("https://a.example/x", false, t0);
+  ASSERT_TRUE(guess);
+  EXPECT_FALSE(guess->mainFrame);
+  EXPECT_TRUE(guess->download);
+  EXPECT_FALSE(tracker.takeNavigation("https://a.example/x", false, t0));  // used up
+
+  // A GET form adds its fields to the address.
+  tracker.noteNavigation("https://a.example/search", true, false, true, t0);
+  EXPECT_TRUE(tracker.takeNavigation("https://a.example/search?q=1", true, t0));
+
+  // A report whose navigation the page cancelled does not linger.
+  tracker.noteNavigation("https://a.example/late", true, false, false, t0);
+  EXPECT_FALSE(tracker.takeNavigation("https://a.example/late", false, t0 + 11s));
+}
+
+TEST(GtkWebFrameTracker, AllowedNavigationsAreKeptPerKindOfFrame) {
+  GtkWebFrameTracker tracker;
+  const auto t0 = Clock::time_point{} + 1h;
+  tracker.noteAllowed("https://a.example/", false, t0);
+  // Allowed for a subframe is no answer for the top frame.
+  EXPECT_FALSE(tracker.takeAllowed("https://a.example/", true, t0));
+  EXPECT_TRUE(tracker.takeAllowed("https://a.example/", false, t0));
+  EXPECT_FALSE(tracker.takeAllowed("https://a.example/", false, t0));
+
+  tracker.expectOwnLoad("https://a.example/", t0);
+  EXPECT_FALSE(tracker.takeOwnLoad("https://b.example/", t0));
+  EXPECT_TRUE(tracker.takeOwnLoad("https://a.example/", t0));
+  EXPECT_FALSE(tracker.takeOwnLoad("https://a.example/", t0));
+}
+
+TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
+  const auto t0 = Clock::time_point{} + 1h;
+  GtkWebFrameTracker::CaptureRequester requester;
+  const GtkWebFrameTracker::CaptureRequester top{"https://own.example", "https://own.example/",
+                                                 true};
+  const GtkWebFrameTracker::CaptureRequester framed{"https://other.example",
+                                                    "https://other.example/w", false};
+  {
+    GtkWebFrameTracker tracker;
+    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+    tracker.noteCapture(top, t0);
+    tracker.noteCapture(top, t0);  // audio and video asked one after the other
+    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::found);
+    EXPECT_EQ(requester.origin, "https://own.example");
+    EXPECT_TRUE(requester.mainFrame);
+    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::found);
+    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+  }
+  {
+    // Two frames asking at once: which request is whose is unknown.
+    GtkWebFrameTracker tracker;
+    tracker.noteCapture(top, t0);
+    tracker.noteCapture(framed, t0);
+    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::ambiguous);
+    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+  }
+  {
+    // An old report (a request the engine answered itself) does not stand in
+    // for a later request, nor does one from the previous page.
+    GtkWebFrameTracker tracker;
+    tracker.noteCapture(top, t0);
+    EXPECT_EQ(tracker.takeCapture(t0 + 11s, requester), Match::none);
+    tracker.noteCapture(top, t0);
+    tracker.forgetReports();
+    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+  }
+}
+
+}  // namespace
+}  // namespace holmvik::gtk
