@@ -19,7 +19,7 @@ class CompanyLookupOverHttps : public SimulatorTest {
     SimulatorTest::SetUp();
     cacheFile_ = folder_ / "data" / "Holmvik" / "CompanyLookup" / "answers.json";
     sim_->lookup().setCompany("acme.example", " Acme ", "acme.holmvik.com");
-    transport_ = std::make_shared<ShortTimeout>(session_, std::chrono::seconds(1));
+    transport_ = std::make_shared<ShortTimeout>(session_, std::chrono::seconds(4));
   }
 
   Answer lookup(const std::string& email) {

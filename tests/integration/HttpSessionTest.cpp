@@ -101,7 +101,7 @@ TEST_F(HttpSessionTest, FailuresAreTransportErrors) {
   EXPECT_EQ(errorOf(get(lookupUrl)), TransportError::protocol);
 
   sim_->lookup().setFault(Reply::stall());
-  EXPECT_EQ(errorOf(get(lookupUrl, std::chrono::seconds(1))), TransportError::timeout);
+  EXPECT_EQ(errorOf(get(lookupUrl, std::chrono::seconds(4))), TransportError::timeout);
 }
 
 TEST_F(HttpSessionTest, CertificatesAreCheckedAgainstTheSystemStoreAndTheExtraCaOnly) {

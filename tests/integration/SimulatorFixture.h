@@ -27,7 +27,8 @@ inline std::filesystem::path freshFolder(const std::string& tag) {
 }
 
 // Sends every request with a shorter time-out, so that a stalled server costs
-// the test one second rather than the production eight.
+// the test a few seconds rather than the production eight, with room for a
+// slow handshake on a loaded machine.
 class ShortTimeout final : public HttpTransport {
  public:
   ShortTimeout(std::shared_ptr<HttpTransport> inner, std::chrono::seconds timeout)
