@@ -52,7 +52,8 @@ BENCHMARK(PageMessage);
 void SafeDownloadName(benchmark::State& state) {
   std::string flags;
   for (int i = 0; i < 250; ++i) flags += "\U0001F1E9\U0001F1EA";
-  for (auto _ : state) benchmark::DoNotOptimize(holmvik::DownloadName::safe("../../" + flags + ".pdf"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(holmvik::DownloadName::safe("../../" + flags + ".pdf"));
 }
 BENCHMARK(SafeDownloadName);
 

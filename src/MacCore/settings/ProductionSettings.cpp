@@ -4,8 +4,12 @@
 namespace holmvik {
 
 const Settings& settings() {
-  static const Settings s{config::kServiceDomain, config::kCallbackScheme, config::kVersion,
-                          config::kBuildNumber,   false,                   0,
+  static const Settings s{config::kServiceDomain,
+                          config::kCallbackScheme,
+                          config::kVersion,
+                          config::kBuildNumber,
+                          false,
+                          0,
                           {}};
   return s;
 }

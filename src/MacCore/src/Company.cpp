@@ -20,8 +20,8 @@ std::size_t CompanyHash::operator()(const Company& c) const {
 
 std::string Company::toJson() const {
   // Invalid UTF-8 is replaced rather than thrown on.
-  return nlohmann::json{{"name", name}, {"host", host}}.dump(-1, ' ', false,
-                                                              nlohmann::json::error_handler_t::replace);
+  return nlohmann::json{{"name", name}, {"host", host}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<Company> Company::fromJson(const nlohmann::json& object) {

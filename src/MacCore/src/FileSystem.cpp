@@ -92,7 +92,11 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
   return true;
 }
 
-std::filesystem::path configHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
-std::filesystem::path dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path configHome() {
+  return xdg("XDG_CONFIG_HOME", ".config");
+}
+std::filesystem::path dataHome() {
+  return xdg("XDG_DATA_HOME", ".local/share");
+}
 
 }  // namespace holmvik::fs

@@ -1,8 +1,8 @@
-#include "MacCore/Company.h"
-
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+
+#include "MacCore/Company.h"
 
 using holmvik::Company;
 

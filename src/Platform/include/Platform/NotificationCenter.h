@@ -40,7 +40,8 @@ class NotificationCenter {
   virtual void getAuthorizationStatus(std::function<void(AuthorizationStatus)> done) = 0;
   // Options are PresentationOption-like bits: alert 4, sound 2, badge 1.
   virtual void requestAuthorization(
-      unsigned options, std::function<void(bool granted, std::optional<std::string> error)> done) = 0;
+      unsigned options,
+      std::function<void(bool granted, std::optional<std::string> error)> done) = 0;
   // Delivers at once; a failure is not reported.
   virtual void add(const NotificationRequest& request) = 0;
   virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;

@@ -10,8 +10,8 @@
 #include "Platform/StartViewModel.h"
 #include "Platform/WebAuthenticationSession.h"
 #include "Platform/WebView.h"
-#include "Platform/Window.h"
 #include "Platform/WebsiteDataStore.h"
+#include "Platform/Window.h"
 #include "Platform/Workspace.h"
 
 namespace holmvik::platform {

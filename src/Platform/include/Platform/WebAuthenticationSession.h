@@ -10,10 +10,14 @@ namespace holmvik::platform {
 class Window;
 
 // Error codes of a web-authentication session.
-enum class WebAuthenticationError { cancelledLogin = 1, presentationContextNotProvided = 2,
-                                    presentationContextInvalid = 3 };
+enum class WebAuthenticationError {
+  cancelledLogin = 1,
+  presentationContextNotProvided = 2,
+  presentationContextInvalid = 3
+};
 
-using WebAuthenticationResult = std::variant<std::string /* callback URL */, WebAuthenticationError>;
+using WebAuthenticationResult =
+    std::variant<std::string /* callback URL */, WebAuthenticationError>;
 
 struct WebAuthenticationRequest {
   std::string url;             // the sign-in start page

@@ -80,8 +80,8 @@ class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
 
-  virtual void decidePolicyForNavigationAction(const NavigationAction& action,
-                                               std::function<void(NavigationActionPolicy)> done) = 0;
+  virtual void decidePolicyForNavigationAction(
+      const NavigationAction& action, std::function<void(NavigationActionPolicy)> done) = 0;
   virtual void decidePolicyForNavigationResponse(
       const NavigationResponse& response, std::function<void(NavigationResponsePolicy)> done) = 0;
   // A navigation turned into a download; the delegate takes it over.
@@ -107,7 +107,8 @@ class WebViewDelegate {
 };
 
 // A reply to a script message: a value (or none) and an error text (or none).
-using ScriptReply = std::function<void(std::optional<JsValue> value, std::optional<std::string> error)>;
+using ScriptReply =
+    std::function<void(std::optional<JsValue> value, std::optional<std::string> error)>;
 using ScriptMessageHandler = std::function<void(const ScriptMessage&, ScriptReply reply)>;
 
 // An embedded web view. All methods are main-thread only.
