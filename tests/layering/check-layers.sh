@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fails when an include runs from a lower floor up to a higher one, or when a
+# floor below the backend names GTK, GLib or WebKit.
+set -euo pipefail
+root="${1:-$(dirname "$0")/../..}"
+cd "$root"
+status=0
+check() {  # folder, forbidden include pattern, why
+  local hits
+  hits=$(grep -rnE "^\s*#\s*include\s*[<\"]($2)" "$1" || true)
+  if [ -n "$hits" ]; then
+    echo "$3:"; echo "$hits"; status=1
+  fi
+}
+toolkit='gtk/|gdk/|glib|gio/|webkit|jsc/|libsoup|gobject'
+check src/MacCore "Platform/|HolmvikMac/|$toolkit" "the logic library includes a higher floor or the toolkit"
+check src/Platform "HolmvikMac/|$toolkit" "the platform interface includes a higher floor or the toolkit"
+check src/HolmvikMac "$toolkit" "the application logic includes the toolkit"
+for floor in src/MacCore src/Platform src/HolmvikMac tools tests/unit tests/fake; do
+  check "$floor" "Gtk[A-Za-z]*\.h|WebKitContext\.h|StartView\.h|TestProbe\.h" "$floor includes the GTK backend"
+done
+# No toolkit or untyped pointer type in the interface's declarations.
+if grep -rnE '\bvoid\s*\*|\bG[A-Z][a-z]+[A-Za-z]*\s*\*|\bWebKit[A-Z]' src/Platform/include; then
+  echo "the platform interface exposes a native type"; status=1
+fi
+exit $status
