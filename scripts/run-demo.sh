@@ -7,7 +7,7 @@ ROOT="$(pwd)"
 
 scripts/install-deps.sh
 BUILD="${HOLMVIK_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLMVIK_WERROR=ON
 cmake --build "$BUILD" -j"$(nproc)" --target holmvik-demo holmvik-service
 
 PORT="${HOLMVIK_DEMO_PORT:-8443}"
@@ -37,17 +37,23 @@ echo "Local service: https://holmvik.localhost:$PORT (demo addresses: ada@acme.e
 tools/install-desktop-entry.sh "$ROOT/$BUILD/src/GtkShell/holmvik-demo" demo >/dev/null || true
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: running the app under Xvfb and writing a screenshot."
+  echo "No display found: running the app under Xvfb and writing a screenshot instead."
   SHOT="$ROOT/$BUILD/demo-screenshot.png"
-  Xvfb :97 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp >"$STATE/xvfb.display" 2>/dev/null &
   XVFB_PID=$!
-  sleep 1
-  export DISPLAY=:97
-  dbus-run-session -- env GTK_A11Y=none "$BUILD/src/GtkShell/holmvik-demo" &
+  for _ in $(seq 1 100); do [ -s "$STATE/xvfb.display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -1 "$STATE/xvfb.display")"
+  GSK_RENDERER=cairo GTK_A11Y=none dbus-run-session -- "$BUILD/src/GtkShell/holmvik-demo" \
+    >"$STATE/app.log" 2>&1 &
   APP_PID=$!
-  sleep 6
-  import -display :97 -window root "$SHOT"
+  for _ in $(seq 1 300); do
+    xdotool search --name '^Holmvik$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 2
+  import -display "$DISPLAY" -window root "$SHOT"
   kill "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
   echo "Screenshot of the start screen: $SHOT"
   exit 0
 fi
