@@ -335,6 +335,62 @@ TEST_F(WebFrames, PanelsAndDownloads) {
   EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"without cookie\"");
 }
 
+// Certificate checks stay on: the extra CA is trusted for what it verifies,
+// nothing else is, and without it only the system's CAs count.
+TEST(WebTrust, OnlyCertificatesOfTheDemoCa) {
+  TestService demo;
+  sim::ServiceSimulator stranger(
+      sim::ServiceSimulator::Options{scratch("stranger"), "holmvik.localhost", 0});
+  for (auto* service : {&demo.service, &stranger}) {
+    service->route("GET", TestService::ownHost, "/",
+                   [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
+                     response.set_content("<p id=ok>served</p>", "text/html");
+                   });
+    ASSERT_TRUE(service->start());
+  }
+  // Only the CA, without the service certificate beside it: the first load
+  // fails on the unknown CA, is verified against it, and is repeated.
+  auto caOnly = scratch("ca-only") / "ca.pem";
+  std::filesystem::copy_file(demo.service.ca().caCert, caOnly);
+
+  struct Attempt {
+    std::string appFolder;
+    std::string extraCa;
+    sim::ServiceSimulator* service;
+    bool loads;
+  };
+  // A certificate allowed in one session may be honoured by another in the
+  // same process, so the attempt without the CA comes first.
+  const std::vector<Attempt> attempts = {
+      {"without-ca", "", &demo.service, false},
+      {"with-ca", caOnly.string(), &demo.service, true},
+      {"with-ca", caOnly.string(), &stranger, false},  // another CA
+  };
+  for (const auto& attempt : attempts) {
+    SCOPED_TRACE(attempt.appFolder + " " + attempt.service->origin(TestService::ownHost));
+    auto context = gtk::WebKitContext::create({attempt.appFolder, attempt.extraCa});
+    auto view = context->makeWebView({});
+    TestWindow window(*view);
+    bool failed = false;
+    g_signal_connect(gtk::WebKitContext::widgetOf(*view), "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                    gpointer flag) -> gboolean {
+                       *static_cast<bool*>(flag) = true;
+                       return FALSE;
+                     }),
+                     &failed);
+    attempt.service->clearRequests();
+    view->load({attempt.service->origin(TestService::ownHost) + "/"});
+    if (attempt.loads) {
+      EXPECT_TRUE(waitForValue(*view, "document.getElementById('ok') && 'yes'", "\"yes\""));
+    } else {
+      EXPECT_TRUE(runUntil([&] { return failed; }));
+      runFor(500ms);
+      EXPECT_TRUE(attempt.service->requests().empty());
+    }
+  }
+}
+
 // Run twice in one home folder (see CMakeLists.txt): the first run stores a
 // cookie, the second, a new process, must still send it.
 TEST(WebStore, CookiesSurviveRestart) {
