@@ -19,9 +19,14 @@ export HOME="$TMP" XDG_CONFIG_HOME="$TMP/config" XDG_DATA_HOME="$TMP/data" \
 Xvfb :98 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
 sleep 1
 export DISPLAY=:98
-pss_tree() {  # PSS in kB of a process and all its descendants
+descendants() {  # a process and all its descendants, web and network processes included
+  local pid=$1 child
+  echo "$pid"
+  for child in $(pgrep -P "$pid" 2>/dev/null); do descendants "$child"; done
+}
+pss_tree() {  # PSS in kB summed over the tree
   local total=0 pid
-  for pid in $1 $(pgrep -P "$1" 2>/dev/null) $(for c in $(pgrep -P "$1" 2>/dev/null); do pgrep -P "$c"; done); do
+  for pid in $(descendants "$1"); do
     if [ -r "/proc/$pid/smaps_rollup" ]; then
       total=$((total + $(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup")))
     fi
@@ -31,7 +36,7 @@ pss_tree() {  # PSS in kB of a process and all its descendants
 for run in 1 2 3; do
   sock="$TMP/probe-$run"
   start=$(date +%s%N)
-  HOLMVIK_TEST_PROBE="$sock" dbus-run-session -- "$BUILD/src/GtkShell/holmvik-demo" >/dev/null 2>&1 &
+  HOLMVIK_TEST_PROBE="$sock" GSK_RENDERER=cairo dbus-run-session -- "$BUILD/src/GtkShell/holmvik-demo" >/dev/null 2>&1 &
   pid=$!
   until [ -S "$sock" ] && python3 - "$sock" <<'PY' 2>/dev/null; do sleep 0.02; done
 import json, socket, sys
