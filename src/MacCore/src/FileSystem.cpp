@@ -62,9 +62,13 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
 
   std::random_device rd;
-  const std::filesystem::path temp =
-      folder / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                std::to_string(rd()));
+  std::string name = ".";
+  name.append(file.filename().string());
+  name.append(".tmp-");
+  name.append(std::to_string(::getpid()));
+  name.push_back('-');
+  name.append(std::to_string(rd()));
+  const std::filesystem::path temp = folder / name;
   {
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) return false;
