@@ -13,7 +13,7 @@ echo "== logic library"
 
 echo "== app start-up and memory (Xvfb, start screen)"
 TMP="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$TMP"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$TMP" 2>/dev/null || true' EXIT
 export HOME="$TMP" XDG_CONFIG_HOME="$TMP/config" XDG_DATA_HOME="$TMP/data" \
   XDG_CACHE_HOME="$TMP/cache" XDG_STATE_HOME="$TMP/state" GTK_A11Y=none
 Xvfb :98 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
