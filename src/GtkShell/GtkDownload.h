@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "GtkWebRef.h"
+#include "GtkObjectRef.h"
 #include "Platform/Download.h"
 
 namespace holmvik::gtk {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "GtkWebRef.h"
+#include "GtkObjectRef.h"
 
 namespace holmvik::gtk {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "GtkObjectRef.h"
 #include "GtkWebFrameTracker.h"
-#include "GtkWebRef.h"
 #include "Platform/WebView.h"
 
 namespace holmvik::gtk {

@@ -4,7 +4,7 @@
 
 #include <webkit/webkit.h>
 
-#include "GtkWebRef.h"
+#include "GtkObjectRef.h"
 #include "Platform/WebsiteDataStore.h"
 
 namespace holmvik::gtk {

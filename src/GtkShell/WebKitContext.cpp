@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "GtkDownload.h"
-#include "GtkWebRef.h"
+#include "GtkObjectRef.h"
 #include "GtkWebTlsTrust.h"
 #include "GtkWebView.h"
 #include "GtkWebsiteDataStore.h"
