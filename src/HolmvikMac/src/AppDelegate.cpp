@@ -9,13 +9,16 @@
 namespace holmvik {
 
 std::shared_ptr<AppDelegate> AppDelegate::make(platform::Platform& platform,
-                                               std::shared_ptr<DefaultsStore> defaults) {
-  return std::make_shared<AppDelegate>(platform, std::move(defaults));
+                                               std::shared_ptr<DefaultsStore> defaults,
+                                               std::filesystem::path answerCache) {
+  return std::make_shared<AppDelegate>(platform, std::move(defaults), std::move(answerCache));
 }
 
-AppDelegate::AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults)
+AppDelegate::AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults,
+                         std::filesystem::path answerCache)
     : platform_(platform),
       defaults_(std::move(defaults)),
+      answerCache_(std::move(answerCache)),
       wording_(platform.workspace().preferredLanguages()),
       notifier_(std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher())) {}
 
@@ -41,7 +44,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   };
   notifier_->center().setDelegate(notifier_);
 
-  window_ = MainWindowController::make(platform_, wording_, notifier_, defaults_);
+  window_ = MainWindowController::make(platform_, wording_, notifier_, defaults_, answerCache_);
   window_->window()->show();
   platform_.application().activate();
 

@@ -10,8 +10,8 @@ using platform::MenuItem;
 using platform::Modifier;
 
 MenuItem entry(std::string title, MenuAction action, std::string key,
-               unsigned modifiers = Modifier::command) {
-  return MenuItem{false, std::move(title), action, std::move(key), modifiers};
+               Modifier modifiers = Modifier::command) {
+  return MenuItem{std::move(title), action, std::move(key), modifiers};
 }
 
 }  // namespace
@@ -24,9 +24,9 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
       platform::Menu{"",
                      {
                          entry(wording(Key::signOut), MenuAction::changeCompany, ""),
-                         MenuItem::divider(),
+                         MenuItem::separator(),
                          entry(wording(Key::hide), MenuAction::hide, "h"),
-                         MenuItem::divider(),
+                         MenuItem::separator(),
                          entry(wording(Key::quit), MenuAction::terminate, "q"),
                      },
                      false});
@@ -36,7 +36,7 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
                      {
                          entry("Undo", MenuAction::undo, "z"),
                          entry("Redo", MenuAction::redo, "z", Modifier::command | Modifier::shift),
-                         MenuItem::divider(),
+                         MenuItem::separator(),
                          entry("Cut", MenuAction::cut, "x"),
                          entry("Copy", MenuAction::copy, "c"),
                          entry("Paste", MenuAction::paste, "v"),

@@ -23,24 +23,22 @@ AppBuild mainBuild() {
   return AppBuild::of(&info);
 }
 
-void call(const MainWindowController::Done& done) {
-  if (done) done();
-}
-
 }  // namespace
 
 std::shared_ptr<MainWindowController> MainWindowController::make(
     platform::Platform& platform, Wording wording, std::shared_ptr<Notifier> notifier,
-    std::shared_ptr<DefaultsStore> defaults) {
+    std::shared_ptr<DefaultsStore> defaults, std::filesystem::path answerCache) {
   auto controller = std::make_shared<MainWindowController>(
-      platform, std::move(wording), std::move(notifier), std::move(defaults));
+      platform, std::move(wording), std::move(notifier), std::move(defaults),
+      std::move(answerCache));
   controller->attach();
   return controller;
 }
 
 MainWindowController::MainWindowController(platform::Platform& platform, Wording wording,
                                            std::shared_ptr<Notifier> notifier,
-                                           std::shared_ptr<DefaultsStore> defaults)
+                                           std::shared_ptr<DefaultsStore> defaults,
+                                           std::filesystem::path answerCache)
     : platform_(platform),
       wording_(std::move(wording)),
       notifier_(std::move(notifier)),
@@ -48,7 +46,9 @@ MainWindowController::MainWindowController(platform::Platform& platform, Wording
       build_(mainBuild()),
       start_(StartModel::make(wording_, platform.dispatcher())),
       window_(platform.makeWindow(mainWindowSpec())) {
-  lookupCompany = [build = build_](const std::string& email) { return lookup(email, build); };
+  lookupCompany = [build = build_, cache = std::move(answerCache)](const std::string& email) {
+    return lookup(email, build, cache);
+  };
 }
 
 void MainWindowController::attach() {
@@ -119,18 +119,19 @@ void MainWindowController::findCompany(const std::string& email, Done done) {
   start_->setBusy(true);
   platform_.dispatcher().background<CompanyLookup::Answer>(
       [lookup = lookupCompany, email] { return lookup(email); },
-      [weak = weak_from_this(), done = std::move(done)](CompanyLookup::Answer answer) {
+      [weak = weak_from_this(), done = std::move(done)](CompanyLookup::Answer answer) mutable {
         if (const auto self = weak.lock()) {
           self->apply(answer);
           self->start_->setBusy(false);
         }
-        call(done);
+        done();
       });
 }
 
 CompanyLookup::Answer MainWindowController::lookup(const std::string& email,
-                                                   const AppBuild& build) {
-  const CompanyLookup lookup(ServerAddress::lookup(), ephemeralNoCache(), std::nullopt,
+                                                   const AppBuild& build,
+                                                   const std::filesystem::path& answerCache) {
+  const CompanyLookup lookup(ServerAddress::lookup(), ephemeralNoCache(), answerCache,
                              build.userAgent());
   return lookup.lookup(email);
 }
@@ -153,7 +154,7 @@ void MainWindowController::apply(const CompanyLookup::Answer& answer) {
 
 void MainWindowController::runSignIn(Done done) {
   const auto company = memory_.company();
-  if (!company || !window_) return call(done);
+  if (!company || !window_) return done();
   start_->setBusy(true);
   start_->setError(std::nullopt);
   auto sheet =
@@ -161,9 +162,9 @@ void MainWindowController::runSignIn(Done done) {
                         platform_.workspace().computerName(), build_, window_, signInTransport);
   signIn_ = sheet;
   sheet->run([weak = weak_from_this(), weakSheet = std::weak_ptr<SignInSheet>(sheet),
-              company = *company, done = std::move(done)](SignInSheet::Result result) {
+              company = *company, done = std::move(done)](SignInSheet::Result result) mutable {
     if (const auto self = weak.lock()) self->applySignIn(weakSheet.lock(), company, result);
-    call(done);
+    done();
   });
 }
 
@@ -190,14 +191,15 @@ void MainWindowController::changeCompany(Done done) {
     webView->loadHTMLString("");
     web_ = nullptr;
   }
-  platform_.defaultDataStore().removeAllData([weak = weak_from_this(), done = std::move(done)] {
+  platform_.defaultDataStore().removeAllData([weak = weak_from_this(),
+                                              done = std::move(done)]() mutable {
     if (const auto self = weak.lock()) {
       self->start_->setError(std::nullopt);
       self->start_->setBusy(false);
       self->start_->setStep(StartModel::EmailStep{});
       self->showStart();
     }
-    call(done);
+    done();
   });
 }
 

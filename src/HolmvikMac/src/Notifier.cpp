@@ -30,10 +30,12 @@ constexpr const char* pageKey = "page";
 Notifier::Notifier(platform::NotificationCenter& center, platform::Dispatcher& dispatcher)
     : center_(center), dispatcher_(dispatcher) {}
 
-void Notifier::permission(std::function<void(Permission)> done) {
-  // Only the settings are read: the user is never asked from here.
-  center_.getAuthorizationStatus(
-      [done = std::move(done)](AuthorizationStatus status) { done(permissionOf(status)); });
+void Notifier::permission(platform::UniqueFunction<void(Permission)> done) {
+  // Only the settings are read: the user is never asked from here. A centre
+  // that never answers reads as not asked yet.
+  center_.getAuthorizationStatus(platform::Completion<void(AuthorizationStatus)>(
+      [done = std::move(done)](AuthorizationStatus status) { done(permissionOf(status)); },
+      AuthorizationStatus::notDetermined));
 }
 
 void Notifier::show(const NotificationBridge::Shown& shown) {
@@ -64,13 +66,14 @@ void Notifier::close(const std::string& pageID) {
 }
 
 void Notifier::willPresent(const platform::NotificationRequest&,
-                           std::function<void(unsigned options)> done) {
+                           platform::Completion<void(platform::PresentationOption)> done) {
   // Shown even while the app is in front; no badge.
-  done(platform::banner | platform::list | platform::sound);
+  using platform::PresentationOption;
+  done(PresentationOption::banner | PresentationOption::list | PresentationOption::sound);
 }
 
 void Notifier::didReceive(const platform::NotificationRequest& notification,
-                          std::function<void()> done) {
+                          platform::Completion<void()> done) {
   std::optional<std::string> pageID;
   if (const auto it = notification.userInfo.find(pageKey); it != notification.userInfo.end()) {
     pageID = it->second;

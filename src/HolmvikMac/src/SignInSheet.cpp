@@ -37,7 +37,7 @@ SignInSheet::SignInSheet(platform::Platform& platform, std::string base, std::st
       anchor_(std::move(anchor)),
       transport_(std::move(transport)) {}
 
-void SignInSheet::run(std::function<void(Result)> done) {
+void SignInSheet::run(platform::UniqueFunction<void(Result)> done) {
   done_ = std::move(done);
   // Without a secure random source there is no safe attempt to make.
   const auto pkce = PKCE::make();
@@ -48,10 +48,13 @@ void SignInSheet::run(std::function<void(Result)> done) {
       platform::WebAuthenticationRequest{startURL, DesktopSignIn::callbackScheme(), true}, anchor_);
   if (!session_) return finish(Refused{offline});
   // The session belongs to this sheet, so its completion refers back weakly.
-  const bool started = session_->start([weak = weak_from_this(), verifier = pkce->verifier](
-                                           platform::WebAuthenticationResult result) {
-    if (const auto self = weak.lock()) self->authenticated(result, verifier);
-  });
+  // A session that ends without an answer (as one that cannot start drops its
+  // completion) reads like one that cannot start: offline.
+  const bool started = session_->start(platform::Completion<void(platform::WebAuthenticationResult)>(
+      [weak = weak_from_this(), verifier = pkce->verifier](platform::WebAuthenticationResult result) {
+        if (const auto self = weak.lock()) self->authenticated(result, verifier);
+      },
+      platform::WebAuthenticationError::presentationContextInvalid));
   if (!started) finish(Refused{offline});
 }
 
@@ -108,8 +111,8 @@ void SignInSheet::install(std::shared_ptr<const std::vector<Cookie>> cookies, st
 void SignInSheet::finish(Result result) {
   if (!done_) return;
   // Never from inside run(): the answer always comes from the main loop.
-  platform_.dispatcher().post(
-      [done = std::exchange(done_, nullptr), result = std::move(result)] { done(result); });
+  platform_.dispatcher().post([done = std::exchange(done_, nullptr),
+                               result = std::move(result)] { done(result); });
 }
 
 }  // namespace holmvik

@@ -42,9 +42,9 @@ void StartModel::setBusy(bool busy) {
 }
 
 void StartModel::submitEmail() {
-  if (busy_) return;
+  if (guardedRunning()) return;
   setError(std::nullopt);
-  start([email = email_](StartModel& model, Finished finished) {
+  start(true, [email = email_](StartModel& model, Finished finished) {
     if (model.onEmail) {
       // A copy: the callback may replace itself while it runs.
       auto callback = model.onEmail;
@@ -56,8 +56,8 @@ void StartModel::submitEmail() {
 }
 
 void StartModel::signIn() {
-  if (busy_) return;
-  start([](StartModel& model, Finished finished) {
+  if (guardedRunning()) return;
+  start(true, [](StartModel& model, Finished finished) {
     if (!model.onSignIn) return finished();
     auto callback = model.onSignIn;
     callback(std::move(finished));
@@ -65,22 +65,27 @@ void StartModel::signIn() {
 }
 
 void StartModel::otherEmail() {
-  start([](StartModel& model, Finished finished) {
+  start(false, [](StartModel& model, Finished finished) {
     if (!model.onOtherEmail) return finished();
     auto callback = model.onOtherEmail;
     callback(std::move(finished));
   });
 }
 
-void StartModel::start(std::function<void(StartModel&, Finished)> call) {
-  dispatcher_.post([weak = weak_from_this(), call = std::move(call)] {
-    const auto self = weak.lock();
-    if (!self) return;
-    ++self->running_;
-    call(*self, [weak, once = std::make_shared<bool>(false)] {
-      if (std::exchange(*once, true)) return;
-      if (const auto model = weak.lock()) --model->running_;
-    });
+void StartModel::start(bool guarded, std::function<void(StartModel&, Finished)> call) {
+  // Counted at once, not when the task runs: a second press queued in the same
+  // turn of the main loop must already see this one.
+  ++running_;
+  if (guarded) ++guarded_;
+  Finished finished([weak = weak_from_this(), guarded] {
+    const auto model = weak.lock();
+    if (!model) return;
+    --model->running_;
+    if (guarded) --model->guarded_;
+  });
+  dispatcher_.post([weak = weak_from_this(), call = std::move(call),
+                    finished = std::move(finished)]() mutable {
+    if (const auto self = weak.lock()) call(*self, std::move(finished));
   });
 }
 

@@ -112,8 +112,9 @@ void WebController::reload() {
 }
 
 void WebController::decidePolicyForNavigationAction(
-    const platform::NavigationAction& action, std::function<void(NavigationActionPolicy)> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), action, done = std::move(done)] {
+    const platform::NavigationAction& action,
+    platform::Completion<void(NavigationActionPolicy)> done) {
+  platform_.dispatcher().post([weak = weak_from_this(), action, done = std::move(done)]() mutable {
     const auto self = weak.lock();
     if (!self) return done(NavigationActionPolicy::cancel);
     // A download attribute is honoured wherever the link points.
@@ -139,8 +140,8 @@ void WebController::decidePolicyForNavigationAction(
 
 void WebController::decidePolicyForNavigationResponse(
     const platform::NavigationResponse& response,
-    std::function<void(NavigationResponsePolicy)> done) {
-  platform_.dispatcher().post([response, done = std::move(done)] {
+    platform::Completion<void(NavigationResponsePolicy)> done) {
+  platform_.dispatcher().post([response, done = std::move(done)]() mutable {
     if (response.isHTTP) {
       const auto it = response.headers.find("content-disposition");
       if (it != response.headers.end() && startsWithAttachment(it->second)) {

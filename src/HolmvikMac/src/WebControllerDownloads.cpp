@@ -20,8 +20,9 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
         download_(std::move(download)) {}
 
   void decideDestination(const std::string& suggestedFilename,
-                         std::function<void(std::string path)> done) override {
-    dispatcher_.post([self = shared_from_this(), suggestedFilename, done = std::move(done)] {
+                         platform::Completion<void(std::string path)> done) override {
+    dispatcher_.post([self = shared_from_this(), suggestedFilename,
+                      done = std::move(done)]() mutable {
       const std::string folder =
           self->workspace_.downloadsFolder().value_or(self->workspace_.temporaryFolder());
       self->destination_ = DownloadName::unique(suggestedFilename, folder).string();

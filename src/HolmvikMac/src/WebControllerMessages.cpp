@@ -9,8 +9,9 @@
 namespace holmvik {
 namespace {
 
-// Alert, sound and badge.
-constexpr unsigned askedOptions = 4 | 2 | 1;
+constexpr auto askedOptions = platform::AuthorizationOption::alert |
+                              platform::AuthorizationOption::sound |
+                              platform::AuthorizationOption::badge;
 
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -24,7 +25,8 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 void WebController::receiveScriptMessage(const platform::ScriptMessage& message,
                                          platform::ScriptReply reply) {
   // Each message is handled in its own task; its reply is given once.
-  platform_.dispatcher().post([weak = weak_from_this(), message, reply = std::move(reply)] {
+  platform_.dispatcher().post([weak = weak_from_this(), message,
+                               reply = std::move(reply)]() mutable {
     const auto self = weak.lock();
     const auto nothing = [&reply] { reply(std::nullopt, std::nullopt); };
     if (!self || !self->notifier_) return nothing();
@@ -49,16 +51,19 @@ void WebController::receiveScriptMessage(const platform::ScriptMessage& message,
                    },
                    [&](const NotificationBridge::Ask&) {
                      const auto notifier = self->notifier_;
-                     notifier->center().requestAuthorization(
-                         askedOptions,
-                         [notifier, reply](bool granted, const std::optional<std::string>&) {
+                     platform::Completion<void(bool, std::optional<std::string>)> answered(
+                         [notifier, reply = std::move(reply)](
+                             bool granted, const std::optional<std::string>&) mutable {
                            if (granted) return reply(JsValue("granted"), std::nullopt);
                            // Refused or failed: the page learns the state as it now is.
-                           notifier->permission([reply](NotificationBridge::Permission permission) {
+                           notifier->permission([reply = std::move(reply)](
+                                                    NotificationBridge::Permission permission) mutable {
                              reply(JsValue(std::string(NotificationBridge::rawValue(permission))),
                                    std::nullopt);
                            });
-                         });
+                         },
+                         false, std::nullopt);
+                     notifier->center().requestAuthorization(askedOptions, std::move(answered));
                    },
                },
                *parsed);

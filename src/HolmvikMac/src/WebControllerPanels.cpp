@@ -10,52 +10,52 @@
 namespace holmvik {
 
 void WebController::runJavaScriptAlert(const std::string& message, const platform::FrameInfo&,
-                                       std::function<void()> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), message, done = std::move(done)] {
+                                       platform::Completion<void()> done) {
+  platform_.dispatcher().post([weak = weak_from_this(), message, done = std::move(done)]() mutable {
     const auto self = weak.lock();
     if (!self) return done();
-    self->platform_.panels().alert(self->company_.name, message, done);
+    self->platform_.panels().alert(self->company_.name, message, std::move(done));
   });
 }
 
 void WebController::runJavaScriptConfirm(const std::string& message, const platform::FrameInfo&,
-                                         std::function<void(bool)> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), message, done = std::move(done)] {
+                                         platform::Completion<void(bool)> done) {
+  platform_.dispatcher().post([weak = weak_from_this(), message, done = std::move(done)]() mutable {
     const auto self = weak.lock();
     if (!self) return done(false);
-    self->platform_.panels().confirm(self->company_.name, message, done);
+    self->platform_.panels().confirm(self->company_.name, message, std::move(done));
   });
 }
 
 void WebController::runJavaScriptTextInput(const std::string& prompt,
                                            const std::optional<std::string>& defaultText,
                                            const platform::FrameInfo&,
-                                           std::function<void(std::optional<std::string>)> done) {
+                                           platform::Completion<void(std::optional<std::string>)> done) {
   platform_.dispatcher().post(
-      [weak = weak_from_this(), prompt, field = defaultText.value_or(""), done = std::move(done)] {
+      [weak = weak_from_this(), prompt, field = defaultText.value_or(""), done = std::move(done)]() mutable {
         const auto self = weak.lock();
         if (!self) return done(std::nullopt);
-        self->platform_.panels().prompt(self->company_.name, prompt, field, done);
+        self->platform_.panels().prompt(self->company_.name, prompt, field, std::move(done));
       });
 }
 
 void WebController::runOpenPanel(
     const platform::OpenPanelParameters& parameters, const platform::FrameInfo&,
-    std::function<void(std::optional<std::vector<std::string>>)> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), parameters, done = std::move(done)] {
+    platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
+  platform_.dispatcher().post([weak = weak_from_this(), parameters, done = std::move(done)]() mutable {
     const auto self = weak.lock();
     if (!self) return done(std::nullopt);
     self->platform_.panels().openPanel(parameters.allowsMultipleSelection,
-                                       parameters.allowsDirectories, done);
+                                       parameters.allowsDirectories, std::move(done));
   });
 }
 
 void WebController::requestMediaCapturePermission(
     const platform::SecurityOrigin& origin, const platform::FrameInfo&,
-    std::function<void(platform::PermissionDecision)> done) {
+    platform::Completion<void(platform::PermissionDecision)> done) {
   // Never a question of the engine's own: the company's origin gets the
   // devices, every other origin is refused.
-  platform_.dispatcher().post([weak = weak_from_this(), origin, done = std::move(done)] {
+  platform_.dispatcher().post([weak = weak_from_this(), origin, done = std::move(done)]() mutable {
     const auto self = weak.lock();
     const bool mayCapture = self && self->policy_.mayCapture(
                                         WebPolicy::Origin{origin.scheme, origin.host, origin.port});

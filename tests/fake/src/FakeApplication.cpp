@@ -37,7 +37,7 @@ const platform::MenuItem* FakeApplication::findItem(const std::string& menu,
   const auto* found = findMenu(menu);
   if (!found) return nullptr;
   for (const auto& item : found->items)
-    if (!item.separator && item.title == title) return &item;
+    if (!item.isSeparator() && item.title == title) return &item;
   return nullptr;
 }
 

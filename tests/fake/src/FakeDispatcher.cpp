@@ -2,13 +2,13 @@
 
 namespace holmvik::fake {
 
-void FakeDispatcher::post(std::function<void()> task) {
+void FakeDispatcher::post(Task task) {
   std::lock_guard lock(mutex_);
   posts_.push_back(std::move(task));
 }
 
 platform::Dispatcher::TimerId FakeDispatcher::after(std::chrono::milliseconds delay,
-                                                    std::function<void()> task) {
+                                                    Task task) {
   const TimerId id = nextTimer_++;
   timers_.emplace(id, Timer{now_ + delay, std::move(task)});
   return id;
@@ -18,11 +18,11 @@ void FakeDispatcher::cancel(TimerId timer) {
   timers_.erase(timer);
 }
 
-void FakeDispatcher::runInBackground(std::function<void()> job) {
+void FakeDispatcher::runInBackground(Task job) {
   background_.push_back(std::move(job));
 }
 
-bool FakeDispatcher::popPost(std::function<void()>& task) {
+bool FakeDispatcher::popPost(Task& task) {
   std::lock_guard lock(mutex_);
   if (posts_.empty()) return false;
   task = std::move(posts_.front());
@@ -36,7 +36,7 @@ std::size_t FakeDispatcher::pendingPosts() const {
 }
 
 bool FakeDispatcher::runOne() {
-  std::function<void()> task;
+  Task task;
   if (popPost(task)) {
     task();
     return true;
@@ -56,7 +56,7 @@ std::size_t FakeDispatcher::runUntilIdle() {
 
 std::size_t FakeDispatcher::runPosted() {
   std::size_t ran = 0;
-  std::function<void()> task;
+  Task task;
   while (popPost(task)) {
     task();
     ++ran;

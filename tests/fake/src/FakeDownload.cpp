@@ -4,7 +4,8 @@ namespace holmvik::fake {
 
 Capture<std::string> FakeDownload::decideDestination(const std::string& suggestedFilename) {
   Capture<std::string> answer;
-  if (auto d = delegate()) d->decideDestination(suggestedFilename, answer.callback());
+  // Dropped unanswered, the engine cancels the download: an empty path.
+  if (auto d = delegate()) d->decideDestination(suggestedFilename, answer.completion(""));
   return answer;
 }
 

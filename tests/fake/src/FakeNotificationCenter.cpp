@@ -3,32 +3,34 @@
 namespace holmvik::fake {
 
 void FakeNotificationCenter::getAuthorizationStatus(
-    std::function<void(platform::AuthorizationStatus)> done) {
+    platform::Completion<void(platform::AuthorizationStatus)> done) {
   ++statusQueries;
-  dispatcher_.post([done = std::move(done), answer = status] { done(answer); });
+  dispatcher_.post([done = std::move(done), answer = status]() mutable { done(answer); });
 }
 
 void FakeNotificationCenter::requestAuthorization(
-    unsigned options, std::function<void(bool, std::optional<std::string>)> done) {
+    platform::AuthorizationOption options,
+    platform::Completion<void(bool, std::optional<std::string>)> done) {
   authorizationRequests.push_back(options);
   if (status == platform::AuthorizationStatus::notDetermined && !errorAnswer)
     status = grantAnswer ? platform::AuthorizationStatus::authorized
                          : platform::AuthorizationStatus::denied;
-  dispatcher_.post([done = std::move(done), granted = grantAnswer, error = errorAnswer] {
+  dispatcher_.post([done = std::move(done), granted = grantAnswer, error = errorAnswer]() mutable {
     done(granted, error);
   });
 }
 
 Done FakeNotificationCenter::click(const platform::NotificationRequest& notification) {
   Done answer;
-  if (auto d = delegate()) d->didReceive(notification, answer.callback());
+  if (auto d = delegate()) d->didReceive(notification, answer.completion());
   return answer;
 }
 
-Capture<unsigned> FakeNotificationCenter::present(
+Capture<platform::PresentationOption> FakeNotificationCenter::present(
     const platform::NotificationRequest& notification) {
-  Capture<unsigned> answer;
-  if (auto d = delegate()) d->willPresent(notification, answer.callback());
+  Capture<platform::PresentationOption> answer;
+  if (auto d = delegate())
+    d->willPresent(notification, answer.completion(platform::PresentationOption::none));
   return answer;
 }
 

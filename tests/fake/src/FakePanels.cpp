@@ -15,7 +15,7 @@ void FakePanels::record(Pending panel) {
 }
 
 void FakePanels::alert(const std::string& messageText, const std::string& informativeText,
-                       std::function<void()> done) {
+                       platform::Completion<void()> done) {
   Pending p;
   p.kind = Kind::alert;
   p.messageText = messageText;
@@ -25,7 +25,7 @@ void FakePanels::alert(const std::string& messageText, const std::string& inform
 }
 
 void FakePanels::confirm(const std::string& messageText, const std::string& informativeText,
-                         std::function<void(bool)> done) {
+                         platform::Completion<void(bool)> done) {
   Pending p;
   p.kind = Kind::confirm;
   p.messageText = messageText;
@@ -36,7 +36,7 @@ void FakePanels::confirm(const std::string& messageText, const std::string& info
 
 void FakePanels::prompt(const std::string& messageText, const std::string& informativeText,
                         const std::string& defaultText,
-                        std::function<void(std::optional<std::string>)> done) {
+                        platform::Completion<void(std::optional<std::string>)> done) {
   Pending p;
   p.kind = Kind::prompt;
   p.messageText = messageText;
@@ -47,7 +47,7 @@ void FakePanels::prompt(const std::string& messageText, const std::string& infor
 }
 
 void FakePanels::openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
-                           std::function<void(std::optional<std::vector<std::string>>)> done) {
+                           platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
   Pending p;
   p.kind = Kind::openPanel;
   p.allowsMultipleSelection = allowsMultipleSelection;
@@ -66,28 +66,30 @@ bool FakePanels::take(Kind kind, Pending& out) {
 bool FakePanels::answerAlert() {
   Pending p;
   if (!take(Kind::alert, p)) return false;
-  dispatcher_.post(std::move(p.alertDone));
+  dispatcher_.post([done = std::move(p.alertDone)]() mutable { done(); });
   return true;
 }
 
 bool FakePanels::answerConfirm(bool ok) {
   Pending p;
   if (!take(Kind::confirm, p)) return false;
-  dispatcher_.post([done = std::move(p.confirmDone), ok] { done(ok); });
+  dispatcher_.post([done = std::move(p.confirmDone), ok]() mutable { done(ok); });
   return true;
 }
 
 bool FakePanels::answerPrompt(std::optional<std::string> text) {
   Pending p;
   if (!take(Kind::prompt, p)) return false;
-  dispatcher_.post([done = std::move(p.promptDone), text = std::move(text)] { done(text); });
+  dispatcher_.post(
+      [done = std::move(p.promptDone), text = std::move(text)]() mutable { done(text); });
   return true;
 }
 
 bool FakePanels::answerOpenPanel(std::optional<std::vector<std::string>> paths) {
   Pending p;
   if (!take(Kind::openPanel, p)) return false;
-  dispatcher_.post([done = std::move(p.openDone), paths = std::move(paths)] { done(paths); });
+  dispatcher_.post(
+      [done = std::move(p.openDone), paths = std::move(paths)]() mutable { done(paths); });
   return true;
 }
 

@@ -3,7 +3,7 @@
 namespace holmvik::fake {
 
 bool FakeWebAuthenticationSession::start(
-    std::function<void(platform::WebAuthenticationResult)> done) {
+    platform::Completion<void(platform::WebAuthenticationResult)> done) {
   ++startCount;
   if (!canStart) return false;
   done_ = std::move(done);
@@ -11,10 +11,8 @@ bool FakeWebAuthenticationSession::start(
 }
 
 bool FakeWebAuthenticationSession::answer(platform::WebAuthenticationResult result) {
-  if (!done_) return false;
-  auto done = std::move(done_);
-  done_ = nullptr;
-  dispatcher_.post([done = std::move(done), result = std::move(result)] { done(result); });
+  if (!done_.pending()) return false;
+  dispatcher_.post([done = std::move(done_), result = std::move(result)]() mutable { done(result); });
   return true;
 }
 

@@ -43,12 +43,15 @@ Capture<ScriptAnswer> FakeWebView::postMessage(const std::string& name, std::opt
   auto it = handlers.find(name);
   if (it == handlers.end()) return answer;
   // A copy: the handler may remove itself while it runs.
-  auto handler = it->second;
   platform::ScriptMessage message{name, std::move(body), std::move(frame)};
   auto record = answer.callback();
-  handler(message, [record](std::optional<JsValue> value, std::optional<std::string> error) {
-    record(ScriptAnswer{std::move(value), std::move(error)});
-  });
+  // As the engine does: a reply never given resolves the page's promise with
+  // null.
+  it->second(message, platform::ScriptReply(
+                          [record](std::optional<JsValue> value, std::optional<std::string> error) {
+                            record(ScriptAnswer{std::move(value), std::move(error)});
+                          },
+                          std::nullopt, std::nullopt));
   return answer;
 }
 
@@ -56,7 +59,8 @@ Capture<platform::NavigationActionPolicy> FakeWebView::decideAction(
     const platform::NavigationAction& action) {
   Capture<platform::NavigationActionPolicy> answer;
   if (auto d = delegate())
-    d->decidePolicyForNavigationAction(action, answer.callback());
+    d->decidePolicyForNavigationAction(action,
+                                       answer.completion(platform::NavigationActionPolicy::cancel));
   else
     answer.callback()(platform::NavigationActionPolicy::allow);
   return answer;
@@ -66,7 +70,8 @@ Capture<platform::NavigationResponsePolicy> FakeWebView::decideResponse(
     const platform::NavigationResponse& response) {
   Capture<platform::NavigationResponsePolicy> answer;
   if (auto d = delegate())
-    d->decidePolicyForNavigationResponse(response, answer.callback());
+    d->decidePolicyForNavigationResponse(
+        response, answer.completion(platform::NavigationResponsePolicy::cancel));
   else
     answer.callback()(platform::NavigationResponsePolicy::allow);
   return answer;
@@ -87,7 +92,7 @@ void FakeWebView::requestNewWindow(const platform::NavigationAction& action) {
 Done FakeWebView::alert(const std::string& message, platform::FrameInfo frame) {
   Done answer;
   if (auto d = delegate())
-    d->runJavaScriptAlert(message, frame, answer.callback());
+    d->runJavaScriptAlert(message, frame, answer.completion());
   else
     answer.callback()();
   return answer;
@@ -96,7 +101,7 @@ Done FakeWebView::alert(const std::string& message, platform::FrameInfo frame) {
 Capture<bool> FakeWebView::confirm(const std::string& message, platform::FrameInfo frame) {
   Capture<bool> answer;
   if (auto d = delegate())
-    d->runJavaScriptConfirm(message, frame, answer.callback());
+    d->runJavaScriptConfirm(message, frame, answer.completion(false));
   else
     answer.callback()(false);
   return answer;
@@ -107,7 +112,7 @@ Capture<std::optional<std::string>> FakeWebView::textInput(const std::string& pr
                                                            platform::FrameInfo frame) {
   Capture<std::optional<std::string>> answer;
   if (auto d = delegate())
-    d->runJavaScriptTextInput(prompt, defaultText, frame, answer.callback());
+    d->runJavaScriptTextInput(prompt, defaultText, frame, answer.completion(std::nullopt));
   else
     answer.callback()(std::nullopt);
   return answer;
@@ -117,7 +122,7 @@ Capture<std::optional<std::vector<std::string>>> FakeWebView::openPanel(
     platform::OpenPanelParameters parameters, platform::FrameInfo frame) {
   Capture<std::optional<std::vector<std::string>>> answer;
   if (auto d = delegate())
-    d->runOpenPanel(parameters, frame, answer.callback());
+    d->runOpenPanel(parameters, frame, answer.completion(std::nullopt));
   else
     answer.callback()(std::nullopt);
   return answer;
@@ -127,7 +132,8 @@ Capture<platform::PermissionDecision> FakeWebView::requestMediaCapture(
     platform::SecurityOrigin origin, platform::FrameInfo frame) {
   Capture<platform::PermissionDecision> answer;
   if (auto d = delegate())
-    d->requestMediaCapturePermission(origin, frame, answer.callback());
+    d->requestMediaCapturePermission(origin, frame,
+                                     answer.completion(platform::PermissionDecision::deny));
   else
     answer.callback()(platform::PermissionDecision::prompt);
   return answer;

@@ -4,16 +4,16 @@
 
 namespace holmvik::fake {
 
-void FakeWebsiteDataStore::setCookie(const Cookie& cookie, std::function<void()> done) {
+void FakeWebsiteDataStore::setCookie(const Cookie& cookie, platform::Completion<void()> done) {
   // A cookie with the same name, domain and path replaces the stored one.
   std::erase_if(cookies, [&](const Cookie& c) {
     return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
   });
   cookies.push_back(cookie);
-  dispatcher_.post(std::move(done));
+  dispatcher_.post([done = std::move(done)]() mutable { done(); });
 }
 
-void FakeWebsiteDataStore::removeAllData(std::function<void()> done) {
+void FakeWebsiteDataStore::removeAllData(platform::Completion<void()> done) {
   ++removeAllDataCount;
   heldRemovals_.push_back(std::move(done));
 }
@@ -24,7 +24,7 @@ std::size_t FakeWebsiteDataStore::releaseRemovals() {
   if (!held.empty()) cookies.clear();
   for (auto& done : held) {
     ++removalsCompleted;
-    dispatcher_.post(std::move(done));
+    dispatcher_.post([done = std::move(done)]() mutable { done(); });
   }
   return held.size();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +42,7 @@ class MainWindowControllerTest : public ::testing::Test {
  protected:
   void make(std::vector<std::string> languages = {"en"}) {
     wording = Wording(languages);
-    controller = MainWindowController::make(platform, wording, notifier, defaults);
+    controller = MainWindowController::make(platform, wording, notifier, defaults, answerCache);
     controller->lookupCompany = [this](const std::string& email) {
       looked.push_back(email);
       return answer;
@@ -79,6 +81,9 @@ class MainWindowControllerTest : public ::testing::Test {
 
   fake::FakePlatform platform;
   std::shared_ptr<MemoryDefaultsStore> defaults = std::make_shared<MemoryDefaultsStore>();
+  // Tests replace the lookup, so nothing is ever written here.
+  std::filesystem::path answerCache =
+      std::filesystem::temp_directory_path() / "holmvik-unit-unused" / "answers.json";
   std::shared_ptr<Notifier> notifier =
       std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher());
   Wording wording{std::vector<std::string>{"en"}};
@@ -191,6 +196,33 @@ TEST_F(MainWindowControllerTest, EachLookupAnswerIsAppliedAndEndsIdle) {
     }
     EXPECT_EQ(start().running(), 0u) << c.name;
   }
+}
+
+// Return pressed while a click is queued, or a double click: two presses in
+// one turn of the main loop start one operation.
+TEST_F(MainWindowControllerTest, TwoSubmitsInOneTurnStartOneLookup) {
+  make();
+  controller->launch();
+  answer = CompanyLookup::NotSetUp{};
+  submit("ann@acme.example");
+  start().submitEmail();
+  pump();
+  EXPECT_EQ(looked.size(), 1u);
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(start().running(), 0u);
+}
+
+TEST_F(MainWindowControllerTest, TwoSignInPressesInOneTurnOpenOneBrowserSession) {
+  atSignInStep();
+  start().signIn();
+  start().signIn();
+  pump();
+  ASSERT_EQ(platform.sessions.size(), 1u);
+  ASSERT_TRUE(platform.lastSession()->fail(platform::WebAuthenticationError::cancelledLogin));
+  pump();
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(start().running(), 0u);
+  EXPECT_EQ(controller->signIn(), nullptr);
 }
 
 TEST_F(MainWindowControllerTest, FoundCompanyIsRememberedBeforeAnySignIn) {

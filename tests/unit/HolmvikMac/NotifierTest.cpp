@@ -109,7 +109,9 @@ TEST_F(NotifierTest, CloseRemovesEveryIdentifierOfThePageIDAndNothingElse) {
 TEST_F(NotifierTest, NotificationsArePresentedWhileTheAppIsInFront) {
   const auto options = center().present(delivered("n1"));
   ASSERT_EQ(options.count(), 1u);
-  EXPECT_EQ(options.value(), 26u);
+  using platform::PresentationOption;
+  EXPECT_TRUE(options.value() ==
+              (PresentationOption::banner | PresentationOption::list | PresentationOption::sound));
 }
 
 TEST_F(NotifierTest, ClickAnswersAtOnceAndReportsThePageIDFromTheMainLoop) {

@@ -167,38 +167,107 @@ TEST_F(StartModelTest, SignInLeavesTheErrorToTheOwner) {
 }
 
 TEST_F(StartModelTest, CallbackIsReadWhenTheTaskRuns) {
-  model->submitEmail();
-  model->signIn();
-  model->otherEmail();
-  // Installed after the calls, before the tasks run: these are the ones used.
-  record();
-  dispatcher.runUntilIdle();
+  const std::function<void(StartModel&)> operations[] = {
+      [](StartModel& m) { m.submitEmail(); },
+      [](StartModel& m) { m.signIn(); },
+      [](StartModel& m) { m.otherEmail(); },
+  };
+  for (const auto& operation : operations) {
+    operation(*model);
+    // Installed after the call, before its task runs: these are the ones used.
+    record();
+    dispatcher.runUntilIdle();
+  }
   EXPECT_EQ(emails.size(), 1u);
   EXPECT_EQ(signIns, 1);
   EXPECT_EQ(otherEmails, 1);
 
-  model->submitEmail();
-  model->signIn();
-  model->otherEmail();
-  model->onEmail = nullptr;
-  model->onSignIn = nullptr;
-  model->onOtherEmail = nullptr;
-  dispatcher.runUntilIdle();
+  for (const auto& operation : operations) {
+    operation(*model);
+    model->onEmail = nullptr;
+    model->onSignIn = nullptr;
+    model->onOtherEmail = nullptr;
+    dispatcher.runUntilIdle();
+  }
   EXPECT_EQ(emails.size(), 1u);
   EXPECT_EQ(signIns, 1);
   EXPECT_EQ(otherEmails, 1);
   EXPECT_EQ(model->running(), 0u);
 }
 
-TEST_F(StartModelTest, RunningCountsOperationsUntilTheyFinish) {
+TEST_F(StartModelTest, RunningCountsOperationsFromAcceptanceUntilTheyFinish) {
   StartModel::Finished held;
   model->onSignIn = [&held](StartModel::Finished finished) { held = std::move(finished); };
   model->signIn();
+  // Counted before its task has run.
+  EXPECT_EQ(model->running(), 1u);
   dispatcher.runUntilIdle();
   EXPECT_EQ(model->running(), 1u);
   held();
-  held();  // a second call is ignored
+  EXPECT_FALSE(held.pending());
   EXPECT_EQ(model->running(), 0u);
+
+  // A callback that drops its handler has finished too.
+  model->onSignIn = [](StartModel::Finished) {};
+  model->signIn();
+  dispatcher.runUntilIdle();
+  EXPECT_EQ(model->running(), 0u);
+}
+
+// A double click, or Return while a click is queued: both presses land in one
+// turn of the main loop, before the owner has set busy.
+TEST_F(StartModelTest, ASecondPressInTheSameTurnIsRefused) {
+  const struct {
+    const char* name;
+    std::function<void(StartModel&)> first;
+    std::function<void(StartModel&)> second;
+  } cases[] = {
+      {"submit, submit", [](StartModel& m) { m.submitEmail(); },
+       [](StartModel& m) { m.submitEmail(); }},
+      {"sign-in, sign-in", [](StartModel& m) { m.signIn(); }, [](StartModel& m) { m.signIn(); }},
+      {"submit, sign-in", [](StartModel& m) { m.submitEmail(); },
+       [](StartModel& m) { m.signIn(); }},
+  };
+  for (const auto& c : cases) {
+    emails.clear();
+    signIns = 0;
+    std::vector<StartModel::Finished> held;
+    model->onEmail = [&](std::string email, StartModel::Finished finished) {
+      emails.push_back(email);
+      held.push_back(std::move(finished));
+    };
+    model->onSignIn = [&](StartModel::Finished finished) {
+      ++signIns;
+      held.push_back(std::move(finished));
+    };
+    c.first(*model);
+    c.second(*model);
+    dispatcher.runUntilIdle();
+    EXPECT_EQ(emails.size() + static_cast<std::size_t>(signIns), 1u) << c.name;
+    EXPECT_EQ(model->running(), 1u) << c.name;
+
+    // Once the first has finished, the next press is taken again.
+    held.clear();
+    EXPECT_EQ(model->running(), 0u) << c.name;
+    c.second(*model);
+    dispatcher.runUntilIdle();
+    EXPECT_EQ(emails.size() + static_cast<std::size_t>(signIns), 2u) << c.name;
+    held.clear();
+  }
+}
+
+TEST_F(StartModelTest, OtherEmailIsNotBlockedByAnAcceptedPress) {
+  std::vector<StartModel::Finished> held;
+  model->onSignIn = [&](StartModel::Finished finished) { held.push_back(std::move(finished)); };
+  model->onOtherEmail = [&](StartModel::Finished finished) {
+    ++otherEmails;
+    finished();
+  };
+  model->signIn();
+  model->otherEmail();
+  dispatcher.runUntilIdle();
+  EXPECT_EQ(otherEmails, 1);
+  EXPECT_EQ(held.size(), 1u);
 }
 
 TEST_F(StartModelTest, TasksOfAGoneModelDoNothing) {

@@ -382,7 +382,10 @@ TEST_F(WebControllerTest, AskRepliesWithTheResultingPermission) {
     const auto answer = view().postMessage(handler, JsValue::Object{{"kind", "ask"}},
                                            platform::FrameInfo{true, "https://acme.holmvik.com/"});
     pump();
-    EXPECT_EQ(center.authorizationRequests, std::vector<unsigned>{7});
+    using platform::AuthorizationOption;
+    ASSERT_EQ(center.authorizationRequests.size(), 1u);
+    EXPECT_TRUE(center.authorizationRequests[0] ==
+                (AuthorizationOption::alert | AuthorizationOption::sound | AuthorizationOption::badge));
     ASSERT_EQ(answer.count(), 1u);
     EXPECT_EQ(answer.value(), (fake::ScriptAnswer{JsValue(c.expected), std::nullopt}));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,18 +20,18 @@ namespace holmvik {
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
  public:
   // The language is chosen here, once for the run. The coordinator's memory
-  // lives in `defaults`.
+  // lives in `defaults`, the lookups' answers in the file `answerCache`.
   static std::shared_ptr<AppDelegate> make(platform::Platform& platform,
-                                           std::shared_ptr<DefaultsStore> defaults);
-  AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults);
+                                           std::shared_ptr<DefaultsStore> defaults,
+                                           std::filesystem::path answerCache);
+  AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults,
+              std::filesystem::path answerCache);
 
   // Menu, notifier, coordinator, window shown, app activated; the first
   // screen follows from a task on the main loop, after this has returned.
   void applicationDidFinishLaunching();
   // Brings the window back; always true.
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
-  bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
-  bool applicationSupportsSecureRestorableState() const { return true; }
 
   // Menu commands. reload() does nothing while no workspace exists;
   // changeCompany() returns at once and changes company from a task.
@@ -49,6 +50,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   platform::Platform& platform_;
   std::shared_ptr<DefaultsStore> defaults_;
+  std::filesystem::path answerCache_;
   const Wording wording_;
   std::shared_ptr<MainWindowController> window_;
   std::shared_ptr<Notifier> notifier_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,17 +30,20 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   // Blocking: from a typed e-mail to an answer. Runs off the main thread.
   using Lookup = std::function<CompanyLookup::Answer(const std::string& email)>;
   // Called once when an asynchronous operation has ended.
-  using Done = std::function<void()>;
+  using Done = platform::Completion<void()>;
 
   static constexpr const char* windowTitle = "Holmvik";
   static constexpr const char* frameAutosaveName = "HolmvikMain";
 
   // Makes the window (not shown) and connects the start model's callbacks.
+  // Lookups keep their answers in `answerCache`, a file the backend chooses.
   static std::shared_ptr<MainWindowController> make(platform::Platform& platform, Wording wording,
                                                     std::shared_ptr<Notifier> notifier,
-                                                    std::shared_ptr<DefaultsStore> defaults);
+                                                    std::shared_ptr<DefaultsStore> defaults,
+                                                    std::filesystem::path answerCache);
   MainWindowController(platform::Platform& platform, Wording wording,
-                       std::shared_ptr<Notifier> notifier, std::shared_ptr<DefaultsStore> defaults);
+                       std::shared_ptr<Notifier> notifier, std::shared_ptr<DefaultsStore> defaults,
+                       std::filesystem::path answerCache);
 
   // The remembered company's workspace, else the start screen. Call once,
   // after the window was first shown.
@@ -58,8 +62,9 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void runSignIn(Done done = {});
 
   // A new lookup object for every call, over the shared session and the
-  // default answer cache.
-  static CompanyLookup::Answer lookup(const std::string& email, const AppBuild& build);
+  // given answer cache.
+  static CompanyLookup::Answer lookup(const std::string& email, const AppBuild& build,
+                                      const std::filesystem::path& answerCache);
 
   const std::shared_ptr<platform::Window>& window() const { return window_; }
   const std::shared_ptr<StartModel>& start() const { return start_; }

@@ -22,7 +22,7 @@ class Notifier : public platform::NotificationCenterDelegate,
   platform::NotificationCenter& center() { return center_; }
 
   // Reads the settings; never asks the user. `done` runs once on the main thread.
-  void permission(std::function<void(NotificationBridge::Permission)> done);
+  void permission(platform::UniqueFunction<void(NotificationBridge::Permission)> done);
   void show(const NotificationBridge::Shown& shown);
   void close(const std::string& pageID);
 
@@ -34,9 +34,9 @@ class Notifier : public platform::NotificationCenterDelegate,
   const std::map<std::string, std::string>& pageIDs() const { return pageIDs_; }
 
   void willPresent(const platform::NotificationRequest& notification,
-                   std::function<void(unsigned options)> done) override;
+                   platform::Completion<void(platform::PresentationOption options)> done) override;
   void didReceive(const platform::NotificationRequest& notification,
-                  std::function<void()> done) override;
+                  platform::Completion<void()> done) override;
 
  private:
   platform::NotificationCenter& center_;

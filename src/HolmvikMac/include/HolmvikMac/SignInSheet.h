@@ -38,7 +38,7 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
                                            std::shared_ptr<HttpTransport> transport = nullptr);
 
   // `done` runs exactly once, on the main thread.
-  void run(std::function<void(Result)> done);
+  void run(platform::UniqueFunction<void(Result)> done);
 
   SignInSheet(platform::Platform& platform, std::string base, std::string installationID,
               std::optional<std::string> deviceName, AppBuild build,
@@ -62,7 +62,7 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
   std::shared_ptr<HttpTransport> transport_;
   // Set when the attempt starts and kept, so the system sheet stays up.
   std::unique_ptr<platform::WebAuthenticationSession> session_;
-  std::function<void(Result)> done_;
+  platform::UniqueFunction<void(Result)> done_;
 };
 
 }  // namespace holmvik

@@ -10,6 +10,7 @@
 
 #include "MacCore/Company.h"
 #include "MacCore/Wording.h"
+#include "Platform/Completion.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/StartViewModel.h"
 
@@ -34,10 +35,10 @@ class StartModel final : public platform::StartViewModel,
 
   // Each callback is an asynchronous operation: it is handed `finished`, which
   // it calls once when its work is over (possibly much later, from the main
-  // loop). The model calls a callback from a task posted on the dispatcher and
-  // reads it only when that task runs; an empty callback makes the task do
-  // nothing.
-  using Finished = std::function<void()>;
+  // loop); dropping it counts as finished. The model calls a callback from a
+  // task posted on the dispatcher and reads it only when that task runs; an
+  // empty callback makes the task do nothing.
+  using Finished = platform::Completion<void()>;
   using EmailCallback = std::function<void(std::string email, Finished finished)>;
   using ActionCallback = std::function<void(Finished finished)>;
 
@@ -49,7 +50,7 @@ class StartModel final : public platform::StartViewModel,
   void setError(std::optional<std::string> error);
   void setBusy(bool busy);
 
-  // How many callback operations have started and not yet finished.
+  // How many callback operations have been accepted and not yet finished.
   std::size_t running() const { return running_; }
 
   EmailCallback onEmail;
@@ -63,10 +64,12 @@ class StartModel final : public platform::StartViewModel,
   const std::optional<std::string>& error() const override { return error_; }
   bool busy() const override { return busy_; }
   void setEmail(std::string email) override;
-  // Ignored while busy; clears the error and hands the e-mail over exactly as
-  // typed. Does not set busy: the owner does once its work has started.
+  // Ignored while busy or while an earlier submit or sign-in has been accepted
+  // and not yet finished (a second press in the same turn of the main loop);
+  // clears the error and hands the e-mail over exactly as typed. Does not set
+  // busy: the owner does once its work has started.
   void submitEmail() override;
-  // Ignored while busy; leaves the error to the owner.
+  // Ignored like submitEmail(); leaves the error to the owner.
   void signIn() override;
   // Not guarded by busy; the view disables its button instead.
   void otherEmail() override;
@@ -75,9 +78,11 @@ class StartModel final : public platform::StartViewModel,
 
  private:
   void changed();
-  // Posts a task that runs `call` on the model, if it still exists, with a
-  // finished handler that may be called once.
-  void start(std::function<void(StartModel&, Finished)> call);
+  // Counts the operation as running now and posts a task that runs `call` on
+  // the model, if it still exists, with its finished handler. A guarded
+  // operation blocks other guarded ones until it has finished.
+  void start(bool guarded, std::function<void(StartModel&, Finished)> call);
+  bool guardedRunning() const { return busy_ || guarded_ > 0; }
 
   const Wording wording_;
   platform::Dispatcher& dispatcher_;
@@ -86,6 +91,7 @@ class StartModel final : public platform::StartViewModel,
   std::optional<std::string> error_;
   bool busy_ = false;
   std::size_t running_ = 0;
+  std::size_t guarded_ = 0;
   std::map<ObserverId, std::function<void()>> observers_;
   ObserverId nextObserver_ = 1;
 };

@@ -40,27 +40,27 @@ class WebController : public platform::WebViewDelegate,
   // platform::WebViewDelegate
   void decidePolicyForNavigationAction(
       const platform::NavigationAction& action,
-      std::function<void(platform::NavigationActionPolicy)> done) override;
+      platform::Completion<void(platform::NavigationActionPolicy)> done) override;
   void decidePolicyForNavigationResponse(
       const platform::NavigationResponse& response,
-      std::function<void(platform::NavigationResponsePolicy)> done) override;
+      platform::Completion<void(platform::NavigationResponsePolicy)> done) override;
   void didBecomeDownload(std::shared_ptr<platform::Download> download) override;
   void webContentProcessDidTerminate() override;
   void createWebView(const platform::NavigationAction& action) override;
   void runJavaScriptAlert(const std::string& message, const platform::FrameInfo& frame,
-                          std::function<void()> done) override;
+                          platform::Completion<void()> done) override;
   void runJavaScriptConfirm(const std::string& message, const platform::FrameInfo& frame,
-                            std::function<void(bool)> done) override;
+                            platform::Completion<void(bool)> done) override;
   void runJavaScriptTextInput(const std::string& prompt,
                               const std::optional<std::string>& defaultText,
                               const platform::FrameInfo& frame,
-                              std::function<void(std::optional<std::string>)> done) override;
+                              platform::Completion<void(std::optional<std::string>)> done) override;
   void runOpenPanel(const platform::OpenPanelParameters& parameters,
                     const platform::FrameInfo& frame,
-                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
+                    platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
   void requestMediaCapturePermission(
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
-      std::function<void(platform::PermissionDecision)> done) override;
+      platform::Completion<void(platform::PermissionDecision)> done) override;
 
   WebController(platform::Platform& platform, std::string origin, Company company,
                 const AppBuild& build, std::shared_ptr<Notifier> notifier,

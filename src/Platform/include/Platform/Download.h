@@ -1,8 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "Platform/Completion.h"
 
 namespace holmvik::platform {
 
@@ -10,9 +11,10 @@ namespace holmvik::platform {
 class DownloadDelegate {
  public:
   virtual ~DownloadDelegate() = default;
-  // Answer the absolute file path to write to, exactly once.
+  // Answer the absolute file path to write to; an empty path (or a dropped
+  // completion) cancels the download.
   virtual void decideDestination(const std::string& suggestedFilename,
-                                 std::function<void(std::string path)> done) = 0;
+                                 Completion<void(std::string path)> done) = 0;
   virtual void didFinish() = 0;
   virtual void didFail() = 0;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/BitFlags.h"
 
 namespace holmvik::platform {
 
@@ -28,16 +31,19 @@ enum class MenuAction {
 
 // Key-equivalent modifiers. `command` is the platform's primary shortcut
 // modifier (Ctrl on Linux).
-enum Modifier : unsigned { none = 0, command = 1u << 0, shift = 1u << 1, control = 1u << 2 };
+enum class Modifier : unsigned { none = 0, command = 1u << 0, shift = 1u << 1, control = 1u << 2 };
+template <>
+struct IsBitFlags<Modifier> : std::true_type {};
 
+// An entry, or a separator line (no action).
 struct MenuItem {
-  bool separator = false;
   std::string title;
-  MenuAction action = MenuAction::reload;
+  std::optional<MenuAction> action;
   std::string key;  // lower-case key equivalent; empty for none
-  unsigned modifiers = Modifier::command;
+  Modifier modifiers = Modifier::command;
 
-  static MenuItem divider() { return MenuItem{true, {}, MenuAction::reload, {}, Modifier::none}; }
+  bool isSeparator() const { return !action.has_value(); }
+  static MenuItem separator() { return MenuItem{{}, std::nullopt, {}, Modifier::none}; }
 };
 
 struct Menu {

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/BitFlags.h"
+#include "Platform/Completion.h"
 
 namespace holmvik::platform {
 
@@ -18,8 +20,15 @@ struct NotificationRequest {
   bool sound = false;
 };
 
-// Presentation options (bit values as on the system notification centre).
-enum PresentationOption : unsigned { badge = 1, sound = 2, list = 8, banner = 16 };
+// How a notification is presented while the app is in front.
+enum class PresentationOption : unsigned { none = 0, badge = 1, sound = 2, list = 8, banner = 16 };
+template <>
+struct IsBitFlags<PresentationOption> : std::true_type {};
+
+// What the app asks permission for.
+enum class AuthorizationOption : unsigned { badge = 1, sound = 2, alert = 4 };
+template <>
+struct IsBitFlags<AuthorizationOption> : std::true_type {};
 
 // Events of the system notification centre, on the main thread.
 class NotificationCenterDelegate {
@@ -27,9 +36,9 @@ class NotificationCenterDelegate {
   virtual ~NotificationCenterDelegate() = default;
   // A notification is about to be shown while the app is in front.
   virtual void willPresent(const NotificationRequest& notification,
-                           std::function<void(unsigned options)> done) = 0;
+                           Completion<void(PresentationOption options)> done) = 0;
   // The user clicked a notification of this app.
-  virtual void didReceive(const NotificationRequest& notification, std::function<void()> done) = 0;
+  virtual void didReceive(const NotificationRequest& notification, Completion<void()> done) = 0;
 };
 
 // The system notification centre. Main thread; completions run once on it.
@@ -37,11 +46,10 @@ class NotificationCenter {
  public:
   virtual ~NotificationCenter() = default;
 
-  virtual void getAuthorizationStatus(std::function<void(AuthorizationStatus)> done) = 0;
-  // Options are PresentationOption-like bits: alert 4, sound 2, badge 1.
+  virtual void getAuthorizationStatus(Completion<void(AuthorizationStatus)> done) = 0;
   virtual void requestAuthorization(
-      unsigned options,
-      std::function<void(bool granted, std::optional<std::string> error)> done) = 0;
+      AuthorizationOption options,
+      Completion<void(bool granted, std::optional<std::string> error)> done) = 0;
   // Delivers at once; a failure is not reported.
   virtual void add(const NotificationRequest& request) = 0;
   virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Completion.h"
 
 namespace holmvik::platform {
 
@@ -15,19 +16,19 @@ class Panels {
 
   // One default button.
   virtual void alert(const std::string& messageText, const std::string& informativeText,
-                     std::function<void()> done) = 0;
+                     Completion<void()> done) = 0;
   // Buttons "OK" and "Cancel"; true exactly for "OK".
   virtual void confirm(const std::string& messageText, const std::string& informativeText,
-                       std::function<void(bool)> done) = 0;
+                       Completion<void(bool)> done) = 0;
   // A text field holding `defaultText`, then "OK" and "Cancel". "OK" answers
   // the field's text (possibly empty); anything else answers none.
   virtual void prompt(const std::string& messageText, const std::string& informativeText,
                       const std::string& defaultText,
-                      std::function<void(std::optional<std::string>)> done) = 0;
+                      Completion<void(std::optional<std::string>)> done) = 0;
   // Files may always be chosen. Answers the chosen absolute paths, or none
   // when cancelled.
   virtual void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
-                         std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+                         Completion<void(std::optional<std::vector<std::string>>)> done) = 0;
 };
 
 }  // namespace holmvik::platform

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
+
+#include "Platform/Completion.h"
 
 namespace holmvik::platform {
 
@@ -31,9 +32,8 @@ class WebAuthenticationSession {
  public:
   virtual ~WebAuthenticationSession() = default;
   // Shows the wait over `anchor` and opens the URL. Answers false when the
-  // session cannot start; `done` is then never called.
-  virtual bool start(std::function<void(WebAuthenticationResult)> done) = 0;
-  virtual void cancel() = 0;
+  // session cannot start; `done` is then dropped unanswered.
+  virtual bool start(Completion<void(WebAuthenticationResult)> done) = 0;
 };
 
 }  // namespace holmvik::platform

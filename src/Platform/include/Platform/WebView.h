@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "MacCore/JsValue.h"
+#include "Platform/Completion.h"
 
 namespace holmvik::platform {
 
@@ -74,16 +74,17 @@ struct OpenPanelParameters {
 };
 
 // The answers a web view asks of its owner. Every method is called on the main
-// thread; each completion must be called exactly once, on the main thread, and
-// may be called after the method has returned.
+// thread; each completion is answered once, on the main thread, and may be
+// answered after the method has returned. A completion the delegate drops
+// answers the safe default: cancel, deny, or a cancelled panel.
 class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
 
   virtual void decidePolicyForNavigationAction(
-      const NavigationAction& action, std::function<void(NavigationActionPolicy)> done) = 0;
+      const NavigationAction& action, Completion<void(NavigationActionPolicy)> done) = 0;
   virtual void decidePolicyForNavigationResponse(
-      const NavigationResponse& response, std::function<void(NavigationResponsePolicy)> done) = 0;
+      const NavigationResponse& response, Completion<void(NavigationResponsePolicy)> done) = 0;
   // A navigation turned into a download; the delegate takes it over.
   virtual void didBecomeDownload(std::shared_ptr<Download> download) = 0;
   virtual void webContentProcessDidTerminate() = 0;
@@ -92,24 +93,23 @@ class WebViewDelegate {
   virtual void createWebView(const NavigationAction& action) = 0;
 
   virtual void runJavaScriptAlert(const std::string& message, const FrameInfo& frame,
-                                  std::function<void()> done) = 0;
+                                  Completion<void()> done) = 0;
   virtual void runJavaScriptConfirm(const std::string& message, const FrameInfo& frame,
-                                    std::function<void(bool)> done) = 0;
+                                    Completion<void(bool)> done) = 0;
   virtual void runJavaScriptTextInput(const std::string& prompt,
                                       const std::optional<std::string>& defaultText,
                                       const FrameInfo& frame,
-                                      std::function<void(std::optional<std::string>)> done) = 0;
+                                      Completion<void(std::optional<std::string>)> done) = 0;
   virtual void runOpenPanel(const OpenPanelParameters& parameters, const FrameInfo& frame,
-                            std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+                            Completion<void(std::optional<std::vector<std::string>>)> done) = 0;
   // Camera and/or microphone for the requesting security origin.
   virtual void requestMediaCapturePermission(const SecurityOrigin& origin, const FrameInfo& frame,
-                                             std::function<void(PermissionDecision)> done) = 0;
+                                             Completion<void(PermissionDecision)> done) = 0;
 };
 
 // A reply to a script message: a value (or none) and an error text (or none).
-using ScriptReply =
-    std::function<void(std::optional<JsValue> value, std::optional<std::string> error)>;
-using ScriptMessageHandler = std::function<void(const ScriptMessage&, ScriptReply reply)>;
+using ScriptReply = Completion<void(std::optional<JsValue> value, std::optional<std::string> error)>;
+using ScriptMessageHandler = UniqueFunction<void(const ScriptMessage&, ScriptReply reply)>;
 
 // An embedded web view. All methods are main-thread only.
 class WebView {

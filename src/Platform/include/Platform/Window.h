@@ -36,7 +36,6 @@ class Window {
   virtual void showWebView(std::shared_ptr<WebView> webView) = 0;
 
   virtual void setTitle(const std::string& title) = 0;
-  virtual std::string title() const = 0;
 
   // Shows the window for the first time or again (showWindow).
   virtual void show() = 0;
@@ -46,7 +45,6 @@ class Window {
   virtual void makeKeyAndOrderFront() = 0;
   // Hides the window without closing it.
   virtual void orderOut() = 0;
-  virtual bool isVisible() const = 0;
 
   // Called on the main thread when the user asks to close the window (close
   // button, Close Window). Answer true to let it close; false keeps it.

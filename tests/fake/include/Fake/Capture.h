@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MacCore/JsValue.h"
+#include "Platform/Completion.h"
 
 namespace holmvik::fake {
 
@@ -21,6 +22,11 @@ class Capture {
  public:
   std::function<void(T)> callback() const {
     return [state = state_](T value) { state->push_back(std::move(value)); };
+  }
+  // A completion that records its answer; dropped unanswered, it records
+  // `fallback`, as the real backend's would answer.
+  platform::Completion<void(T)> completion(T fallback) const {
+    return platform::Completion<void(T)>(callback(), std::move(fallback));
   }
 
   std::size_t count() const { return state_->size(); }
@@ -42,6 +48,7 @@ class Done {
   std::function<void()> callback() const {
     return [state = state_] { ++*state; };
   }
+  platform::Completion<void()> completion() const { return callback(); }
   std::size_t count() const { return *state_; }
   bool answered() const { return *state_ > 0; }
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -18,10 +17,10 @@ namespace holmvik::fake {
 // virtual clock is advanced.
 class FakeDispatcher final : public platform::Dispatcher {
  public:
-  void post(std::function<void()> task) override;
-  TimerId after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void post(Task task) override;
+  TimerId after(std::chrono::milliseconds delay, Task task) override;
   void cancel(TimerId timer) override;
-  void runInBackground(std::function<void()> job) override;
+  void runInBackground(Task job) override;
 
   // Runs posted tasks and background jobs (posted tasks first) until none is
   // left. Timers are not fired. Answers how many ran.
@@ -47,14 +46,14 @@ class FakeDispatcher final : public platform::Dispatcher {
  private:
   struct Timer {
     std::chrono::milliseconds due;
-    std::function<void()> task;
+    Task task;
   };
 
-  bool popPost(std::function<void()>& task);
+  bool popPost(Task& task);
 
   mutable std::mutex mutex_;  // post() may come from any thread
-  std::deque<std::function<void()>> posts_;
-  std::deque<std::function<void()>> background_;
+  std::deque<Task> posts_;
+  std::deque<Task> background_;
   std::map<TimerId, Timer> timers_;
   TimerId nextTimer_ = 1;
   std::chrono::milliseconds now_{0};

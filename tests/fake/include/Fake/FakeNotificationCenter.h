@@ -17,12 +17,13 @@ class FakeNotificationCenter final : public platform::NotificationCenter {
  public:
   explicit FakeNotificationCenter(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
-  void getAuthorizationStatus(std::function<void(platform::AuthorizationStatus)> done) override;
+  void getAuthorizationStatus(
+      platform::Completion<void(platform::AuthorizationStatus)> done) override;
   // Answers `grantAnswer`/`errorAnswer`. An undetermined status then becomes
   // authorized or denied, as on the system.
   void requestAuthorization(
-      unsigned options,
-      std::function<void(bool granted, std::optional<std::string> error)> done) override;
+      platform::AuthorizationOption options,
+      platform::Completion<void(bool granted, std::optional<std::string> error)> done) override;
   void add(const platform::NotificationRequest& request) override { added.push_back(request); }
   void removeDelivered(const std::vector<std::string>& identifiers) override {
     removedDelivered.push_back(identifiers);
@@ -41,13 +42,13 @@ class FakeNotificationCenter final : public platform::NotificationCenter {
   // The user clicks `notification`; nothing happens without a delegate.
   Done click(const platform::NotificationRequest& notification);
   // A notification is about to be shown while the app is in front.
-  Capture<unsigned> present(const platform::NotificationRequest& notification);
+  Capture<platform::PresentationOption> present(const platform::NotificationRequest& notification);
 
   platform::AuthorizationStatus status = platform::AuthorizationStatus::notDetermined;
   bool grantAnswer = true;
   std::optional<std::string> errorAnswer;
 
-  std::vector<unsigned> authorizationRequests;  // the options of each request
+  std::vector<platform::AuthorizationOption> authorizationRequests;  // the options of each request
   std::size_t statusQueries = 0;
   std::vector<platform::NotificationRequest> added;
   std::vector<std::vector<std::string>> removedDelivered;

@@ -24,23 +24,23 @@ class FakePanels final : public platform::Panels {
     std::string defaultText;
     bool allowsMultipleSelection = false;
     bool canChooseDirectories = false;
-    std::function<void()> alertDone;
-    std::function<void(bool)> confirmDone;
-    std::function<void(std::optional<std::string>)> promptDone;
-    std::function<void(std::optional<std::vector<std::string>>)> openDone;
+    platform::Completion<void()> alertDone;
+    platform::Completion<void(bool)> confirmDone;
+    platform::Completion<void(std::optional<std::string>)> promptDone;
+    platform::Completion<void(std::optional<std::vector<std::string>>)> openDone;
   };
 
   explicit FakePanels(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
   void alert(const std::string& messageText, const std::string& informativeText,
-             std::function<void()> done) override;
+             platform::Completion<void()> done) override;
   void confirm(const std::string& messageText, const std::string& informativeText,
-               std::function<void(bool)> done) override;
+               platform::Completion<void(bool)> done) override;
   void prompt(const std::string& messageText, const std::string& informativeText,
               const std::string& defaultText,
-              std::function<void(std::optional<std::string>)> done) override;
+              platform::Completion<void(std::optional<std::string>)> done) override;
   void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
-                 std::function<void(std::optional<std::vector<std::string>>)> done) override;
+                 platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
 
   // Each answers the oldest pending panel, which must be of that kind; false
   // (and nothing answered) otherwise.

@@ -26,24 +26,22 @@ class FakeWebAuthenticationSession {
   bool complete(const std::string& callbackURL);
   bool fail(platform::WebAuthenticationError error);
 
-  bool waiting() const { return static_cast<bool>(done_); }
+  bool waiting() const { return done_.pending(); }
 
   const platform::WebAuthenticationRequest request;
   const std::shared_ptr<platform::Window> anchor;
   bool canStart = true;  // what start() answers
   std::size_t startCount = 0;
-  std::size_t cancelCount = 0;
   bool released = false;  // the session object handed out was destroyed
 
   // What the handed-out session object calls.
-  bool start(std::function<void(platform::WebAuthenticationResult)> done);
-  void cancel() { ++cancelCount; }
+  bool start(platform::Completion<void(platform::WebAuthenticationResult)> done);
 
  private:
   bool answer(platform::WebAuthenticationResult result);
 
   platform::Dispatcher& dispatcher_;
-  std::function<void(platform::WebAuthenticationResult)> done_;
+  platform::Completion<void(platform::WebAuthenticationResult)> done_;
 };
 
 // The object handed to the application: forwards to the shared record.
@@ -53,10 +51,9 @@ class FakeWebAuthenticationSessionHandle final : public platform::WebAuthenticat
       : record_(std::move(record)) {}
   ~FakeWebAuthenticationSessionHandle() override { record_->released = true; }
 
-  bool start(std::function<void(platform::WebAuthenticationResult)> done) override {
+  bool start(platform::Completion<void(platform::WebAuthenticationResult)> done) override {
     return record_->start(std::move(done));
   }
-  void cancel() override { record_->cancel(); }
 
  private:
   std::shared_ptr<FakeWebAuthenticationSession> record_;

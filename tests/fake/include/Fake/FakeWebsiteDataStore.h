@@ -17,8 +17,8 @@ class FakeWebsiteDataStore final : public platform::WebsiteDataStore {
  public:
   explicit FakeWebsiteDataStore(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
-  void setCookie(const Cookie& cookie, std::function<void()> done) override;
-  void removeAllData(std::function<void()> done) override;
+  void setCookie(const Cookie& cookie, platform::Completion<void()> done) override;
+  void removeAllData(platform::Completion<void()> done) override;
 
   // Removes the data and posts every held removal completion. Answers how
   // many were released.
@@ -31,7 +31,7 @@ class FakeWebsiteDataStore final : public platform::WebsiteDataStore {
 
  private:
   platform::Dispatcher& dispatcher_;
-  std::vector<std::function<void()>> heldRemovals_;
+  std::vector<platform::Completion<void()>> heldRemovals_;
 };
 
 }  // namespace holmvik::fake

@@ -32,13 +32,13 @@ class FakeWindow final : public platform::Window {
                      platform::LayoutDirection direction) override;
   void showWebView(std::shared_ptr<platform::WebView> webView) override;
   void setTitle(const std::string& title) override { title_ = title; }
-  std::string title() const override { return title_; }
+  std::string title() const { return title_; }
   void show() override;
   bool isMiniaturized() const override { return miniaturized; }
   void deminiaturize() override;
   void makeKeyAndOrderFront() override;
   void orderOut() override;
-  bool isVisible() const override { return visible; }
+  bool isVisible() const { return visible; }
   void setCloseRequestHandler(std::function<bool()> handler) override {
     closeHandler = std::move(handler);
   }
