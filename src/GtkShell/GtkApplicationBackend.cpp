@@ -87,11 +87,12 @@ const char* GtkApplicationBackend::actionName(MenuAction action) {
 }
 
 std::string GtkApplicationBackend::accelerator(const platform::MenuItem& item) {
-  if (item.separator || item.key.empty()) return {};
+  if (item.isSeparator() || item.key.empty()) return {};
+  using platform::Modifier;
   std::string accel;
-  if (item.modifiers & platform::Modifier::command) accel += "<Control>";
-  if (item.modifiers & platform::Modifier::shift) accel += "<Shift>";
-  if (item.modifiers & platform::Modifier::control) accel += "<Super>";
+  if (platform::has(item.modifiers, Modifier::command)) accel += "<Control>";
+  if (platform::has(item.modifiers, Modifier::shift)) accel += "<Shift>";
+  if (platform::has(item.modifiers, Modifier::control)) accel += "<Super>";
   accel += item.key;
   // Reject what GTK cannot parse rather than install a broken accelerator.
   guint key = 0;
@@ -112,30 +113,30 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   menuHandler_ = std::move(handler);
 
   for (MenuAction action : kAllActions) {
-    GObjectPtr<GSimpleAction> gaction(g_simple_action_new(actionName(action), nullptr));
+    GRef<GSimpleAction> gaction(g_simple_action_new(actionName(action), nullptr));
     g_object_set_data(G_OBJECT(gaction.get()), "holmvik-action",
                       GINT_TO_POINTER(static_cast<int>(action)));
     g_signal_connect(gaction.get(), "activate", G_CALLBACK(&GtkApplicationBackend::onAction), this);
     g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(gaction.get()));
   }
 
-  GObjectPtr<GMenu> bar(g_menu_new());
+  GRef<GMenu> bar(g_menu_new());
   std::map<MenuAction, std::vector<std::string>> accels;
   for (const auto& submenu : menu.menus) {
-    GObjectPtr<GMenu> entries(g_menu_new());
-    GObjectPtr<GMenu> section(g_menu_new());
+    GRef<GMenu> entries(g_menu_new());
+    GRef<GMenu> section(g_menu_new());
     for (const auto& item : submenu.items) {
-      if (item.separator) {
+      if (item.isSeparator()) {
         if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
           g_menu_append_section(entries.get(), nullptr, G_MENU_MODEL(section.get()));
           section.reset(g_menu_new());
         }
         continue;
       }
-      const std::string detailed = std::string("app.") + actionName(item.action);
+      const std::string detailed = std::string("app.") + actionName(*item.action);
       g_menu_append(section.get(), menuLabel(item.title).c_str(), detailed.c_str());
       const std::string accel = accelerator(item);
-      if (!accel.empty()) accels[item.action].push_back(accel);
+      if (!accel.empty()) accels[*item.action].push_back(accel);
     }
     if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
       g_menu_append_section(entries.get(), nullptr, G_MENU_MODEL(section.get()));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "MacCore/Url.h"
+
 namespace holmvik::gtk {
 
 GtkCallbackRouter::Id GtkCallbackRouter::add(Receiver receiver) {
@@ -28,18 +30,8 @@ void GtkCallbackRouter::route(const std::vector<std::string>& urls) {
 }
 
 std::string GtkCallbackRouter::schemeOf(const std::string& url) {
-  // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
-  const auto colon = url.find(':');
-  if (colon == std::string::npos || colon == 0) return {};
-  std::string scheme;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!(alpha || (i > 0 && other))) return {};
-    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return scheme;
+  const auto parsed = Url::parse(url);
+  return parsed ? parsed->scheme() : std::string();
 }
 
 }  // namespace holmvik::gtk

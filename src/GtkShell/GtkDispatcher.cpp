@@ -6,7 +6,7 @@ namespace holmvik::gtk {
 
 struct GtkDispatcher::PostQueue {
   std::mutex mutex;
-  std::deque<std::function<void()>> tasks;
+  std::deque<Task> tasks;
   bool scheduled = false;
   bool closed = false;
 };
@@ -14,17 +14,20 @@ struct GtkDispatcher::PostQueue {
 struct GtkDispatcher::Timer {
   GtkDispatcher* owner;
   TimerId id;
-  std::function<void()> task;
+  Task task;
 };
 
 GtkDispatcher::GtkDispatcher(std::size_t workerCount)
     : queue_(std::make_shared<PostQueue>()), workerCount_(workerCount == 0 ? 1 : workerCount) {}
 
 GtkDispatcher::~GtkDispatcher() {
+  // Dropped work answers its completions' fallbacks, which may post again:
+  // each queue is emptied under its lock and destroyed outside it.
+  std::deque<Task> dropped;
   {
     std::lock_guard lock(jobsMutex_);
     stopping_ = true;
-    jobs_.clear();
+    dropped.swap(jobs_);
   }
   jobsChanged_.notify_all();
   for (auto& worker : workers_) worker.join();
@@ -33,12 +36,17 @@ GtkDispatcher::~GtkDispatcher() {
   timers_.clear();
 
   // Tasks still queued refer to objects that are going away with us.
-  std::lock_guard lock(queue_->mutex);
-  queue_->closed = true;
-  queue_->tasks.clear();
+  std::deque<Task> unrun;
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->closed = true;
+    unrun.swap(queue_->tasks);
+  }
+  unrun.clear();
+  dropped.clear();
 }
 
-void GtkDispatcher::post(std::function<void()> task) {
+void GtkDispatcher::post(Task task) {
   bool schedule = false;
   {
     std::lock_guard lock(queue_->mutex);
@@ -62,7 +70,7 @@ void GtkDispatcher::post(std::function<void()> task) {
 
 gboolean GtkDispatcher::drain(gpointer data) {
   auto& queue = *static_cast<std::shared_ptr<PostQueue>*>(data);
-  std::deque<std::function<void()>> batch;
+  std::deque<Task> batch;
   {
     std::lock_guard lock(queue->mutex);
     batch.swap(queue->tasks);
@@ -79,8 +87,7 @@ gboolean GtkDispatcher::drain(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-platform::Dispatcher::TimerId GtkDispatcher::after(std::chrono::milliseconds delay,
-                                                   std::function<void()> task) {
+platform::Dispatcher::TimerId GtkDispatcher::after(std::chrono::milliseconds delay, Task task) {
   const TimerId id = nextTimer_++;
   auto timer = std::make_unique<Timer>(Timer{this, id, std::move(task)});
   const auto ms = delay.count() < 0 ? 0u : static_cast<guint>(delay.count());
@@ -111,7 +118,7 @@ void GtkDispatcher::cancel(TimerId timer) {
   g_source_remove(source);
 }
 
-void GtkDispatcher::runInBackground(std::function<void()> job) {
+void GtkDispatcher::runInBackground(Task job) {
   {
     std::lock_guard lock(jobsMutex_);
     if (stopping_) return;
@@ -125,7 +132,7 @@ void GtkDispatcher::runInBackground(std::function<void()> job) {
 
 void GtkDispatcher::work() {
   for (;;) {
-    std::function<void()> job;
+    Task job;
     {
       std::unique_lock lock(jobsMutex_);
       jobsChanged_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });

@@ -28,10 +28,10 @@ class GtkDispatcher final : public platform::Dispatcher {
   GtkDispatcher(const GtkDispatcher&) = delete;
   GtkDispatcher& operator=(const GtkDispatcher&) = delete;
 
-  void post(std::function<void()> task) override;
-  TimerId after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void post(Task task) override;
+  TimerId after(std::chrono::milliseconds delay, Task task) override;
   void cancel(TimerId timer) override;
-  void runInBackground(std::function<void()> job) override;
+  void runInBackground(Task job) override;
 
  private:
   struct PostQueue;
@@ -49,7 +49,7 @@ class GtkDispatcher final : public platform::Dispatcher {
   std::size_t workerCount_;
   std::mutex jobsMutex_;
   std::condition_variable jobsChanged_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<Task> jobs_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

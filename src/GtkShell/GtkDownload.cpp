@@ -1,39 +1,9 @@
 #include "GtkDownload.h"
 
 #include <string>
+#include <utility>
 
 namespace holmvik::gtk {
-namespace {
-
-// Answers the engine's destination question exactly once; an answer the
-// delegate never gives cancels the download.
-class PendingDestination {
- public:
-  explicit PendingDestination(WebKitDownload* download)
-      : download_(GRef<WebKitDownload>::retain(download)) {}
-  ~PendingDestination() {
-    if (!answered_) webkit_download_cancel(download_.get());
-  }
-  PendingDestination(const PendingDestination&) = delete;
-  PendingDestination& operator=(const PendingDestination&) = delete;
-
-  void answer(const std::string& path) {
-    if (answered_) return;
-    answered_ = true;
-    if (path.empty()) {
-      webkit_download_cancel(download_.get());
-    } else {
-      webkit_download_set_destination(download_.get(), path.c_str());
-    }
-  }
-
- private:
-  GRef<WebKitDownload> download_;
-  bool answered_ = false;
-};
-
-}  // namespace
-
 std::shared_ptr<GtkDownload> GtkDownload::start(WebKitDownload* download) {
   std::shared_ptr<GtkDownload> self(new GtkDownload());  // private constructor
   self->download_ = GRef<WebKitDownload>::retain(download);
@@ -59,12 +29,20 @@ void GtkDownload::cancel() {
 gboolean GtkDownload::onDecideDestination(WebKitDownload* download, gchar* suggested,
                                           gpointer data) {
   auto* self = static_cast<GtkDownload*>(data);
-  auto pending = std::make_shared<PendingDestination>(download);
+  // An empty path, or no answer at all, cancels the download.
+  platform::Completion<void(std::string)> done(
+      [held = retain(download)](const std::string& path) {
+        if (path.empty()) {
+          webkit_download_cancel(held.get());
+        } else {
+          webkit_download_set_destination(held.get(), path.c_str());
+        }
+      },
+      std::string());
   if (auto delegate = self->delegate_.lock()) {
-    delegate->decideDestination(suggested ? suggested : "",
-                                [pending](std::string path) { pending->answer(path); });
+    delegate->decideDestination(suggested ? suggested : "", std::move(done));
   }
-  return TRUE;  // answered through `pending`, now or later
+  return TRUE;  // answered through the completion, now or later
 }
 
 void GtkDownload::onFinished(WebKitDownload*, gpointer data) {

@@ -33,13 +33,13 @@ class GtkMainWindow final : public platform::Window {
                      platform::LayoutDirection direction) override;
   void showWebView(std::shared_ptr<platform::WebView> webView) override;
   void setTitle(const std::string& title) override;
-  std::string title() const override;
+  std::string title() const;
   void show() override;
   bool isMiniaturized() const override;
   void deminiaturize() override;
   void makeKeyAndOrderFront() override;
   void orderOut() override;
-  bool isVisible() const override;
+  bool isVisible() const;
   void setCloseRequestHandler(std::function<bool()> handler) override;
 
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
@@ -54,7 +54,7 @@ class GtkMainWindow final : public platform::Window {
   void scheduleSave();
   void saveFrame();
 
-  GObjectPtr<GtkWidget> window_;
+  GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
   const GtkWindowFrameStore& frames_;
   std::string autosaveName_;

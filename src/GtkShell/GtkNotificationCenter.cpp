@@ -11,14 +11,15 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr int kProbeTimeoutMs = 1000;
 constexpr int kCallTimeoutMs = 5000;
-constexpr unsigned kShowOptions =
-    platform::PresentationOption::banner | platform::PresentationOption::list;
+using platform::PresentationOption;
+constexpr auto kShowOptions = PresentationOption::banner | PresentationOption::list;
 
 }  // namespace
 
 GtkNotificationCenter::GtkNotificationCenter(GDBusConnection* connection, std::string desktopEntry,
-                                             std::string iconName)
-    : bus_(retain(connection)),
+                                             std::string iconName, platform::Dispatcher& dispatcher)
+    : dispatcher_(dispatcher),
+      bus_(retain(connection)),
       cancellable_(g_cancellable_new()),
       desktopEntry_(std::move(desktopEntry)),
       iconName_(std::move(iconName)) {
@@ -42,11 +43,12 @@ GtkNotificationCenter::GtkNotificationCenter(GDBusConnection* connection, std::s
                            if (!reply || alive.expired()) return;
                            GVariantPtr caps(g_variant_get_child_value(reply.get(), 0));
                            gsize count = 0;
-                           const gchar** names = g_variant_get_strv(caps.get(), &count);
+                           // The array is ours, its strings the variant's.
+                           std::unique_ptr<const gchar*, decltype(&g_free)> names(
+                               g_variant_get_strv(caps.get(), &count), &g_free);
                            for (gsize i = 0; i < count; ++i) {
-                             if (g_strcmp0(names[i], "body-markup") == 0) bodyMarkup_ = true;
+                             if (g_strcmp0(names.get()[i], "body-markup") == 0) bodyMarkup_ = true;
                            }
-                           g_free(names);
                          }));
 }
 
@@ -58,20 +60,10 @@ GtkNotificationCenter::~GtkNotificationCenter() {
   }
 }
 
-void GtkNotificationCenter::serviceAnswers(std::function<void(bool)> done) {
+void GtkNotificationCenter::serviceAnswers(UniqueFunction<void(bool)> done) {
   if (!bus_) {
     // Still answered later, never from inside the call.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) {
-          (*static_cast<std::function<void(bool)>*>(data))(false);
-          return G_SOURCE_REMOVE;
-        },
-        std::make_unique<std::function<void(bool)>>(std::move(done)).release(),
-        [](gpointer data) {
-          std::unique_ptr<std::function<void(bool)>> owned(
-              static_cast<std::function<void(bool)>*>(data));
-        });
+    dispatcher_.post([done = std::move(done)] { done(false); });
     return;
   }
   std::weak_ptr<void> alive = liveness_.token();
@@ -88,16 +80,17 @@ void GtkNotificationCenter::serviceAnswers(std::function<void(bool)> done) {
 }
 
 void GtkNotificationCenter::getAuthorizationStatus(
-    std::function<void(platform::AuthorizationStatus)> done) {
-  serviceAnswers([done = std::move(done)](bool answers) {
+    platform::Completion<void(platform::AuthorizationStatus)> done) {
+  serviceAnswers([done = std::move(done)](bool answers) mutable {
     done(answers ? platform::AuthorizationStatus::authorized
                  : platform::AuthorizationStatus::denied);
   });
 }
 
 void GtkNotificationCenter::requestAuthorization(
-    unsigned, std::function<void(bool, std::optional<std::string>)> done) {
-  serviceAnswers([done = std::move(done)](bool answers) {
+    platform::AuthorizationOption,
+    platform::Completion<void(bool, std::optional<std::string>)> done) {
+  serviceAnswers([done = std::move(done)](bool answers) mutable {
     done(answers, answers
                       ? std::nullopt
                       : std::optional<std::string>("The notification service is not available."));
@@ -112,18 +105,21 @@ void GtkNotificationCenter::setDelegate(
 void GtkNotificationCenter::add(const platform::NotificationRequest& request) {
   if (auto delegate = delegate_.lock()) {
     std::weak_ptr<void> alive = liveness_.token();
-    delegate->willPresent(request, [this, alive, request](unsigned options) {
-      if (!alive.expired()) present(request, options);
-    });
+    // A delegate that never answers shows nothing.
+    delegate->willPresent(request, platform::Completion<void(PresentationOption)>(
+                                       [this, alive, request](PresentationOption options) {
+                                         if (!alive.expired()) present(request, options);
+                                       },
+                                       PresentationOption::none));
     return;
   }
-  present(request, kShowOptions | platform::PresentationOption::sound);
+  present(request, kShowOptions | PresentationOption::sound);
 }
 
 void GtkNotificationCenter::present(const platform::NotificationRequest& request,
-                                    unsigned options) {
-  if (!bus_ || !(options & kShowOptions)) return;
-  Shown shown{request, request.sound && (options & platform::PresentationOption::sound)};
+                                    PresentationOption options) {
+  if (!bus_ || !platform::hasAny(options, kShowOptions)) return;
+  Shown shown{request, request.sound && platform::has(options, PresentationOption::sound)};
   Entry& entry = entries_[request.identifier];
   entry.withdraw = false;
   if (entry.inFlight) {
@@ -158,7 +154,7 @@ void GtkNotificationCenter::notify(const std::string& identifier, Shown shown) {
   const auto& request = shown.request;
   std::string body = request.body;
   if (bodyMarkup_) {
-    GCharPtr escaped(g_markup_escape_text(body.c_str(), -1));
+    GChars escaped(g_markup_escape_text(body.c_str(), -1));
     body = escaped.get();
   }
   GVariant* parameters =

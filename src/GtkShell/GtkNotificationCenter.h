@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GtkObjectRef.h"
+#include "Platform/Dispatcher.h"
 #include "Platform/NotificationCenter.h"
 
 namespace holmvik::gtk {
@@ -25,16 +26,18 @@ namespace holmvik::gtk {
 class GtkNotificationCenter final : public platform::NotificationCenter {
  public:
   // `connection` may be null (no session bus): nothing is shown then.
-  GtkNotificationCenter(GDBusConnection* connection, std::string desktopEntry,
-                        std::string iconName);
+  GtkNotificationCenter(GDBusConnection* connection, std::string desktopEntry, std::string iconName,
+                        platform::Dispatcher& dispatcher);
   ~GtkNotificationCenter() override;
 
   GtkNotificationCenter(const GtkNotificationCenter&) = delete;
   GtkNotificationCenter& operator=(const GtkNotificationCenter&) = delete;
 
-  void getAuthorizationStatus(std::function<void(platform::AuthorizationStatus)> done) override;
-  void requestAuthorization(unsigned options,
-                            std::function<void(bool, std::optional<std::string>)> done) override;
+  void getAuthorizationStatus(
+      platform::Completion<void(platform::AuthorizationStatus)> done) override;
+  void requestAuthorization(
+      platform::AuthorizationOption options,
+      platform::Completion<void(bool, std::optional<std::string>)> done) override;
   void add(const platform::NotificationRequest& request) override;
   void removeDelivered(const std::vector<std::string>& identifiers) override;
   void removePending(const std::vector<std::string>& identifiers) override;
@@ -53,8 +56,8 @@ class GtkNotificationCenter final : public platform::NotificationCenter {
     bool withdraw = false;        // removed while the call was in flight
   };
 
-  void serviceAnswers(std::function<void(bool)> done);
-  void present(const platform::NotificationRequest& request, unsigned options);
+  void serviceAnswers(UniqueFunction<void(bool)> done);
+  void present(const platform::NotificationRequest& request, platform::PresentationOption options);
   void notify(const std::string& identifier, Shown shown);
   void withdraw(const std::vector<std::string>& identifiers);
   void closeOnServer(guint32 serverId);
@@ -62,8 +65,9 @@ class GtkNotificationCenter final : public platform::NotificationCenter {
                        const gchar* interface, const gchar* signal, GVariant* parameters,
                        gpointer data);
 
-  GObjectPtr<GDBusConnection> bus_;
-  GObjectPtr<GCancellable> cancellable_;
+  platform::Dispatcher& dispatcher_;
+  GRef<GDBusConnection> bus_;
+  GRef<GCancellable> cancellable_;
   std::string desktopEntry_;
   std::string iconName_;
   guint actionSubscription_ = 0;

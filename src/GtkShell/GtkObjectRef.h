@@ -4,33 +4,28 @@
 
 #include <glib-object.h>
 
-#include <functional>
 #include <memory>
 #include <utility>
 
+#include "Platform/Completion.h"
+
 namespace holmvik::gtk {
 
-template <class T>
-struct GObjectUnref {
-  void operator()(T* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-// One strong reference to a GObject. Copying takes another reference.
+using platform::UniqueFunction;
+
+// One strong reference to a GObject. Made from a pointer, it takes over the
+// reference the caller owns; copying takes another reference.
 template <class T>
 class GRef {
  public:
   GRef() = default;
+  explicit GRef(T* adopted) : object_(adopted) {}
   // Takes over a reference the caller owns.
-  static GRef adopt(T* object) {
-    GRef ref;
-    ref.object_ = object;
-    return ref;
-  }
+  static GRef adopt(T* object) { return GRef(object); }
   // Takes an additional reference to a borrowed object.
   static GRef retain(T* object) {
     if (object) g_object_ref(object);
-    return adopt(object);
+    return GRef(object);
   }
   GRef(const GRef& other) : object_(other.object_) {
     if (object_) g_object_ref(object_);
@@ -40,10 +35,13 @@ class GRef {
     std::swap(object_, other.object_);
     return *this;
   }
-  ~GRef() {
-    if (object_) g_object_unref(object_);
-  }
+  ~GRef() { reset(); }
 
+  // Drops the held reference and takes over `adopted`.
+  void reset(T* adopted = nullptr) {
+    T* old = std::exchange(object_, adopted);
+    if (old) g_object_unref(old);
+  }
   T* get() const { return object_; }
   explicit operator bool() const { return object_ != nullptr; }
 
@@ -51,58 +49,39 @@ class GRef {
   T* object_ = nullptr;
 };
 
-// One strong reference to a GObject, movable only.
+// A new reference to a borrowed object.
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
-
-// Takes an additional reference (for borrowed pointers).
-template <class T>
-GObjectPtr<T> retain(T* object) {
-  if (object) g_object_ref(object);
-  return GObjectPtr<T>(object);
+GRef<T> retain(T* object) {
+  return GRef<T>::retain(object);
 }
 
-struct GFree {
-  void operator()(void* memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<char, GFree>;
-using GChars = GCharPtr;
-
-struct GErrorFree {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
+// Owning handles for GLib's non-object types.
+template <class T, void (*Free)(T*)>
+struct GFreeWith {
+  void operator()(T* value) const {
+    if (value) Free(value);
   }
 };
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-using GErrorOwner = GErrorPtr;
-
-struct GVariantUnref {
-  void operator()(GVariant* value) const {
-    if (value) g_variant_unref(value);
-  }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-
-// A one-shot GAsyncReadyCallback around a C++ callable: pass
-// asyncCallbackData(f) as user data and asyncCallback<F> as the callback. The
-// callable is owned by the pending call and freed after it ran.
-template <class F>
-gpointer asyncCallbackData(F callback) {
-  return std::make_unique<F>(std::move(callback)).release();  // freed in asyncCallback
+inline void freeChars(char* text) {
+  g_free(text);
 }
-template <class F>
-void asyncCallback(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<F> callback(static_cast<F*>(data));
-  (*callback)(source, result);
-}
+using GChars = std::unique_ptr<char, GFreeWith<char, freeChars>>;
+using GErrorPtr = std::unique_ptr<GError, GFreeWith<GError, g_error_free>>;
+using GVariantPtr = std::unique_ptr<GVariant, GFreeWith<GVariant, g_variant_unref>>;
+using GUriPtr = std::unique_ptr<GUri, GFreeWith<GUri, g_uri_unref>>;
+using GPtrArrayPtr = std::unique_ptr<GPtrArray, GFreeWith<GPtrArray, g_ptr_array_unref>>;
+using GStrv = std::unique_ptr<char*, GFreeWith<char*, g_strfreev>>;
 
-// The same over a type-erased handler.
-using AsyncHandler = std::function<void(GObject* source, GAsyncResult* result)>;
+// A one-shot GAsyncReadyCallback around a C++ callable: pass asyncData(f) as
+// user data and asyncTrampoline as the callback. The callable is owned by the
+// pending call and freed after it ran.
+using AsyncHandler = UniqueFunction<void(GObject* source, GAsyncResult* result)>;
 inline gpointer asyncData(AsyncHandler handler) {
-  return asyncCallbackData(std::move(handler));
+  return std::make_unique<AsyncHandler>(std::move(handler)).release();  // freed in asyncTrampoline
 }
 inline void asyncTrampoline(GObject* source, GAsyncResult* result, gpointer data) {
-  asyncCallback<AsyncHandler>(source, result, data);
+  std::unique_ptr<AsyncHandler> handler(static_cast<AsyncHandler*>(data));
+  (*handler)(source, result);
 }
 
 // Lets callbacks that may outlive their owner find out that it is gone.

@@ -12,9 +12,9 @@ constexpr int kPromptHeight = 24;
 struct GtkPanels::Panel {
   GtkPanels* owner = nullptr;
   GtkModalRegistry::Id id = 0;
-  GtkWidget* dialog = nullptr;               // message dialogs; owned by GTK's toplevel list
-  GObjectPtr<GtkFileChooserNative> chooser;  // the open panel
-  GtkWidget* entry = nullptr;                // prompts only
+  GtkWidget* dialog = nullptr;         // message dialogs; owned by GTK's toplevel list
+  GRef<GtkFileChooserNative> chooser;  // the open panel
+  GtkWidget* entry = nullptr;          // prompts only
   Finish finish;
 };
 
@@ -22,7 +22,8 @@ GtkPanels::GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modal
     : parent_(std::move(parent)), modals_(modals) {}
 
 GtkPanels::~GtkPanels() {
-  // Panels still open at exit are taken down without answering.
+  // Panels still open at exit are taken down; their dropped completions answer
+  // as cancelled.
   for (auto& [id, panel] : open_) {
     modals_.remove(id);
     if (panel->dialog) {
@@ -97,29 +98,29 @@ void GtkPanels::onResponse(GtkDialog*, int response, gpointer data) {
 }
 
 void GtkPanels::alert(const std::string& messageText, const std::string& informativeText,
-                      std::function<void()> done) {
+                      platform::Completion<void()> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
-      [done = std::move(done)](bool, const std::string&, auto) { done(); });
+      [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });
 }
 
 // GNOME places the affirmative button last (rightmost), where the first
 // button of the other desktop sits: "Cancel" is added first.
 void GtkPanels::confirm(const std::string& messageText, const std::string& informativeText,
-                        std::function<void(bool)> done) {
+                        platform::Completion<void(bool)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
-      [done = std::move(done)](bool ok, const std::string&, auto) { done(ok); });
+      [done = std::move(done)](bool ok, const std::string&, auto) mutable { done(ok); });
 }
 
 void GtkPanels::prompt(const std::string& messageText, const std::string& informativeText,
                        const std::string& defaultText,
-                       std::function<void(std::optional<std::string>)> done) {
+                       platform::Completion<void(std::optional<std::string>)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
@@ -134,14 +135,16 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
   GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   gtk_box_append(GTK_BOX(area), entry);
 
-  run(dialog, entry, messageText, [done = std::move(done)](bool ok, const std::string& text, auto) {
-    done(ok ? std::optional<std::string>(text) : std::nullopt);
-  });
+  run(dialog, entry, messageText,
+      [done = std::move(done)](bool ok, const std::string& text, auto) mutable {
+        done(ok ? std::optional<std::string>(text) : std::nullopt);
+      });
   gtk_widget_grab_focus(entry);
 }
 
-void GtkPanels::openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
-                          std::function<void(std::optional<std::vector<std::string>>)> done) {
+void GtkPanels::openPanel(
+    bool allowsMultipleSelection, bool canChooseDirectories,
+    platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
   GtkWindow* parent = parent_ ? parent_() : nullptr;
   // A GTK chooser picks either files or folders: a directory upload picks folders.
   const auto action =
@@ -153,7 +156,7 @@ void GtkPanels::openPanel(bool allowsMultipleSelection, bool canChooseDirectorie
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), allowsMultipleSelection);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   panel->finish = [done = std::move(done)](bool ok, const std::string&,
-                                           std::optional<std::vector<std::string>> files) {
+                                           std::optional<std::vector<std::string>> files) mutable {
     done(ok ? std::move(files) : std::nullopt);
   };
   const auto id = modals_.add("Open", [this, chooser](const GtkModalRegistry::Answer& answer) {
@@ -180,11 +183,11 @@ void GtkPanels::onChooserResponse(GtkNativeDialog* dialog, int response, gpointe
     return;
   }
   std::vector<std::string> paths;
-  GObjectPtr<GListModel> files(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
+  GRef<GListModel> files(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
   const guint count = files ? g_list_model_get_n_items(files.get()) : 0;
   for (guint i = 0; i < count; ++i) {
-    GObjectPtr<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
-    GCharPtr path(g_file_get_path(file.get()));
+    GRef<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
+    GChars path(g_file_get_path(file.get()));
     if (path) paths.emplace_back(path.get());  // only files with a local path can be uploaded
   }
   panel->owner->finish(panel->id, true, std::move(paths));

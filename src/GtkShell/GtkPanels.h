@@ -24,19 +24,19 @@ class GtkPanels final : public platform::Panels {
   GtkPanels& operator=(const GtkPanels&) = delete;
 
   void alert(const std::string& messageText, const std::string& informativeText,
-             std::function<void()> done) override;
+             platform::Completion<void()> done) override;
   void confirm(const std::string& messageText, const std::string& informativeText,
-               std::function<void(bool)> done) override;
+               platform::Completion<void(bool)> done) override;
   void prompt(const std::string& messageText, const std::string& informativeText,
               const std::string& defaultText,
-              std::function<void(std::optional<std::string>)> done) override;
+              platform::Completion<void(std::optional<std::string>)> done) override;
   void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
-                 std::function<void(std::optional<std::vector<std::string>>)> done) override;
+                 platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
 
  private:
   struct Panel;
-  using Finish = std::function<void(bool ok, const std::string& text,
-                                    std::optional<std::vector<std::string>> files)>;
+  using Finish = platform::UniqueFunction<void(bool ok, const std::string& text,
+                                               std::optional<std::vector<std::string>> files)>;
 
   GtkWidget* messageDialog(const std::string& messageText, const std::string& informativeText);
   void run(GtkWidget* dialog, GtkWidget* entry, const std::string& title, Finish finish);

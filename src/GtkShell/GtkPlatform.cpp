@@ -41,7 +41,8 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       frames_(GtkWindowFrameStore::defaultFile()),
       workspace_(sessionBusOf(application)),
       panels_([this] { return mainGtkWindow(); }, modals_),
-      notifications_(sessionBusOf(application), options.applicationId, StartView::iconName()) {
+      notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
+                     dispatcher_) {
   installIcon();
   language_ = languageOf(workspace_);
   // Menus, panels and sheets follow the app's language, not GTK's own.
@@ -49,7 +50,7 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       Wording(workspace_.preferredLanguages()).rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   WebKitContext::Options webOptions;
   webOptions.extraCaFile = options.extraCaFile;
-  webkit_ = WebKitContext::create(webOptions);
+  webkit_ = WebKitContext::create(webOptions, dispatcher_);
 }
 
 GtkPlatform::~GtkPlatform() = default;

@@ -2,6 +2,7 @@
 
 #include "GtkCallbackRouter.h"
 #include "GtkWorkspace.h"
+#include "MacCore/Ascii.h"
 
 namespace holmvik::gtk {
 
@@ -38,13 +39,6 @@ const SheetTexts& textsFor(const std::string& language) {
   return kTexts[0];
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 GtkWebAuthenticationSession::GtkWebAuthenticationSession(platform::WebAuthenticationRequest request,
@@ -60,7 +54,7 @@ GtkWebAuthenticationSession::GtkWebAuthenticationSession(platform::WebAuthentica
       dispatcher_(dispatcher) {}
 
 GtkWebAuthenticationSession::~GtkWebAuthenticationSession() {
-  // Going away while waiting: no answer any more.
+  // Going away while waiting: the completion is dropped with it.
   if (pending_) {
     router_.remove(receiver_);
     modals_.remove(modal_);
@@ -69,9 +63,9 @@ GtkWebAuthenticationSession::~GtkWebAuthenticationSession() {
 }
 
 bool GtkWebAuthenticationSession::start(
-    std::function<void(platform::WebAuthenticationResult)> done) {
+    platform::Completion<void(platform::WebAuthenticationResult)> done) {
   const std::string scheme = GtkCallbackRouter::schemeOf(request_.url);
-  if (started_ || !done || request_.callbackScheme.empty() ||
+  if (started_ || !done.pending() || request_.callbackScheme.empty() ||
       (scheme != "https" && scheme != "http")) {
     return false;
   }
@@ -79,7 +73,7 @@ bool GtkWebAuthenticationSession::start(
   pending_ = true;
   done_ = std::move(done);
 
-  const std::string callbackScheme = lower(request_.callbackScheme);
+  const std::string callbackScheme = asciiLowercase(request_.callbackScheme);
   receiver_ = router_.add([this, callbackScheme](const std::string& url) {
     if (!pending_ || GtkCallbackRouter::schemeOf(url) != callbackScheme) return false;
     finish(url);

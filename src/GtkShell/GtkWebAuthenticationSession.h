@@ -32,8 +32,9 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   GtkWebAuthenticationSession(const GtkWebAuthenticationSession&) = delete;
   GtkWebAuthenticationSession& operator=(const GtkWebAuthenticationSession&) = delete;
 
-  bool start(std::function<void(platform::WebAuthenticationResult)> done) override;
-  void cancel() override;
+  bool start(platform::Completion<void(platform::WebAuthenticationResult)> done) override;
+  // What the sheet's Cancel does.
+  void cancel();
 
  private:
   void showSheet();
@@ -45,7 +46,7 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   static void onReopenClicked(GtkButton* button, gpointer data);
 
   platform::WebAuthenticationRequest request_;
-  GObjectPtr<GtkWindow> anchor_;
+  GRef<GtkWindow> anchor_;
   std::string language_;
   GtkCallbackRouter& router_;
   GtkModalRegistry& modals_;
@@ -53,7 +54,7 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
 
   bool started_ = false;
   bool pending_ = false;
-  std::function<void(platform::WebAuthenticationResult)> done_;
+  platform::Completion<void(platform::WebAuthenticationResult)> done_;
   GtkWidget* sheet_ = nullptr;  // owned by GTK's toplevel list until destroyed
   GtkCallbackRouter::Id receiver_ = 0;
   GtkModalRegistry::Id modal_ = 0;

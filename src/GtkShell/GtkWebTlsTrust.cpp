@@ -11,7 +11,7 @@ std::unique_ptr<GtkWebTlsTrust> GtkWebTlsTrust::fromCaFile(WebKitNetworkSession*
                                                            const std::string& caFile) {
   GError* error = nullptr;
   GTlsCertificate* ca = g_tls_certificate_new_from_file(caFile.c_str(), &error);
-  GErrorOwner owned(error);
+  GErrorPtr owned(error);
   if (!ca) return nullptr;
   std::unique_ptr<GtkWebTlsTrust> trust(
       new GtkWebTlsTrust(session, GRef<GTlsCertificate>::adopt(ca)));  // private constructor
@@ -19,7 +19,7 @@ std::unique_ptr<GtkWebTlsTrust> GtkWebTlsTrust::fromCaFile(WebKitNetworkSession*
   auto server = std::filesystem::path(caFile).parent_path() / "server.pem";
   GError* serverError = nullptr;
   GTlsCertificate* certificate = g_tls_certificate_new_from_file(server.c_str(), &serverError);
-  GErrorOwner serverOwned(serverError);
+  GErrorPtr serverOwned(serverError);
   if (certificate) {
     auto ref = GRef<GTlsCertificate>::adopt(certificate);
     if (g_tls_certificate_verify(ref.get(), nullptr, trust->ca_.get()) == 0) {
@@ -35,10 +35,8 @@ GtkWebTlsTrust::GtkWebTlsTrust(WebKitNetworkSession* session, GRef<GTlsCertifica
 
 bool GtkWebTlsTrust::verifiedFor(GTlsCertificate* certificate, const std::string& host) const {
   if (!certificate || host.empty()) return false;
-  GSocketConnectable* identity = g_network_address_new(host.c_str(), 443);
-  GTlsCertificateFlags flags = g_tls_certificate_verify(certificate, identity, ca_.get());
-  g_object_unref(identity);
-  return flags == 0;
+  auto identity = GRef<GSocketConnectable>::adopt(g_network_address_new(host.c_str(), 443));
+  return g_tls_certificate_verify(certificate, identity.get(), ca_.get()) == 0;
 }
 
 void GtkWebTlsTrust::allow(GTlsCertificate* certificate, const std::string& host) {
@@ -47,10 +45,10 @@ void GtkWebTlsTrust::allow(GTlsCertificate* certificate, const std::string& host
 }
 
 void GtkWebTlsTrust::allowForNamedHosts(GTlsCertificate* certificate) {
-  GPtrArray* names = g_tls_certificate_get_dns_names(certificate);
+  GPtrArrayPtr names(g_tls_certificate_get_dns_names(certificate));
   if (!names) return;
   for (guint i = 0; i < names->len; ++i) {
-    auto* bytes = static_cast<GBytes*>(g_ptr_array_index(names, i));
+    auto* bytes = static_cast<GBytes*>(g_ptr_array_index(names.get(), i));
     gsize size = 0;
     auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string name(data, size);
@@ -58,7 +56,6 @@ void GtkWebTlsTrust::allowForNamedHosts(GTlsCertificate* certificate) {
     if (name.empty() || name.find('*') != std::string::npos) continue;
     if (verifiedFor(certificate, name)) allow(certificate, name);
   }
-  g_ptr_array_unref(names);
 }
 
 bool GtkWebTlsTrust::allowAfterFailure(const std::string& host, GTlsCertificate* certificate,
@@ -74,11 +71,10 @@ bool GtkWebTlsTrust::allowAfterFailure(const std::string& host, GTlsCertificate*
 }
 
 void GtkWebTlsTrust::prepareFor(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  GUriPtr uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri) return;
-  std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
-  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  g_uri_unref(uri);
+  std::string scheme = g_uri_get_scheme(uri.get()) ? g_uri_get_scheme(uri.get()) : "";
+  std::string host = g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "";
   if (scheme != "https" || host.empty() || allowedHosts_.count(host)) return;
   for (const auto& certificate : verified_) {
     if (verifiedFor(certificate.get(), host)) {

@@ -1,6 +1,10 @@
 #pragma once
 
-// platform::WebView over a WebKitGTK 6.0 web view.
+// platform::WebView over a WebKitGTK 6.0 web view. The class is split by
+// concern: GtkWebView.cpp (set-up, loading, scripts), GtkWebViewNavigation.cpp
+// (policy decisions), GtkWebViewPanels.cpp (script dialogs and file choosers),
+// GtkWebViewCapture.cpp (camera and microphone), GtkWebViewMessages.cpp (page
+// messages and the isolated world's frame reports).
 
 #include <webkit/webkit.h>
 
@@ -12,17 +16,18 @@
 
 #include "GtkObjectRef.h"
 #include "GtkWebFrameTracker.h"
+#include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
 
 namespace holmvik::gtk {
 
-class GtkWebPolicyAnswer;
-
 class GtkWebView final : public platform::WebView, public std::enable_shared_from_this<GtkWebView> {
  public:
-  // Main thread. The view uses `session` (the app's persistent store).
+  // Main thread. The view uses `session` (the app's persistent store); its
+  // deferred work goes through `dispatcher`, which outlives it.
   static std::shared_ptr<GtkWebView> create(WebKitNetworkSession* session,
-                                            const platform::WebViewConfiguration& configuration);
+                                            const platform::WebViewConfiguration& configuration,
+                                            platform::Dispatcher& dispatcher);
   ~GtkWebView() override;
   GtkWebView(const GtkWebView&) = delete;
   GtkWebView& operator=(const GtkWebView&) = delete;
@@ -52,31 +57,43 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   void evaluateJavaScript(const std::string& script) override;
 
  private:
+  // What a held policy decision is finally told.
+  enum class Verdict { use, ignore, download };
+  // Answers a held policy decision once; dropped unanswered it ignores the
+  // navigation, so a lost completion cannot let a load through.
+  using PolicyAnswer = platform::Completion<void(Verdict)>;
+
   struct UserScript {
     std::string source;
     bool mainFrameOnly = true;
   };
-  struct HandlerSlot;
+  struct HandlerSlot {
+    GtkWebView* self;
+    std::string name;
+  };
   struct Handler {
     platform::ScriptMessageHandler handler;
     gulong signal = 0;
     std::unique_ptr<HandlerSlot> slot;  // the signal's data
   };
 
-  GtkWebView() = default;
+  GtkWebView(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
   void configure(WebKitNetworkSession* session,
                  const platform::WebViewConfiguration& configuration);
+  void connectSignals();
   void attachOwner();
   void installScripts();
   void expectOwnLoad(const std::string& url);
+  void unregisterHandlers();
 
   // Navigation.
+  static PolicyAnswer answerFor(WebKitPolicyDecision* decision);
   void decideNavigation(WebKitPolicyDecision* decision);
   void decideNewWindow(WebKitPolicyDecision* decision);
   void decideResponse(WebKitPolicyDecision* decision);
-  void askNavigation(std::shared_ptr<GtkWebPolicyAnswer> pending,
-                     platform::NavigationAction navigation, std::function<void()> onAllow);
-  void askResponse(std::shared_ptr<GtkWebPolicyAnswer> pending);
+  void askNavigation(PolicyAnswer answer, platform::NavigationAction navigation,
+                     platform::UniqueFunction<void(PolicyAnswer)> onAllow);
+  void askResponse(GRef<WebKitPolicyDecision> decision, PolicyAnswer answer);
 
   // Page messages and reports.
   void onScriptMessage(const std::string& name, JSCValue* value, WebKitScriptMessageReply* reply);
@@ -100,6 +117,7 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
 
   platform::FrameInfo topFrameInfo() const;
 
+  platform::Dispatcher& dispatcher_;
   GRef<WebKitWebView> view_;
   GRef<WebKitUserContentManager> contentManager_;
   std::weak_ptr<platform::WebViewDelegate> delegate_;

@@ -5,19 +5,21 @@
 #include <webkit/webkit.h>
 
 #include "GtkObjectRef.h"
+#include "Platform/Dispatcher.h"
 #include "Platform/WebsiteDataStore.h"
 
 namespace holmvik::gtk {
 
 class GtkWebsiteDataStore final : public platform::WebsiteDataStore {
  public:
-  explicit GtkWebsiteDataStore(WebKitNetworkSession* session);
+  GtkWebsiteDataStore(WebKitNetworkSession* session, platform::Dispatcher& dispatcher);
 
-  void setCookie(const Cookie& cookie, std::function<void()> done) override;
-  void removeAllData(std::function<void()> done) override;
+  void setCookie(const Cookie& cookie, platform::Completion<void()> done) override;
+  void removeAllData(platform::Completion<void()> done) override;
 
  private:
   GRef<WebKitNetworkSession> session_;
+  platform::Dispatcher& dispatcher_;
 };
 
 }  // namespace holmvik::gtk

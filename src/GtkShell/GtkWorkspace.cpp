@@ -14,8 +14,8 @@ constexpr int kHostnameTimeoutMs = 1000;
 constexpr int kFileManagerTimeoutMs = 3000;
 
 std::string fileUri(const std::string& path) {
-  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-  GCharPtr uri(g_file_get_uri(file.get()));
+  GRef<GFile> file(g_file_new_for_path(path.c_str()));
+  GChars uri(g_file_get_uri(file.get()));
   return uri ? uri.get() : std::string();
 }
 }  // namespace
@@ -31,8 +31,8 @@ GtkWorkspace::~GtkWorkspace() {
 
 void GtkWorkspace::launchDefault(const std::string& uri, std::function<void()> failed) {
   GdkDisplay* display = gdk_display_get_default();
-  GObjectPtr<GdkAppLaunchContext> context(display ? gdk_display_get_app_launch_context(display)
-                                                  : nullptr);
+  GRef<GdkAppLaunchContext> context(display ? gdk_display_get_app_launch_context(display)
+                                            : nullptr);
   g_app_info_launch_default_for_uri_async(
       uri.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, nullptr,
       &asyncTrampoline, asyncData([failed = std::move(failed)](GObject*, GAsyncResult* result) {
@@ -85,7 +85,7 @@ void GtkWorkspace::fetchPrettyHostname() {
   std::weak_ptr<void> alive = liveness_.token();
   g_bus_get(G_BUS_TYPE_SYSTEM, cancellable_.get(), &asyncTrampoline,
             asyncData([this, alive](GObject*, GAsyncResult* result) {
-              GObjectPtr<GDBusConnection> system(g_bus_get_finish(result, nullptr));
+              GRef<GDBusConnection> system(g_bus_get_finish(result, nullptr));
               if (!system || alive.expired()) return;
               g_dbus_connection_call(
                   system.get(), "org.freedesktop.hostname1", "/org/freedesktop/hostname1",

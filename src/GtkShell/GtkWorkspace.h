@@ -43,8 +43,8 @@ class GtkWorkspace final : public platform::Workspace {
  private:
   void fetchPrettyHostname();
 
-  GObjectPtr<GDBusConnection> sessionBus_;
-  GObjectPtr<GCancellable> cancellable_;
+  GRef<GDBusConnection> sessionBus_;
+  GRef<GCancellable> cancellable_;
   mutable std::mutex mutex_;
   std::optional<std::string> prettyHostname_;
   Liveness liveness_;

@@ -26,7 +26,7 @@ void installStyle() {
   GdkDisplay* display = gdk_display_get_default();
   if (installed || !display) return;
   installed = true;
-  GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+  GRef<GtkCssProvider> provider(gtk_css_provider_new());
   gtk_css_provider_load_from_data(provider.get(), kStyle, -1);
   gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider.get()),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -54,7 +54,7 @@ class StartView {
   platform::StartViewModel::ObserverId observer_ = 0;
   GtkTextDirection direction_;
 
-  GObjectPtr<GtkWidget> root_;
+  GRef<GtkWidget> root_;
   GtkWidget* column_ = nullptr;
   GtkWidget* title_ = nullptr;
   GtkWidget* hint_ = nullptr;

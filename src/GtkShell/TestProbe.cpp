@@ -16,8 +16,8 @@ namespace holmvik::gtk {
 using nlohmann::json;
 
 struct TestProbe::Client {
-  GObjectPtr<GSocketConnection> connection;
-  GObjectPtr<GDataInputStream> input;
+  GRef<GSocketConnection> connection;
+  GRef<GDataInputStream> input;
 };
 
 namespace {
@@ -52,9 +52,8 @@ bool hasFocus(GtkWidget* widget) {
 
 json node(GtkWidget* widget, GtkWidget* window) {
   json classes = json::array();
-  if (char** names = gtk_widget_get_css_classes(widget)) {
-    for (char** c = names; *c; ++c) classes.push_back(*c);
-    g_strfreev(names);
+  if (GStrv names{gtk_widget_get_css_classes(widget)}) {
+    for (char** c = names.get(); *c; ++c) classes.push_back(*c);
   }
   graphene_rect_t bounds;
   if (!gtk_widget_compute_bounds(widget, window, &bounds)) graphene_rect_init(&bounds, 0, 0, 0, 0);
@@ -85,7 +84,7 @@ std::vector<GtkWidget*> toplevels() {
   std::vector<GtkWidget*> windows;
   GListModel* list = gtk_window_get_toplevels();
   for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
-    GObjectPtr<GtkWidget> window(GTK_WIDGET(g_list_model_get_item(list, i)));
+    GRef<GtkWidget> window(GTK_WIDGET(g_list_model_get_item(list, i)));
     windows.push_back(window.get());
   }
   return windows;
@@ -125,8 +124,8 @@ std::unique_ptr<TestProbe> TestProbe::startFromEnvironment(GtkPlatform& platform
   struct stat existing {};
   if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) unlink(path);
 
-  GObjectPtr<GSocketService> service(g_socket_service_new());
-  GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(path));
+  GRef<GSocketService> service(g_socket_service_new());
+  GRef<GSocketAddress> address(g_unix_socket_address_new(path));
   // Made private to the user from the start.
   const mode_t previous = umask(0177);
   const gboolean ok = g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(),
@@ -138,7 +137,7 @@ std::unique_ptr<TestProbe> TestProbe::startFromEnvironment(GtkPlatform& platform
   return std::make_unique<TestProbe>(platform, path, std::move(service));
 }
 
-TestProbe::TestProbe(GtkPlatform& platform, std::string path, GObjectPtr<GSocketService> service)
+TestProbe::TestProbe(GtkPlatform& platform, std::string path, GRef<GSocketService> service)
     : platform_(platform),
       path_(std::move(path)),
       service_(std::move(service)),
@@ -176,8 +175,8 @@ void TestProbe::readNext(const std::shared_ptr<Client>& client) {
       client->input.get(), G_PRIORITY_DEFAULT, cancellable_.get(), &asyncTrampoline,
       asyncData([this, weak, alive](GObject* source, GAsyncResult* result) {
         gsize length = 0;
-        GCharPtr line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result,
-                                                           &length, nullptr));
+        GChars line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result,
+                                                         &length, nullptr));
         auto reader = weak.lock();
         if (alive.expired() || !reader) return;
         if (!line) {  // closed by the other side, or broken
@@ -280,7 +279,7 @@ json TestProbe::menu() const {
     for (const auto& item : submenu.items) {
       items.push_back({{"title", item.title},
                        {"accel", GtkApplicationBackend::accelerator(item)},
-                       {"separator", item.separator}});
+                       {"separator", item.isSeparator()}});
     }
     menus.push_back({{"title", GtkApplicationBackend::displayedTitle(submenu)}, {"items", items}});
   }

@@ -23,7 +23,7 @@ class TestProbe {
   // None when the variable is unset or the socket cannot be made.
   static std::unique_ptr<TestProbe> startFromEnvironment(GtkPlatform& platform);
 
-  TestProbe(GtkPlatform& platform, std::string path, GObjectPtr<GSocketService> service);
+  TestProbe(GtkPlatform& platform, std::string path, GRef<GSocketService> service);
   ~TestProbe();
 
   TestProbe(const TestProbe&) = delete;
@@ -47,8 +47,8 @@ class TestProbe {
 
   GtkPlatform& platform_;
   std::string path_;
-  GObjectPtr<GSocketService> service_;
-  GObjectPtr<GCancellable> cancellable_;
+  GRef<GSocketService> service_;
+  GRef<GCancellable> cancellable_;
   std::set<std::shared_ptr<Client>> clients_;
   Liveness liveness_;
 };

@@ -26,7 +26,8 @@ void preferSharedMemoryWithoutRenderNode() {
 
 class WebKitContextImpl final : public WebKitContext {
  public:
-  explicit WebKitContextImpl(const Options& options) {
+  WebKitContextImpl(const Options& options, platform::Dispatcher& dispatcher)
+      : dispatcher_(dispatcher) {
     preferSharedMemoryWithoutRenderNode();
     auto dataDir = std::filesystem::path(g_get_user_data_dir()) / options.appFolder / "webkit";
     auto cacheDir = std::filesystem::path(g_get_user_cache_dir()) / options.appFolder / "webkit";
@@ -37,7 +38,7 @@ class WebKitContextImpl final : public WebKitContext {
     webkit_cookie_manager_set_persistent_storage(
         webkit_network_session_get_cookie_manager(session_.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    store_ = std::make_unique<GtkWebsiteDataStore>(session_.get());
+    store_ = std::make_unique<GtkWebsiteDataStore>(session_.get(), dispatcher_);
     if (!options.extraCaFile.empty()) {
       trust_ = GtkWebTlsTrust::fromCaFile(session_.get(), options.extraCaFile);
     }
@@ -53,7 +54,7 @@ class WebKitContextImpl final : public WebKitContext {
 
   std::shared_ptr<platform::WebView> makeWebView(
       const platform::WebViewConfiguration& configuration) override {
-    auto view = GtkWebView::create(session_.get(), configuration);
+    auto view = GtkWebView::create(session_.get(), configuration, dispatcher_);
     if (trust_) {
       std::weak_ptr<GtkWebTlsTrust> weak = trust_;
       view->setNavigationObserver([weak](const std::string& url) {
@@ -77,10 +78,9 @@ class WebKitContextImpl final : public WebKitContext {
                                gpointer data) {
     auto trust = static_cast<std::weak_ptr<GtkWebTlsTrust>*>(data)->lock();
     if (!trust) return FALSE;
-    GUri* uri = g_uri_parse(failingUri, G_URI_FLAGS_NONE, nullptr);
+    GUriPtr uri(g_uri_parse(failingUri, G_URI_FLAGS_NONE, nullptr));
     if (!uri) return FALSE;
-    std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-    g_uri_unref(uri);
+    std::string host = g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "";
     if (!trust->allowAfterFailure(host, certificate, errors))
       return FALSE;  // the engine's error page
     std::string again = failingUri;
@@ -104,6 +104,7 @@ class WebKitContextImpl final : public WebKitContext {
     delegate->didBecomeDownload(started);
   }
 
+  platform::Dispatcher& dispatcher_;
   GRef<WebKitNetworkSession> session_;
   std::unique_ptr<GtkWebsiteDataStore> store_;
   std::shared_ptr<GtkWebTlsTrust> trust_;
@@ -115,8 +116,9 @@ GtkWebView* gtkWebView(platform::WebView& webView) {
 
 }  // namespace
 
-std::unique_ptr<WebKitContext> WebKitContext::create(const Options& options) {
-  return std::make_unique<WebKitContextImpl>(options);
+std::unique_ptr<WebKitContext> WebKitContext::create(const Options& options,
+                                                     platform::Dispatcher& dispatcher) {
+  return std::make_unique<WebKitContextImpl>(options, dispatcher);
 }
 
 GtkWidget* WebKitContext::widgetOf(platform::WebView& webView) {
@@ -132,11 +134,11 @@ void WebKitContext::evaluateForProbe(
     done(std::nullopt, std::string("not a web view of this backend"));
     return;
   }
-  auto finish = [done = std::move(done)](GObject* source, GAsyncResult* result) {
+  auto finish = [done = std::move(done)](GObject* source, GAsyncResult* result) mutable {
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    GErrorOwner owned(error);
+    GErrorPtr owned(error);
     if (!value) {
       done(std::nullopt, std::string(error ? error->message : "script failed"));
       return;
@@ -145,10 +147,8 @@ void WebKitContext::evaluateForProbe(
     GChars json(jsc_value_to_json(value, 0));
     done(std::string(json ? json.get() : "null"), std::nullopt);  // undefined reads as null
   };
-  using Finish = decltype(finish);
   webkit_web_view_evaluate_javascript(view->webView(), script.c_str(), -1, nullptr, nullptr,
-                                      nullptr, asyncCallback<Finish>,
-                                      asyncCallbackData(std::move(finish)));
+                                      nullptr, &asyncTrampoline, asyncData(std::move(finish)));
 }
 
 }  // namespace holmvik::gtk

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
 #include "Platform/WebsiteDataStore.h"
 
@@ -27,7 +28,10 @@ class WebKitContext {
   };
 
   virtual ~WebKitContext() = default;
-  static std::unique_ptr<WebKitContext> create(const Options& options);
+  // `dispatcher` carries the deferred work of the store and the web views; it
+  // outlives the context.
+  static std::unique_ptr<WebKitContext> create(const Options& options,
+                                               platform::Dispatcher& dispatcher);
 
   virtual platform::WebsiteDataStore& dataStore() = 0;
   virtual std::shared_ptr<platform::WebView> makeWebView(

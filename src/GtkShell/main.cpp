@@ -12,6 +12,7 @@
 #include "GtkObjectRef.h"
 #include "GtkPlatform.h"
 #include "HolmvikMac/AppDelegate.h"
+#include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/Settings.h"
 #ifdef HOLMVIK_TEST_PROBE
@@ -59,7 +60,8 @@ void launch(App* app) {
   app->launched = true;
   auto defaults =
       std::make_shared<holmvik::FileDefaultsStore>(holmvik::FileDefaultsStore::defaultFile());
-  app->delegate = holmvik::AppDelegate::make(*app->platform, std::move(defaults));
+  app->delegate = holmvik::AppDelegate::make(*app->platform, std::move(defaults),
+                                             holmvik::CompanyLookup::defaultCacheFile());
   app->delegate->applicationDidFinishLaunching();
 }
 
@@ -77,7 +79,7 @@ void onOpen(GApplication*, GFile** files, gint count, const gchar*, gpointer dat
   launch(app);
   std::vector<std::string> urls;
   for (gint i = 0; i < count; ++i) {
-    holmvik::gtk::GCharPtr uri(g_file_get_uri(files[i]));
+    holmvik::gtk::GChars uri(g_file_get_uri(files[i]));
     if (uri) urls.emplace_back(uri.get());
   }
   app->platform->open(urls);
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
   // The window class and the desktop entry's StartupWMClass are the app id.
   g_set_prgname(app.id.c_str());
   g_set_application_name("Holmvik");
-  holmvik::gtk::GObjectPtr<GtkApplication> application(
+  holmvik::gtk::GRef<GtkApplication> application(
       gtk_application_new(app.id.c_str(), G_APPLICATION_HANDLES_OPEN));
   g_signal_connect(application.get(), "startup", G_CALLBACK(onStartup), &app);
   g_signal_connect(application.get(), "activate", G_CALLBACK(onActivate), &app);

@@ -28,9 +28,9 @@ AppBuild mainBuild() {
 std::shared_ptr<MainWindowController> MainWindowController::make(
     platform::Platform& platform, Wording wording, std::shared_ptr<Notifier> notifier,
     std::shared_ptr<DefaultsStore> defaults, std::filesystem::path answerCache) {
-  auto controller = std::make_shared<MainWindowController>(
-      platform, std::move(wording), std::move(notifier), std::move(defaults),
-      std::move(answerCache));
+  auto controller =
+      std::make_shared<MainWindowController>(platform, std::move(wording), std::move(notifier),
+                                             std::move(defaults), std::move(answerCache));
   controller->attach();
   return controller;
 }
@@ -128,8 +128,7 @@ void MainWindowController::findCompany(const std::string& email, Done done) {
       });
 }
 
-CompanyLookup::Answer MainWindowController::lookup(const std::string& email,
-                                                   const AppBuild& build,
+CompanyLookup::Answer MainWindowController::lookup(const std::string& email, const AppBuild& build,
                                                    const std::filesystem::path& answerCache) {
   const CompanyLookup lookup(ServerAddress::lookup(), ephemeralNoCache(), answerCache,
                              build.userAgent());
@@ -191,16 +190,16 @@ void MainWindowController::changeCompany(Done done) {
     webView->loadHTMLString("");
     web_ = nullptr;
   }
-  platform_.defaultDataStore().removeAllData([weak = weak_from_this(),
-                                              done = std::move(done)]() mutable {
-    if (const auto self = weak.lock()) {
-      self->start_->setError(std::nullopt);
-      self->start_->setBusy(false);
-      self->start_->setStep(StartModel::EmailStep{});
-      self->showStart();
-    }
-    done();
-  });
+  platform_.defaultDataStore().removeAllData(
+      [weak = weak_from_this(), done = std::move(done)]() mutable {
+        if (const auto self = weak.lock()) {
+          self->start_->setError(std::nullopt);
+          self->start_->setBusy(false);
+          self->start_->setStep(StartModel::EmailStep{});
+          self->showStart();
+        }
+        done();
+      });
 }
 
 void MainWindowController::bringForward() {

@@ -50,11 +50,13 @@ void SignInSheet::run(platform::UniqueFunction<void(Result)> done) {
   // The session belongs to this sheet, so its completion refers back weakly.
   // A session that ends without an answer (as one that cannot start drops its
   // completion) reads like one that cannot start: offline.
-  const bool started = session_->start(platform::Completion<void(platform::WebAuthenticationResult)>(
-      [weak = weak_from_this(), verifier = pkce->verifier](platform::WebAuthenticationResult result) {
-        if (const auto self = weak.lock()) self->authenticated(result, verifier);
-      },
-      platform::WebAuthenticationError::presentationContextInvalid));
+  const bool started =
+      session_->start(platform::Completion<void(platform::WebAuthenticationResult)>(
+          [weak = weak_from_this(),
+           verifier = pkce->verifier](platform::WebAuthenticationResult result) {
+            if (const auto self = weak.lock()) self->authenticated(result, verifier);
+          },
+          platform::WebAuthenticationError::presentationContextInvalid));
   if (!started) finish(Refused{offline});
 }
 
@@ -111,8 +113,8 @@ void SignInSheet::install(std::shared_ptr<const std::vector<Cookie>> cookies, st
 void SignInSheet::finish(Result result) {
   if (!done_) return;
   // Never from inside run(): the answer always comes from the main loop.
-  platform_.dispatcher().post([done = std::exchange(done_, nullptr),
-                               result = std::move(result)] { done(result); });
+  platform_.dispatcher().post(
+      [done = std::exchange(done_, nullptr), result = std::move(result)] { done(result); });
 }
 
 }  // namespace holmvik

@@ -83,10 +83,10 @@ void StartModel::start(bool guarded, std::function<void(StartModel&, Finished)> 
     --model->running_;
     if (guarded) --model->guarded_;
   });
-  dispatcher_.post([weak = weak_from_this(), call = std::move(call),
-                    finished = std::move(finished)]() mutable {
-    if (const auto self = weak.lock()) call(*self, std::move(finished));
-  });
+  dispatcher_.post(
+      [weak = weak_from_this(), call = std::move(call), finished = std::move(finished)]() mutable {
+        if (const auto self = weak.lock()) call(*self, std::move(finished));
+      });
 }
 
 platform::StartViewModel::ObserverId StartModel::observe(std::function<void()> observer) {

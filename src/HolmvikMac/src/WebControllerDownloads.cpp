@@ -21,13 +21,13 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
 
   void decideDestination(const std::string& suggestedFilename,
                          platform::Completion<void(std::string path)> done) override {
-    dispatcher_.post([self = shared_from_this(), suggestedFilename,
-                      done = std::move(done)]() mutable {
-      const std::string folder =
-          self->workspace_.downloadsFolder().value_or(self->workspace_.temporaryFolder());
-      self->destination_ = DownloadName::unique(suggestedFilename, folder).string();
-      done(*self->destination_);
-    });
+    dispatcher_.post(
+        [self = shared_from_this(), suggestedFilename, done = std::move(done)]() mutable {
+          const std::string folder =
+              self->workspace_.downloadsFolder().value_or(self->workspace_.temporaryFolder());
+          self->destination_ = DownloadName::unique(suggestedFilename, folder).string();
+          done(*self->destination_);
+        });
   }
 
   void didFinish() override {

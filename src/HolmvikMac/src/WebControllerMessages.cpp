@@ -37,36 +37,37 @@ void WebController::receiveScriptMessage(const platform::ScriptMessage& message,
     const auto parsed = NotificationBridge::message(message.body);
     if (!parsed) return nothing();
 
-    std::visit(Overloaded{
-                   [&](const NotificationBridge::Show& show) {
-                     self->notifier_->show(show.shown);
-                     if (show.shown.requireInteraction && self->bringForward_) {
-                       self->bringForward_();
-                     }
-                     nothing();
-                   },
-                   [&](const NotificationBridge::Close& close) {
-                     self->notifier_->close(close.id);
-                     nothing();
-                   },
-                   [&](const NotificationBridge::Ask&) {
-                     const auto notifier = self->notifier_;
-                     platform::Completion<void(bool, std::optional<std::string>)> answered(
-                         [notifier, reply = std::move(reply)](
-                             bool granted, const std::optional<std::string>&) mutable {
-                           if (granted) return reply(JsValue("granted"), std::nullopt);
-                           // Refused or failed: the page learns the state as it now is.
-                           notifier->permission([reply = std::move(reply)](
-                                                    NotificationBridge::Permission permission) mutable {
-                             reply(JsValue(std::string(NotificationBridge::rawValue(permission))),
-                                   std::nullopt);
-                           });
-                         },
-                         false, std::nullopt);
-                     notifier->center().requestAuthorization(askedOptions, std::move(answered));
-                   },
-               },
-               *parsed);
+    std::visit(
+        Overloaded{
+            [&](const NotificationBridge::Show& show) {
+              self->notifier_->show(show.shown);
+              if (show.shown.requireInteraction && self->bringForward_) {
+                self->bringForward_();
+              }
+              nothing();
+            },
+            [&](const NotificationBridge::Close& close) {
+              self->notifier_->close(close.id);
+              nothing();
+            },
+            [&](const NotificationBridge::Ask&) {
+              const auto notifier = self->notifier_;
+              platform::Completion<void(bool, std::optional<std::string>)> answered(
+                  [notifier, reply = std::move(reply)](bool granted,
+                                                       const std::optional<std::string>&) mutable {
+                    if (granted) return reply(JsValue("granted"), std::nullopt);
+                    // Refused or failed: the page learns the state as it now is.
+                    notifier->permission([reply = std::move(reply)](
+                                             NotificationBridge::Permission permission) mutable {
+                      reply(JsValue(std::string(NotificationBridge::rawValue(permission))),
+                            std::nullopt);
+                    });
+                  },
+                  false, std::nullopt);
+              notifier->center().requestAuthorization(askedOptions, std::move(answered));
+            },
+        },
+        *parsed);
   });
 }
 

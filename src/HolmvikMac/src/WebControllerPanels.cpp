@@ -27,27 +27,27 @@ void WebController::runJavaScriptConfirm(const std::string& message, const platf
   });
 }
 
-void WebController::runJavaScriptTextInput(const std::string& prompt,
-                                           const std::optional<std::string>& defaultText,
-                                           const platform::FrameInfo&,
-                                           platform::Completion<void(std::optional<std::string>)> done) {
-  platform_.dispatcher().post(
-      [weak = weak_from_this(), prompt, field = defaultText.value_or(""), done = std::move(done)]() mutable {
-        const auto self = weak.lock();
-        if (!self) return done(std::nullopt);
-        self->platform_.panels().prompt(self->company_.name, prompt, field, std::move(done));
-      });
+void WebController::runJavaScriptTextInput(
+    const std::string& prompt, const std::optional<std::string>& defaultText,
+    const platform::FrameInfo&, platform::Completion<void(std::optional<std::string>)> done) {
+  platform_.dispatcher().post([weak = weak_from_this(), prompt, field = defaultText.value_or(""),
+                               done = std::move(done)]() mutable {
+    const auto self = weak.lock();
+    if (!self) return done(std::nullopt);
+    self->platform_.panels().prompt(self->company_.name, prompt, field, std::move(done));
+  });
 }
 
 void WebController::runOpenPanel(
     const platform::OpenPanelParameters& parameters, const platform::FrameInfo&,
     platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), parameters, done = std::move(done)]() mutable {
-    const auto self = weak.lock();
-    if (!self) return done(std::nullopt);
-    self->platform_.panels().openPanel(parameters.allowsMultipleSelection,
-                                       parameters.allowsDirectories, std::move(done));
-  });
+  platform_.dispatcher().post(
+      [weak = weak_from_this(), parameters, done = std::move(done)]() mutable {
+        const auto self = weak.lock();
+        if (!self) return done(std::nullopt);
+        self->platform_.panels().openPanel(parameters.allowsMultipleSelection,
+                                           parameters.allowsDirectories, std::move(done));
+      });
 }
 
 void WebController::requestMediaCapturePermission(

@@ -32,7 +32,8 @@ class WebFrames : public testing::Test {
     own = test.origin(TestService::ownHost);
     widget = test.origin(TestService::widgetHost);
     elsewhere = test.origin(TestService::elsewhereHost);
-    context = gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()});
+    context = gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()},
+                                         testDispatcher());
     view = context->makeWebView({});
     delegate = std::make_shared<RecordingDelegate>(own);
     view->setDelegate(delegate);
@@ -243,7 +244,7 @@ class SavingDownload : public platform::DownloadDelegate {
  public:
   explicit SavingDownload(std::filesystem::path path) : path_(std::move(path)) {}
   void decideDestination(const std::string& suggested,
-                         std::function<void(std::string)> done) override {
+                         platform::Completion<void(std::string)> done) override {
     suggestedName = suggested;
     done(path_.string());
   }
@@ -368,7 +369,8 @@ TEST(WebTrust, OnlyCertificatesOfTheDemoCa) {
   };
   for (const auto& attempt : attempts) {
     SCOPED_TRACE(attempt.appFolder + " " + attempt.service->origin(TestService::ownHost));
-    auto context = gtk::WebKitContext::create({attempt.appFolder, attempt.extraCa});
+    auto context =
+        gtk::WebKitContext::create({attempt.appFolder, attempt.extraCa}, testDispatcher());
     auto view = context->makeWebView({});
     TestWindow window(*view);
     bool failed = false;
@@ -404,7 +406,8 @@ TEST(WebStore, CookiesSurviveRestart) {
         response.set_content(has ? "with cookie" : "without cookie", "text/plain");
       });
   ASSERT_TRUE(test.service.start());
-  auto context = gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()});
+  auto context =
+      gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()}, testDispatcher());
   if (std::string(phase) == "store") {
     Cookie cookie;
     cookie.name = "kept";

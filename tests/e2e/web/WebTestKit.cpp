@@ -99,7 +99,7 @@ const RecordingDelegate::Asked* RecordingDelegate::askedFor(const std::string& u
 
 void RecordingDelegate::decidePolicyForNavigationAction(
     const platform::NavigationAction& action,
-    std::function<void(platform::NavigationActionPolicy)> done) {
+    platform::Completion<void(platform::NavigationActionPolicy)> done) {
   if (action.shouldPerformDownload) {
     navigations.push_back({action, WebPolicy::Decision::allow});
     done(platform::NavigationActionPolicy::download);
@@ -129,7 +129,7 @@ void RecordingDelegate::decidePolicyForNavigationAction(
 
 void RecordingDelegate::decidePolicyForNavigationResponse(
     const platform::NavigationResponse& response,
-    std::function<void(platform::NavigationResponsePolicy)> done) {
+    platform::Completion<void(platform::NavigationResponsePolicy)> done) {
   auto it = response.headers.find("content-disposition");
   if (response.isHTTP && it != response.headers.end()) {
     std::string value = it->second;
@@ -154,33 +154,33 @@ void RecordingDelegate::createWebView(const platform::NavigationAction& action) 
 }
 
 void RecordingDelegate::runJavaScriptAlert(const std::string& message, const platform::FrameInfo&,
-                                           std::function<void()> done) {
+                                           platform::Completion<void()> done) {
   alerts.push_back(message);
   done();
 }
 
 void RecordingDelegate::runJavaScriptConfirm(const std::string& message, const platform::FrameInfo&,
-                                             std::function<void(bool)> done) {
+                                             platform::Completion<void(bool)> done) {
   alerts.push_back(message);
   done(confirmAnswer);
 }
 
 void RecordingDelegate::runJavaScriptTextInput(
     const std::string& prompt, const std::optional<std::string>&, const platform::FrameInfo&,
-    std::function<void(std::optional<std::string>)> done) {
+    platform::Completion<void(std::optional<std::string>)> done) {
   alerts.push_back(prompt);
   done(promptAnswer);
 }
 
 void RecordingDelegate::runOpenPanel(
     const platform::OpenPanelParameters&, const platform::FrameInfo&,
-    std::function<void(std::optional<std::vector<std::string>>)> done) {
+    platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
   done(openPanelAnswer);
 }
 
 void RecordingDelegate::requestMediaCapturePermission(
     const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
-    std::function<void(platform::PermissionDecision)> done) {
+    platform::Completion<void(platform::PermissionDecision)> done) {
   auto answer = policy.mayCapture({origin.scheme, origin.host, origin.port})
                     ? platform::PermissionDecision::grant
                     : platform::PermissionDecision::deny;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GtkDispatcher.h"
 #include "MacCore/WebPolicy.h"
 #include "Platform/Download.h"
 #include "Platform/WebView.h"
@@ -25,6 +26,12 @@
 namespace holmvik::e2e {
 
 using namespace std::chrono_literals;
+
+// The main loop's dispatcher that the web views of a test post through.
+inline gtk::GtkDispatcher& testDispatcher() {
+  static gtk::GtkDispatcher dispatcher;
+  return dispatcher;
+}
 
 // Runs the default main context until `done` holds or `timeout` passed.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
@@ -98,26 +105,27 @@ class RecordingDelegate : public platform::WebViewDelegate {
 
   void decidePolicyForNavigationAction(
       const platform::NavigationAction& action,
-      std::function<void(platform::NavigationActionPolicy)> done) override;
+      platform::Completion<void(platform::NavigationActionPolicy)> done) override;
   void decidePolicyForNavigationResponse(
       const platform::NavigationResponse& response,
-      std::function<void(platform::NavigationResponsePolicy)> done) override;
+      platform::Completion<void(platform::NavigationResponsePolicy)> done) override;
   void didBecomeDownload(std::shared_ptr<platform::Download> download) override;
   void webContentProcessDidTerminate() override { ++terminations; }
   void createWebView(const platform::NavigationAction& action) override;
   void runJavaScriptAlert(const std::string& message, const platform::FrameInfo&,
-                          std::function<void()> done) override;
+                          platform::Completion<void()> done) override;
   void runJavaScriptConfirm(const std::string& message, const platform::FrameInfo&,
-                            std::function<void(bool)> done) override;
+                            platform::Completion<void(bool)> done) override;
   void runJavaScriptTextInput(const std::string& prompt,
                               const std::optional<std::string>& defaultText,
                               const platform::FrameInfo&,
-                              std::function<void(std::optional<std::string>)> done) override;
-  void runOpenPanel(const platform::OpenPanelParameters&, const platform::FrameInfo&,
-                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
+                              platform::Completion<void(std::optional<std::string>)> done) override;
+  void runOpenPanel(
+      const platform::OpenPanelParameters&, const platform::FrameInfo&,
+      platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
   void requestMediaCapturePermission(
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
-      std::function<void(platform::PermissionDecision)> done) override;
+      platform::Completion<void(platform::PermissionDecision)> done) override;
 };
 
 // org.freedesktop.Notifications on the session bus, recording what it is

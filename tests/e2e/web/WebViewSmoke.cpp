@@ -63,7 +63,8 @@ TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
   ASSERT_TRUE(test.service.start());
   const std::string origin = test.origin(TestService::ownHost);
 
-  auto context = gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()});
+  auto context =
+      gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()}, testDispatcher());
   platform::WebViewConfiguration configuration;
   configuration.applicationNameForUserAgent = kAgent;
   auto view = context->makeWebView(configuration);

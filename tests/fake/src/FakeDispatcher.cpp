@@ -7,8 +7,7 @@ void FakeDispatcher::post(Task task) {
   posts_.push_back(std::move(task));
 }
 
-platform::Dispatcher::TimerId FakeDispatcher::after(std::chrono::milliseconds delay,
-                                                    Task task) {
+platform::Dispatcher::TimerId FakeDispatcher::after(std::chrono::milliseconds delay, Task task) {
   const TimerId id = nextTimer_++;
   timers_.emplace(id, Timer{now_ + delay, std::move(task)});
   return id;

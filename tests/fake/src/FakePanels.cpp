@@ -46,8 +46,9 @@ void FakePanels::prompt(const std::string& messageText, const std::string& infor
   record(std::move(p));
 }
 
-void FakePanels::openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
-                           platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
+void FakePanels::openPanel(
+    bool allowsMultipleSelection, bool canChooseDirectories,
+    platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
   Pending p;
   p.kind = Kind::openPanel;
   p.allowsMultipleSelection = allowsMultipleSelection;

@@ -12,7 +12,8 @@ bool FakeWebAuthenticationSession::start(
 
 bool FakeWebAuthenticationSession::answer(platform::WebAuthenticationResult result) {
   if (!done_.pending()) return false;
-  dispatcher_.post([done = std::move(done_), result = std::move(result)]() mutable { done(result); });
+  dispatcher_.post(
+      [done = std::move(done_), result = std::move(result)]() mutable { done(result); });
   return true;
 }
 

@@ -43,15 +43,17 @@ Capture<ScriptAnswer> FakeWebView::postMessage(const std::string& name, std::opt
   auto it = handlers.find(name);
   if (it == handlers.end()) return answer;
   // A copy: the handler may remove itself while it runs.
+  // A copy: the handler may remove itself while it runs.
+  auto handler = it->second;
   platform::ScriptMessage message{name, std::move(body), std::move(frame)};
   auto record = answer.callback();
   // As the engine does: a reply never given resolves the page's promise with
   // null.
-  it->second(message, platform::ScriptReply(
-                          [record](std::optional<JsValue> value, std::optional<std::string> error) {
-                            record(ScriptAnswer{std::move(value), std::move(error)});
-                          },
-                          std::nullopt, std::nullopt));
+  handler(message, platform::ScriptReply(
+                       [record](std::optional<JsValue> value, std::optional<std::string> error) {
+                         record(ScriptAnswer{std::move(value), std::move(error)});
+                       },
+                       std::nullopt, std::nullopt));
   return answer;
 }
 

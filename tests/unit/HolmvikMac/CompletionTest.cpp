@@ -16,8 +16,7 @@ enum class Answer { cancel, allow };
 TEST(CompletionTest, AnswersOnceAndDroppingAnswersTheFallback) {
   std::vector<Answer> answers;
   auto make = [&answers] {
-    return Completion<void(Answer)>([&answers](Answer a) { answers.push_back(a); },
-                                    Answer::cancel);
+    return Completion<void(Answer)>([&answers](Answer a) { answers.push_back(a); }, Answer::cancel);
   };
   {
     auto answered = make();

@@ -384,8 +384,9 @@ TEST_F(WebControllerTest, AskRepliesWithTheResultingPermission) {
     pump();
     using platform::AuthorizationOption;
     ASSERT_EQ(center.authorizationRequests.size(), 1u);
-    EXPECT_TRUE(center.authorizationRequests[0] ==
-                (AuthorizationOption::alert | AuthorizationOption::sound | AuthorizationOption::badge));
+    EXPECT_TRUE(
+        center.authorizationRequests[0] ==
+        (AuthorizationOption::alert | AuthorizationOption::sound | AuthorizationOption::badge));
     ASSERT_EQ(answer.count(), 1u);
     EXPECT_EQ(answer.value(), (fake::ScriptAnswer{JsValue(c.expected), std::nullopt}));
   }

@@ -55,9 +55,9 @@ class WebController : public platform::WebViewDelegate,
                               const std::optional<std::string>& defaultText,
                               const platform::FrameInfo& frame,
                               platform::Completion<void(std::optional<std::string>)> done) override;
-  void runOpenPanel(const platform::OpenPanelParameters& parameters,
-                    const platform::FrameInfo& frame,
-                    platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
+  void runOpenPanel(
+      const platform::OpenPanelParameters& parameters, const platform::FrameInfo& frame,
+      platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
   void requestMediaCapturePermission(
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
       platform::Completion<void(platform::PermissionDecision)> done) override;

@@ -22,8 +22,8 @@ class UniqueFunction<R(Args...)> {
   UniqueFunction() = default;
   UniqueFunction(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
   template <class F>
-    requires(!std::same_as<std::decay_t<F>, UniqueFunction> && std::is_invocable_r_v<R, F&, Args...>)
-  UniqueFunction(F f)  // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<std::decay_t<F>, UniqueFunction> && std::is_invocable_r_v<R, F&, Args...>)
+      UniqueFunction(F f)  // NOLINT(google-explicit-constructor)
       : callable_(std::make_unique<Callable<F>>(std::move(f))) {}
 
   UniqueFunction(UniqueFunction&&) noexcept = default;
@@ -67,8 +67,8 @@ class Completion<void(Args...)> {
   // completion without arguments just runs. One without arguments converts
   // from a plain callable.
   template <class F>
-    requires(!std::same_as<std::decay_t<F>, Completion> && std::is_invocable_v<F&, Args...>)
-  Completion(F function, std::decay_t<Args>... fallback)  // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<std::decay_t<F>, Completion> && std::is_invocable_v<F&, Args...>)
+      Completion(F function, std::decay_t<Args>... fallback)  // NOLINT(google-explicit-constructor)
       : function_(std::move(function)), fallback_(std::in_place, std::move(fallback)...) {}
 
   Completion(Completion&& other) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,8 +82,8 @@ class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
 
-  virtual void decidePolicyForNavigationAction(
-      const NavigationAction& action, Completion<void(NavigationActionPolicy)> done) = 0;
+  virtual void decidePolicyForNavigationAction(const NavigationAction& action,
+                                               Completion<void(NavigationActionPolicy)> done) = 0;
   virtual void decidePolicyForNavigationResponse(
       const NavigationResponse& response, Completion<void(NavigationResponsePolicy)> done) = 0;
   // A navigation turned into a download; the delegate takes it over.
@@ -108,8 +109,9 @@ class WebViewDelegate {
 };
 
 // A reply to a script message: a value (or none) and an error text (or none).
-using ScriptReply = Completion<void(std::optional<JsValue> value, std::optional<std::string> error)>;
-using ScriptMessageHandler = UniqueFunction<void(const ScriptMessage&, ScriptReply reply)>;
+using ScriptReply =
+    Completion<void(std::optional<JsValue> value, std::optional<std::string> error)>;
+using ScriptMessageHandler = std::function<void(const ScriptMessage&, ScriptReply reply)>;
 
 // An embedded web view. All methods are main-thread only.
 class WebView {

@@ -1,0 +1,59 @@
+// Camera and microphone requests, matched to the origin that asked.
+
+#include <algorithm>
+#include <utility>
+
+#include "GtkWebView.h"
+
+namespace holmvik::gtk {
+namespace {
+
+using Clock = GtkWebFrameTracker::Clock;
+
+platform::SecurityOrigin originFromText(const std::string& text) {
+  platform::SecurityOrigin origin;
+  GUriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (!uri) return origin;  // an opaque origin ("null") has no scheme, host or port
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
+  origin.scheme = scheme ? scheme : "";
+  origin.host = host ? host : "";
+  origin.port = std::max(g_uri_get_port(uri.get()), 0);
+  return origin;
+}
+
+}  // namespace
+
+gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+                                         gpointer data) {
+  auto* self = static_cast<GtkWebView*>(data);
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    // The page's notifications go through the app's page script instead.
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;  // the engine denies
+
+  // No question of the engine's own is ever shown: "prompt" counts as deny,
+  // and so does a completion dropped unanswered.
+  platform::Completion<void(platform::PermissionDecision)> done(
+      [held = retain(request)](platform::PermissionDecision decision) {
+        if (decision == platform::PermissionDecision::grant) {
+          webkit_permission_request_allow(held.get());
+        } else {
+          webkit_permission_request_deny(held.get());
+        }
+      },
+      platform::PermissionDecision::deny);
+  GtkWebFrameTracker::CaptureRequester requester;
+  auto match = self->tracker_.takeCapture(Clock::now(), requester);
+  auto delegate = self->delegate_.lock();
+  // Without a report the asking frame is unknown, and with reports that
+  // disagree it is unclear: neither is granted.
+  if (match != GtkWebFrameTracker::CaptureMatch::found || !delegate) return TRUE;
+  platform::FrameInfo frame{requester.mainFrame, requester.url};
+  delegate->requestMediaCapturePermission(originFromText(requester.origin), frame, std::move(done));
+  return TRUE;
+}
+
+}  // namespace holmvik::gtk

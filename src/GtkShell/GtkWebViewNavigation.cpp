@@ -1,0 +1,239 @@
+// The web view's policy decisions: navigations, new windows and responses,
+// each held until the delegate answers.
+
+#include <libsoup/soup.h>
+
+#include <utility>
+
+#include "GtkWebView.h"
+#include "MacCore/Ascii.h"
+
+namespace holmvik::gtk {
+namespace {
+
+using Clock = GtkWebFrameTracker::Clock;
+
+bool isHttp(const std::string& url) {
+  const char* scheme = g_uri_peek_scheme(url.c_str());
+  return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+}
+
+std::optional<std::string> requestURL(WebKitURIRequest* request) {
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!uri || !*uri) return std::nullopt;
+  return std::string(uri);
+}
+
+WebKitNavigationAction* actionOf(WebKitPolicyDecision* decision) {
+  return webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+}
+
+}  // namespace
+
+GtkWebView::PolicyAnswer GtkWebView::answerFor(WebKitPolicyDecision* decision) {
+  return PolicyAnswer(
+      [decision = retain(decision)](Verdict verdict) {
+        switch (verdict) {
+          case Verdict::use:
+            webkit_policy_decision_use(decision.get());
+            break;
+          case Verdict::download:
+            webkit_policy_decision_download(decision.get());
+            break;
+          case Verdict::ignore:
+            webkit_policy_decision_ignore(decision.get());
+            break;
+        }
+      },
+      Verdict::ignore);
+}
+
+gboolean GtkWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkWebView*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      self->decideNavigation(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      self->decideNewWindow(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      self->decideResponse(decision);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+void GtkWebView::decideNavigation(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action = actionOf(decision);
+  platform::NavigationAction navigation;
+  navigation.url = requestURL(webkit_navigation_action_get_request(action));
+  if (navigationObserver_ && navigation.url) navigationObserver_(*navigation.url);
+
+  auto now = Clock::now();
+  std::optional<bool> mainFrame;
+  if (navigation.url) {
+    auto kind = webkit_navigation_action_get_navigation_type(action);
+    if (tracker_.takeOwnLoad(*navigation.url, now)) {
+      mainFrame = true;
+    } else if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+               kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED) {
+      if (auto guess = tracker_.takeNavigation(
+              *navigation.url, kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED, now)) {
+        mainFrame = guess->mainFrame;
+        navigation.shouldPerformDownload = guess->download;
+      }
+    }
+  }
+  if (!mainFrame && navigation.url && isHttp(*navigation.url)) {
+    // The engine does not say which frame this is. An http(s) navigation
+    // always ends in a response, which does say it: the question is asked
+    // there, before anything of the response is shown.
+    webkit_policy_decision_use(decision);
+    return;
+  }
+  // Addresses without a response (about:, data:, mailto: ...) are decided
+  // here; with no report the top frame is the stricter assumption.
+  navigation.targetIsMainFrame = mainFrame.value_or(true);
+  askNavigation(answerFor(decision), navigation, [](PolicyAnswer answer) { answer(Verdict::use); });
+}
+
+void GtkWebView::decideNewWindow(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action = actionOf(decision);
+  platform::NavigationAction navigation;
+  navigation.url = requestURL(webkit_navigation_action_get_request(action));
+  navigation.targetIsMainFrame = std::nullopt;  // a new window has no target frame yet
+  if (navigation.url) {
+    auto kind = webkit_navigation_action_get_navigation_type(action);
+    if (auto guess = tracker_.takeNavigation(
+            *navigation.url, kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED, Clock::now())) {
+      navigation.shouldPerformDownload = guess->download;
+    }
+  }
+  // Allowed, the engine goes on to the "create" signal.
+  askNavigation(answerFor(decision), navigation, [](PolicyAnswer answer) { answer(Verdict::use); });
+}
+
+void GtkWebView::askNavigation(PolicyAnswer answer, platform::NavigationAction navigation,
+                               platform::UniqueFunction<void(PolicyAnswer)> onAllow) {
+  auto delegate = delegate_.lock();
+  if (!delegate) {
+    onAllow(std::move(answer));
+    return;
+  }
+  std::weak_ptr<GtkWebView> weak = weak_from_this();
+  auto url = navigation.url;
+  auto mainFrame = navigation.targetIsMainFrame;
+  delegate->decidePolicyForNavigationAction(
+      navigation,
+      platform::Completion<void(platform::NavigationActionPolicy)>(
+          [weak, answer = std::move(answer), url, mainFrame,
+           onAllow = std::move(onAllow)](platform::NavigationActionPolicy policy) mutable {
+            switch (policy) {
+              case platform::NavigationActionPolicy::allow:
+                if (auto self = weak.lock(); self && url && mainFrame) {
+                  self->tracker_.noteAllowed(*url, *mainFrame, Clock::now());
+                }
+                onAllow(std::move(answer));
+                break;
+              case platform::NavigationActionPolicy::download:
+                answer(Verdict::download);
+                break;
+              case platform::NavigationActionPolicy::cancel:
+                answer(Verdict::ignore);
+                break;
+            }
+          },
+          platform::NavigationActionPolicy::cancel));
+}
+
+void GtkWebView::decideResponse(WebKitPolicyDecision* decision) {
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+  auto url = requestURL(webkit_response_policy_decision_get_request(response));
+  if (url && tracker_.takeAllowed(*url, mainFrame, Clock::now())) {
+    askResponse(retain(decision), answerFor(decision));
+    return;
+  }
+  // The navigation was let through before its frame was known, or was
+  // allowed for another kind of frame: ask about it now that the frame is
+  // known, before the response is shown.
+  platform::NavigationAction navigation;
+  navigation.url = url;
+  navigation.targetIsMainFrame = mainFrame;
+  askNavigation(answerFor(decision), navigation,
+                [weak = weak_from_this(), held = retain(decision)](PolicyAnswer answer) mutable {
+                  // A view that is gone drops the answer: the response is ignored.
+                  if (auto self = weak.lock())
+                    self->askResponse(std::move(held), std::move(answer));
+                });
+}
+
+void GtkWebView::askResponse(GRef<WebKitPolicyDecision> held, PolicyAnswer answer) {
+  auto* decision = WEBKIT_RESPONSE_POLICY_DECISION(held.get());
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  platform::NavigationResponse asked;
+  asked.canShowMIMEType = webkit_response_policy_decision_is_mime_type_supported(decision);
+  const char* uri = webkit_uri_response_get_uri(response);
+  if (uri && *uri) asked.url = uri;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  asked.isHTTP = headers != nullptr && uri && isHttp(uri);
+  if (headers) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      auto [it, inserted] = asked.headers.emplace(asciiLowercase(name), value);
+      if (!inserted) it->second += std::string(", ") + value;
+    }
+  }
+  auto delegate = delegate_.lock();
+  if (!delegate) {
+    answer(Verdict::use);
+    return;
+  }
+  delegate->decidePolicyForNavigationResponse(
+      asked, platform::Completion<void(platform::NavigationResponsePolicy)>(
+                 [answer = std::move(answer)](platform::NavigationResponsePolicy policy) mutable {
+                   switch (policy) {
+                     case platform::NavigationResponsePolicy::allow:
+                       answer(Verdict::use);
+                       break;
+                     case platform::NavigationResponsePolicy::download:
+                       answer(Verdict::download);
+                       break;
+                     case platform::NavigationResponsePolicy::cancel:
+                       answer(Verdict::ignore);
+                       break;
+                   }
+                 },
+                 platform::NavigationResponsePolicy::cancel));
+}
+
+GtkWidget* GtkWebView::onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<GtkWebView*>(data);
+  platform::NavigationAction navigation;
+  navigation.url = requestURL(webkit_navigation_action_get_request(action));
+  // Told after the signal has returned: the delegate may load into this view.
+  self->dispatcher_.post([weak = self->weak_from_this(), navigation] {
+    if (auto view = weak.lock()) {
+      if (auto delegate = view->delegate_.lock()) delegate->createWebView(navigation);
+    }
+  });
+  return nullptr;  // never a second web view
+}
+
+void GtkWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWebView*>(data)->tracker_.forgetReports();
+}
+
+void GtkWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer data) {
+  auto* self = static_cast<GtkWebView*>(data);
+  if (auto delegate = self->delegate_.lock()) delegate->webContentProcessDidTerminate();
+}
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,124 @@
+// The page's script dialogs (alert, confirm, prompt) and file choosers, held
+// open until the delegate answers.
+
+#include <memory>
+#include <utility>
+
+#include "GtkWebView.h"
+
+namespace holmvik::gtk {
+namespace {
+
+void unrefDialog(WebKitScriptDialog* dialog) {
+  webkit_script_dialog_unref(dialog);
+}
+using DialogRef = std::unique_ptr<WebKitScriptDialog, GFreeWith<WebKitScriptDialog, unrefDialog>>;
+
+DialogRef retainDialog(WebKitScriptDialog* dialog) {
+  return DialogRef(webkit_script_dialog_ref(dialog));
+}
+
+// Closes the dialog from the main loop: closing while the engine is still
+// emitting the dialog signal releases the dialog twice. Whatever was set on
+// it (the confirmation, the prompt's text) is its answer.
+void closeLater(platform::Dispatcher& dispatcher, DialogRef dialog) {
+  dispatcher.post([dialog = std::move(dialog)] { webkit_script_dialog_close(dialog.get()); });
+}
+
+void answerFiles(WebKitFileChooserRequest* request,
+                 const std::optional<std::vector<std::string>>& files) {
+  std::vector<std::string> paths;
+  for (const auto& file : files.value_or(std::vector<std::string>{})) {
+    if (g_str_has_prefix(file.c_str(), "file:")) {
+      GChars path(g_filename_from_uri(file.c_str(), nullptr, nullptr));
+      if (path) paths.emplace_back(path.get());
+    } else {
+      paths.push_back(file);
+    }
+  }
+  if (paths.empty()) {
+    webkit_file_chooser_request_cancel(request);
+    return;
+  }
+  std::vector<const char*> list;
+  for (const auto& path : paths) list.push_back(path.c_str());
+  list.push_back(nullptr);
+  webkit_file_chooser_request_select_files(request, list.data());
+}
+
+}  // namespace
+
+platform::FrameInfo GtkWebView::topFrameInfo() const {
+  // WebKitGTK does not say which frame opened a dialog or a file chooser.
+  return platform::FrameInfo{true, url()};
+}
+
+gboolean GtkWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* self = static_cast<GtkWebView*>(data);
+  platform::Dispatcher& dispatcher = self->dispatcher_;
+  auto delegate = self->delegate_.lock();
+  std::string message = webkit_script_dialog_get_message(dialog);
+  auto frame = self->topFrameInfo();
+  // Each completion closes the dialog once; without a delegate it is dropped
+  // at once, which answers as cancelled.
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT: {
+      platform::Completion<void()> done([&dispatcher, held = retainDialog(dialog)]() mutable {
+        closeLater(dispatcher, std::move(held));
+      });
+      if (delegate) delegate->runJavaScriptAlert(message, frame, std::move(done));
+      break;
+    }
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+      platform::Completion<void(bool)> done(
+          [&dispatcher, held = retainDialog(dialog)](bool confirmed) mutable {
+            webkit_script_dialog_confirm_set_confirmed(held.get(), confirmed);
+            closeLater(dispatcher, std::move(held));
+          },
+          false);
+      if (delegate) delegate->runJavaScriptConfirm(message, frame, std::move(done));
+      break;
+    }
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+      const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+      platform::Completion<void(std::optional<std::string>)> done(
+          [&dispatcher, held = retainDialog(dialog)](std::optional<std::string> text) mutable {
+            // Closed without a text, the page's prompt() answers null.
+            if (text) webkit_script_dialog_prompt_set_text(held.get(), text->c_str());
+            closeLater(dispatcher, std::move(held));
+          },
+          std::nullopt);
+      if (delegate) {
+        delegate->runJavaScriptTextInput(message, std::string(defaultText ? defaultText : ""),
+                                         frame, std::move(done));
+      }
+      break;
+    }
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      // The app asks nothing before a page is left.
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+      closeLater(dispatcher, retainDialog(dialog));
+      break;
+  }
+  return TRUE;
+}
+
+gboolean GtkWebView::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                      gpointer data) {
+  auto* self = static_cast<GtkWebView*>(data);
+  platform::Completion<void(std::optional<std::vector<std::string>>)> done(
+      [held = retain(request)](std::optional<std::vector<std::string>> files) {
+        answerFiles(held.get(), files);
+      },
+      std::nullopt);
+  if (auto delegate = self->delegate_.lock()) {
+    platform::OpenPanelParameters parameters;
+    parameters.allowsMultipleSelection = webkit_file_chooser_request_get_select_multiple(request);
+    // WebKitGTK does not tell a folder upload field apart.
+    parameters.allowsDirectories = false;
+    delegate->runOpenPanel(parameters, self->topFrameInfo(), std::move(done));
+  }
+  return TRUE;
+}
+
+}  // namespace holmvik::gtk
