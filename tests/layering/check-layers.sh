@@ -16,7 +16,9 @@ toolkit='gtk/|gdk/|glib|gio/|webkit|jsc/|libsoup|gobject'
 check src/MacCore "Platform/|HolmvikMac/|$toolkit" "the logic library includes a higher floor or the toolkit"
 check src/Platform "HolmvikMac/|$toolkit" "the platform interface includes a higher floor or the toolkit"
 check src/HolmvikMac "$toolkit" "the application logic includes the toolkit"
-for floor in src/MacCore src/Platform src/HolmvikMac tools tests/unit tests/fake; do
+# The backend's own unit tests (tests/unit/GtkShell) are the one unit-test folder that may.
+unit_floors=$(find tests/unit -mindepth 1 -maxdepth 1 ! -name GtkShell)
+for floor in src/MacCore src/Platform src/HolmvikMac tools tests/fake $unit_floors; do
   check "$floor" "Gtk[A-Za-z]*\.h|WebKitContext\.h|StartView\.h|TestProbe\.h" "$floor includes the GTK backend"
 done
 # No toolkit or untyped pointer type in the interface's declarations.

@@ -9,15 +9,6 @@
 namespace holmvik::e2e {
 namespace {
 
-std::string testName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return name;
-}
-
 std::string quoted(const std::string& arg) {
   return "\"" + arg + "\"";
 }
@@ -25,32 +16,25 @@ std::string quoted(const std::string& arg) {
 }  // namespace
 
 void E2eTest::SetUp() {
-  home_ = std::make_unique<TestHome>();
-  artefacts_ = paths::artefacts() / testName();
+  artefacts_ = testArtefacts();
   std::filesystem::remove_all(artefacts_);
   std::filesystem::create_directories(artefacts_);
 
-  const Environment base = home_->environment();
-  display_ = std::make_unique<VirtualDisplay>(base, artefacts_ / "xvfb.log");
-  bus_ = std::make_unique<SessionBus>(base, home_->runtime() / "bus", artefacts_ / "dbus.log");
-  notifications_ =
-      std::make_unique<FakeNotifications>(bus_->address(), artefacts_ / "notifications.jsonl");
-
-  Environment env = base;
-  env["DISPLAY"] = display_->name();
-  env["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
-  desktop_ = std::make_unique<Desktop>(env, display_->name());
+  session_ = std::make_unique<Session>(artefacts_);
+  notifications_ = std::make_unique<FakeNotifications>(session_->busAddress(),
+                                                       artefacts_ / "notifications.jsonl");
 
   // The stand-in default browser for web links (and so for the sign-in page).
   setBrowserPlan({});
-  desktop_->writeEntry("holmvik-e2e-browser.desktop", "Stand-in browser",
-                       quoted(paths::standinBrowser()) + " --plan " +
-                           quoted((home_->root() / "browser-plan").string()) + " --log " +
-                           quoted((artefacts_ / "browser.log").string()) + " %u",
-                       {"x-scheme-handler/http", "x-scheme-handler/https"});
-  desktop_->setDefault("x-scheme-handler/https", "holmvik-e2e-browser.desktop");
-  desktop_->setDefault("x-scheme-handler/http", "holmvik-e2e-browser.desktop");
-  desktop_->installAppEntry(paths::app(), artefacts_ / "desktop-entry.log");
+  session_->desktop().writeEntry("holmvik-e2e-browser.desktop", "Stand-in browser",
+                                 quoted(paths::standinBrowser()) + " --plan " +
+                                     quoted((session_->home().root() / "browser-plan").string()) +
+                                     " --log " + quoted((artefacts_ / "browser.log").string()) +
+                                     " %u",
+                                 {"x-scheme-handler/http", "x-scheme-handler/https"});
+  session_->desktop().setDefault("x-scheme-handler/https", "holmvik-e2e-browser.desktop");
+  session_->desktop().setDefault("x-scheme-handler/http", "holmvik-e2e-browser.desktop");
+  session_->desktop().installAppEntry(paths::app(), artefacts_ / "desktop-entry.log");
 }
 
 void E2eTest::TearDown() {
@@ -58,21 +42,19 @@ void E2eTest::TearDown() {
   probe_.reset();
   app_.reset();
   service_.reset();
-  desktop_.reset();
   notifications_.reset();
-  bus_.reset();
-  display_.reset();
-  home_.reset();
+  session_.reset();
 }
 
 LocalService& E2eTest::startService() {
   service_.reset();
-  service_ = std::make_unique<LocalService>(home_->environment(), home_->root() / "service",
+  service_ = std::make_unique<LocalService>(session_->home().environment(),
+                                            session_->home().root() / "service",
                                             artefacts_ / "service.log", servicePort_);
   servicePort_ = service_->port();
   serviceCa_ = service_->ca();
   // The stand-in browser reads the CA from its plan.
-  std::ofstream(home_->root() / "browser-ca") << serviceCa_.string();
+  std::ofstream(session_->home().root() / "browser-ca") << serviceCa_.string();
   return *service_;
 }
 
@@ -82,7 +64,7 @@ void E2eTest::stopService() {
 }
 
 Environment E2eTest::appEnvironment(const AppOptions& options) const {
-  Environment env = desktop_->environment();
+  Environment env = session_->desktop().environment();
   static const std::map<std::string, std::string> locales{
       {"en", "en_US.UTF-8"}, {"de", "de_DE.UTF-8"}, {"fr", "fr_FR.UTF-8"}, {"ar", "ar_EG.UTF-8"}};
   const auto locale = locales.find(options.language);
@@ -96,7 +78,7 @@ Environment E2eTest::appEnvironment(const AppOptions& options) const {
   env["GSK_RENDERER"] = "cairo";
   env["HOLMVIK_DEMO_PORT"] = std::to_string(servicePort_);
   env["HOLMVIK_DEMO_CA"] = serviceCa_.string();
-  env["HOLMVIK_TEST_PROBE"] = (home_->runtime() / "probe.sock").string();
+  env["HOLMVIK_TEST_PROBE"] = (session_->home().runtime() / "probe.sock").string();
   for (const auto& [k, v] : options.extraEnv) env[k] = v;
   return env;
 }
@@ -105,7 +87,7 @@ void E2eTest::startApp(const AppOptions& options) {
   ASSERT_NE(servicePort_, 0) << "start the service before the app";
   if (app_) quitApp();
   ++appRuns_;
-  const auto socket = home_->runtime() / "probe.sock";
+  const auto socket = session_->home().runtime() / "probe.sock";
   std::filesystem::remove(socket);
   app_ = std::make_unique<Process>(
       Process::Options{{paths::app()},
@@ -129,9 +111,9 @@ bool E2eTest::quitApp() {
 }
 
 void E2eTest::setBrowserPlan(const BrowserPlan& plan) {
-  std::ofstream(home_->root() / "browser-plan", std::ios::trunc)
+  std::ofstream(session_->home().root() / "browser-plan", std::ios::trunc)
       << "action=" << plan.action << "\nemail=" << plan.email
-      << "\nca-file=" << (home_->root() / "browser-ca").string() << "\n";
+      << "\nca-file=" << (session_->home().root() / "browser-ca").string() << "\n";
 }
 
 std::string E2eTest::browserLog() const {
@@ -143,7 +125,7 @@ std::filesystem::path E2eTest::screenshot(const std::string& name) {
   const auto file = artefacts_ / (name + ".png");
   // Let the last frame reach the screen: the probe sees widgets before they are painted.
   std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(desktop_->screenshot(file)) << "screenshot " << name;
+  EXPECT_TRUE(session_->desktop().screenshot(file)) << "screenshot " << name;
   return file;
 }
 
@@ -158,22 +140,22 @@ std::string E2eTest::describeLastTree() const {
 bool E2eTest::focusApp() {
   if (!app_) return false;
   unsigned long window = 0;
-  waitFor([&] { return (window = desktop_->windowOf(app_->pid())) != 0; }, 10s);
-  return desktop_->focus(window);
+  waitFor([&] { return (window = session_->desktop().windowOf(app_->pid())) != 0; }, 10s);
+  return session_->desktop().focus(window);
 }
 
 bool E2eTest::appWindowOrigin(int& x, int& y) {
   if (!app_) return false;
-  const unsigned long window = desktop_->windowOf(app_->pid());
-  return window != 0 && desktop_->position(window, x, y);
+  const unsigned long window = session_->desktop().windowOf(app_->pid());
+  return window != 0 && session_->desktop().position(window, x, y);
 }
 
 bool E2eTest::clickWidget(const std::string& id) {
   const auto node = ui::node(probe_->tree(), id);
   int x = 0, y = 0;
   if (!node || !appWindowOrigin(x, y)) return false;
-  return desktop_->click(x + node->value("x", 0) + node->value("width", 0) / 2,
-                         y + node->value("y", 0) + node->value("height", 0) / 2);
+  return session_->desktop().click(x + node->value("x", 0) + node->value("width", 0) / 2,
+                                   y + node->value("y", 0) + node->value("height", 0) / 2);
 }
 
 }  // namespace holmvik::e2e

@@ -12,9 +12,7 @@
 #include "LocalService.h"
 #include "Probe.h"
 #include "Process.h"
-#include "SessionBus.h"
-#include "TestHome.h"
-#include "VirtualDisplay.h"
+#include "Session.h"
 #include "Wait.h"
 
 namespace holmvik::e2e {
@@ -30,8 +28,8 @@ struct AppOptions {
   Environment extraEnv;
 };
 
-// One end-to-end test: a fresh home, its own Xvfb, session bus and notification
-// server, a stand-in default browser, the app's desktop entry, and on demand the
+// One end-to-end test: a session of its own (fresh home, Xvfb, session bus), a
+// notification server, a stand-in default browser, the app's desktop entry, and on demand the
 // local service and the app (holmvik-demo) with its probe. Artefacts (logs,
 // screenshots) are kept in <build>/e2e-artifacts/<Suite>.<Test>/.
 class E2eTest : public ::testing::Test {
@@ -53,9 +51,9 @@ class E2eTest : public ::testing::Test {
   int appPid() const { return app_ ? app_->pid() : -1; }
 
   Probe& probe() { return *probe_; }
-  Desktop& desktop() { return *desktop_; }
+  Desktop& desktop() { return session_->desktop(); }
   FakeNotifications& notifications() { return *notifications_; }
-  TestHome& home() { return *home_; }
+  TestHome& home() { return session_->home(); }
   // The running service; its port stays known after it stopped.
   LocalService& service() { return *service_; }
   int servicePort() const { return servicePort_; }
@@ -96,12 +94,9 @@ class E2eTest : public ::testing::Test {
   Environment appEnvironment(const AppOptions& options) const;
 
  private:
-  std::unique_ptr<TestHome> home_;
   std::filesystem::path artefacts_;
-  std::unique_ptr<VirtualDisplay> display_;
-  std::unique_ptr<SessionBus> bus_;
+  std::unique_ptr<Session> session_;
   std::unique_ptr<FakeNotifications> notifications_;
-  std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<LocalService> service_;
   int servicePort_ = 0;
   std::filesystem::path serviceCa_;

@@ -24,15 +24,18 @@ std::string fill(std::string html, const std::map<std::string, std::string>& val
   return html;
 }
 
-class WebFrames : public testing::Test {
+class WebFrames : public WebViewTest {
  protected:
   void SetUp() override {
+    WebViewTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    test.emplace(scratch("service"));
     // Ports are known after start; pages name other sites through placeholders.
-    ASSERT_TRUE(test.service.start());
-    own = test.origin(TestService::ownHost);
-    widget = test.origin(TestService::widgetHost);
-    elsewhere = test.origin(TestService::elsewhereHost);
-    context = gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()},
+    ASSERT_TRUE(test->service.start());
+    own = test->origin(PageService::ownHost);
+    widget = test->origin(PageService::widgetHost);
+    elsewhere = test->origin(PageService::elsewhereHost);
+    context = gtk::WebKitContext::create({"holmvik", test->service.ca().caCert.string()},
                                          testDispatcher());
     view = context->makeWebView({});
     delegate = std::make_shared<RecordingDelegate>(own);
@@ -42,7 +45,8 @@ class WebFrames : public testing::Test {
   }
 
   void page(const std::string& host, const std::string& path, const std::string& html) {
-    test.page(host, path, fill(html, {{"OWN", own}, {"WIDGET", widget}, {"ELSEWHERE", elsewhere}}));
+    test->page(host, path,
+               fill(html, {{"OWN", own}, {"WIDGET", widget}, {"ELSEWHERE", elsewhere}}));
   }
 
   void open(const std::string& path) {
@@ -53,7 +57,7 @@ class WebFrames : public testing::Test {
 
   bool asked(const std::string& url) const { return delegate->askedFor(url) != nullptr; }
 
-  TestService test;
+  std::optional<PageService> test;  // made in SetUp, in the session's home
   std::string own, widget, elsewhere;
   std::unique_ptr<gtk::WebKitContext> context;
   std::shared_ptr<platform::WebView> view;
@@ -63,22 +67,22 @@ class WebFrames : public testing::Test {
 };
 
 TEST_F(WebFrames, MainFrameFlag) {
-  page(TestService::ownHost, "/", R"(<!doctype html><body>
+  page(PageService::ownHost, "/", R"(<!doctype html><body>
     <iframe id="widget" src="WIDGET/widget"></iframe>
     <iframe id="ownframe" src="/login"></iframe>
     <a id="away" href="ELSEWHERE/away">away</a>
     <a id="signin" href="/login">sign in</a>
     <form id="search" action="ELSEWHERE/search"><input name="q" value="x"></form>
     </body>)");
-  page(TestService::ownHost, "/login", "<!doctype html><p>sign-in page</p>");
-  page(TestService::widgetHost, "/widget", R"(<!doctype html><a id="next" href="/widget2">next</a>
+  page(PageService::ownHost, "/login", "<!doctype html><p>sign-in page</p>");
+  page(PageService::widgetHost, "/widget", R"(<!doctype html><a id="next" href="/widget2">next</a>
     <script>addEventListener("message", (e) => { if (e.data === "next") document.getElementById("next").click(); });</script>)");
-  page(TestService::widgetHost, "/widget2", "<!doctype html><p>widget, second page</p>");
-  page(TestService::elsewhereHost, "/.*", "<!doctype html><p>must not show in the app</p>");
+  page(PageService::widgetHost, "/widget2", "<!doctype html><p>widget, second page</p>");
+  page(PageService::elsewhereHost, "/.*", "<!doctype html><p>must not show in the app</p>");
 
   open("/");
   ASSERT_TRUE(runUntil([&] { return asked(widget + "/widget") && asked(own + "/login"); }));
-  ASSERT_TRUE(runUntil([&] { return test.requestsTo(TestService::widgetHost, "/widget") == 1; }));
+  ASSERT_TRUE(runUntil([&] { return test->requestsTo(PageService::widgetHost, "/widget") == 1; }));
 
   // A foreign frame loads in place; an own frame on a sign-in path too.
   EXPECT_EQ(delegate->askedFor(widget + "/widget")->action.targetIsMainFrame, false);
@@ -89,7 +93,7 @@ TEST_F(WebFrames, MainFrameFlag) {
   // A link inside the foreign frame stays in the frame.
   view->evaluateJavaScript(
       "document.getElementById('widget').contentWindow.postMessage('next', '*')");
-  ASSERT_TRUE(runUntil([&] { return test.requestsTo(TestService::widgetHost, "/widget2") == 1; }));
+  ASSERT_TRUE(runUntil([&] { return test->requestsTo(PageService::widgetHost, "/widget2") == 1; }));
   EXPECT_EQ(delegate->askedFor(widget + "/widget2")->action.targetIsMainFrame, false);
 
   // A top-frame link to a foreign site goes to the browser without any
@@ -116,11 +120,11 @@ TEST_F(WebFrames, MainFrameFlag) {
   ASSERT_TRUE(runUntil([&] { return delegate->signIns == 1; }));
 
   runFor(1s);
-  EXPECT_EQ(test.requestsTo(TestService::elsewhereHost, "/away"), 0u);
-  EXPECT_EQ(test.requestsTo(TestService::elsewhereHost, "/search"), 0u);
+  EXPECT_EQ(test->requestsTo(PageService::elsewhereHost, "/away"), 0u);
+  EXPECT_EQ(test->requestsTo(PageService::elsewhereHost, "/search"), 0u);
   EXPECT_EQ(loads->committed, committed);
   EXPECT_EQ(view->url(), own + "/");
-  EXPECT_TRUE(screenshot(artefacts() / "web-main-frame.png"));
+  EXPECT_TRUE(screenshot("web-main-frame"));
 }
 
 TEST_F(WebFrames, PageMessageSender) {
@@ -148,7 +152,7 @@ TEST_F(WebFrames, PageMessageSender) {
   // through the top page counts as the top page's.)
   const std::string reachTop = R"(
     try { top.dispatchEvent(new CustomEvent("holmvik-bridge-post", { detail: forged })); } catch (e) {})";
-  page(TestService::ownHost, "/", R"(<!doctype html><body>
+  page(PageService::ownHost, "/", R"(<!doctype html><body>
     <script>
       window.frameOutcomes = [];
       addEventListener("message", (e) => window.frameOutcomes.push(e.data));
@@ -161,16 +165,16 @@ TEST_F(WebFrames, PageMessageSender) {
     </script>
     <iframe src="WIDGET/poster"></iframe>
     <iframe src="/poster"></iframe></body>)");
-  page(TestService::widgetHost, "/poster",
+  page(PageService::widgetHost, "/poster",
        "<!doctype html><script>" + attempt + reachTop + "</script>");
-  page(TestService::ownHost, "/poster", "<!doctype html><script>" + attempt + "</script>");
+  page(PageService::ownHost, "/poster", "<!doctype html><script>" + attempt + "</script>");
 
   open("/");
   ASSERT_TRUE(waitForValue(*view, "window.frameOutcomes.sort()",
-                           "[\"" + std::string(TestService::ownHost) + ":" +
-                               std::to_string(test.service.port()) + ":unavailable\",\"" +
-                               TestService::widgetHost + ":" + std::to_string(test.service.port()) +
-                               ":unavailable\"]"));
+                           "[\"" + std::string(PageService::ownHost) + ":" +
+                               std::to_string(test->service.port()) + ":unavailable\",\"" +
+                               PageService::widgetHost + ":" +
+                               std::to_string(test->service.port()) + ":unavailable\"]"));
   ASSERT_TRUE(waitForValue(*view, "window.replies.length", "3"));
   runFor(500ms);
 
@@ -206,7 +210,7 @@ TEST_F(WebFrames, CaptureOrigin) {
     const ask = () => navigator.mediaDevices.getUserMedia({ video: true, audio: true }).then(
       (s) => { s.getTracks().forEach((t) => t.stop()); return "granted"; },
       (e) => "denied:" + e.name);)";
-  page(TestService::ownHost, "/", R"(<!doctype html><body>
+  page(PageService::ownHost, "/", R"(<!doctype html><body>
     <iframe id="widget" src="WIDGET/camera" allow="camera; microphone"></iframe>
     <script>)" + capture + R"(
       window.result = "pending";
@@ -214,7 +218,7 @@ TEST_F(WebFrames, CaptureOrigin) {
       addEventListener("message", (e) => { window.frameResult = e.data; });
       window.askTop = () => ask().then((r) => { window.result = r; });
     </script></body>)");
-  page(TestService::widgetHost, "/camera", "<!doctype html><script>" + capture + R"(
+  page(PageService::widgetHost, "/camera", "<!doctype html><script>" + capture + R"(
       addEventListener("message", (e) => { if (e.data === "go") ask().then((r) => parent.postMessage(r, "*")); });
     </script>)");
 
@@ -228,38 +232,20 @@ TEST_F(WebFrames, CaptureOrigin) {
   ASSERT_EQ(delegate->captures.size(), 2u);
   const auto& top = delegate->captures[0];
   EXPECT_EQ(top.origin.scheme, "https");
-  EXPECT_EQ(top.origin.host, TestService::ownHost);
-  EXPECT_EQ(top.origin.port, test.service.port());
+  EXPECT_EQ(top.origin.host, PageService::ownHost);
+  EXPECT_EQ(top.origin.port, test->service.port());
   EXPECT_TRUE(top.frame.isMainFrame);
   EXPECT_EQ(top.answer, platform::PermissionDecision::grant);
   const auto& framed = delegate->captures[1];
   EXPECT_EQ(framed.origin.scheme, "https");
-  EXPECT_EQ(framed.origin.host, TestService::widgetHost);
+  EXPECT_EQ(framed.origin.host, PageService::widgetHost);
   EXPECT_FALSE(framed.frame.isMainFrame);
   EXPECT_EQ(framed.frame.url, widget + "/camera");
   EXPECT_EQ(framed.answer, platform::PermissionDecision::deny);
 }
 
-class SavingDownload : public platform::DownloadDelegate {
- public:
-  explicit SavingDownload(std::filesystem::path path) : path_(std::move(path)) {}
-  void decideDestination(const std::string& suggested,
-                         platform::Completion<void(std::string)> done) override {
-    suggestedName = suggested;
-    done(path_.string());
-  }
-  void didFinish() override { finished = true; }
-  void didFail() override { failed = true; }
-  std::string suggestedName;
-  bool finished = false;
-  bool failed = false;
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST_F(WebFrames, PanelsAndDownloads) {
-  page(TestService::ownHost, "/", R"(<!doctype html><body>
+  page(PageService::ownHost, "/", R"(<!doctype html><body>
     <a id="file" href="/report">report</a>
     <a id="blank" href="ELSEWHERE/new" target="_blank">new</a>
     <script>
@@ -268,14 +254,14 @@ TEST_F(WebFrames, PanelsAndDownloads) {
         return JSON.stringify([confirm("sure?"), prompt("name?", "abc"), prompt("again?")]);
       };
     </script></body>)");
-  test.service.route("GET", TestService::ownHost, "/report",
-                     [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
-                       response.set_header("Content-Disposition",
-                                           "Attachment; filename=\"report.txt\"");
-                       response.set_content("quarterly numbers\n", "text/plain");
-                     });
-  test.service.route(
-      "GET", TestService::ownHost, "/cookie",
+  test->service.route("GET", PageService::ownHost, "/report",
+                      [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
+                        response.set_header("Content-Disposition",
+                                            "Attachment; filename=\"report.txt\"");
+                        response.set_content("quarterly numbers\n", "text/plain");
+                      });
+  test->service.route(
+      "GET", PageService::ownHost, "/cookie",
       [](const httplib::Request& request, httplib::Response& response, const std::smatch&) {
         bool has = request.get_header_value("Cookie").find("jar=") != std::string::npos;
         response.set_content(has ? "with cookie" : "without cookie", "text/plain");
@@ -321,7 +307,7 @@ TEST_F(WebFrames, PanelsAndDownloads) {
   Cookie cookie;
   cookie.name = "jar";
   cookie.value = "1";
-  cookie.domain = TestService::ownHost;
+  cookie.domain = PageService::ownHost;
   cookie.path = "/";
   cookie.secure = true;
   bool done = false;
@@ -338,12 +324,14 @@ TEST_F(WebFrames, PanelsAndDownloads) {
 
 // Certificate checks stay on: the extra CA is trusted for what it verifies,
 // nothing else is, and without it only the system's CAs count.
-TEST(WebTrust, OnlyCertificatesOfTheDemoCa) {
-  TestService demo;
+using WebTrust = WebViewTest;
+
+TEST_F(WebTrust, OnlyCertificatesOfTheDemoCa) {
+  PageService demo(scratch("service"));
   sim::ServiceSimulator stranger(
       sim::ServiceSimulator::Options{scratch("stranger"), "holmvik.localhost", 0});
   for (auto* service : {&demo.service, &stranger}) {
-    service->route("GET", TestService::ownHost, "/",
+    service->route("GET", PageService::ownHost, "/",
                    [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
                      response.set_content("<p id=ok>served</p>", "text/html");
                    });
@@ -368,7 +356,7 @@ TEST(WebTrust, OnlyCertificatesOfTheDemoCa) {
       {"with-ca", caOnly.string(), &stranger, false},  // another CA
   };
   for (const auto& attempt : attempts) {
-    SCOPED_TRACE(attempt.appFolder + " " + attempt.service->origin(TestService::ownHost));
+    SCOPED_TRACE(attempt.appFolder + " " + attempt.service->origin(PageService::ownHost));
     auto context =
         gtk::WebKitContext::create({attempt.appFolder, attempt.extraCa}, testDispatcher());
     auto view = context->makeWebView({});
@@ -382,7 +370,7 @@ TEST(WebTrust, OnlyCertificatesOfTheDemoCa) {
                      }),
                      &failed);
     attempt.service->clearRequests();
-    view->load({attempt.service->origin(TestService::ownHost) + "/"});
+    view->load({attempt.service->origin(PageService::ownHost) + "/"});
     if (attempt.loads) {
       EXPECT_TRUE(waitForValue(*view, "document.getElementById('ok') && 'yes'", "\"yes\""));
     } else {
@@ -393,14 +381,19 @@ TEST(WebTrust, OnlyCertificatesOfTheDemoCa) {
   }
 }
 
-// Run twice in one home folder (see CMakeLists.txt): the first run stores a
+// Runs twice more, as two processes in one home folder: the first stores a
 // cookie, the second, a new process, must still send it.
-TEST(WebStore, CookiesSurviveRestart) {
-  const char* phase = g_getenv("HOLMVIK_E2E_PHASE");
-  if (!phase) GTEST_SKIP() << "runs as two processes from CTest";
-  TestService test;
+using WebStore = WebViewTest;
+
+TEST_F(WebStore, CookiesSurviveRestart) {
+  if (phase().empty()) {
+    ASSERT_TRUE(runPhase("store"));
+    ASSERT_TRUE(runPhase("read"));
+    return;
+  }
+  PageService test(scratch("service"));
   test.service.route(
-      "GET", TestService::ownHost, "/cookie",
+      "GET", PageService::ownHost, "/cookie",
       [](const httplib::Request& request, httplib::Response& response, const std::smatch&) {
         bool has = request.get_header_value("Cookie").find("kept=yes") != std::string::npos;
         response.set_content(has ? "with cookie" : "without cookie", "text/plain");
@@ -408,11 +401,11 @@ TEST(WebStore, CookiesSurviveRestart) {
   ASSERT_TRUE(test.service.start());
   auto context =
       gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()}, testDispatcher());
-  if (std::string(phase) == "store") {
+  if (phase() == "store") {
     Cookie cookie;
     cookie.name = "kept";
     cookie.value = "yes";
-    cookie.domain = TestService::ownHost;
+    cookie.domain = PageService::ownHost;
     cookie.path = "/";
     cookie.secure = true;
     cookie.expires = std::chrono::system_clock::now() + std::chrono::hours(24);
@@ -423,16 +416,10 @@ TEST(WebStore, CookiesSurviveRestart) {
   }
   auto view = context->makeWebView({});
   LoadCounter loads(*view);
-  view->load({test.origin(TestService::ownHost) + "/cookie"});
+  view->load({test.origin(PageService::ownHost) + "/cookie"});
   ASSERT_TRUE(runUntil([&] { return loads.finished > 0; }));
   EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"with cookie\"");
 }
 
 }  // namespace
 }  // namespace holmvik::e2e
-
-int main(int argc, char** argv) {
-  gtk_init();
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,11 +1,46 @@
 #include "WebTestKit.h"
 
-#include <httplib.h>
+#include <stdlib.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "Process.h"
+#include "Session.h"
+
+extern char** environ;
 
 namespace holmvik::e2e {
+namespace {
+
+constexpr const char* kPhaseVariable = "HOLMVIK_E2E_PHASE";
+
+std::unique_ptr<Session>& processSession() {
+  static std::unique_ptr<Session> session;
+  return session;
+}
+
+// Before GTK or GLib read any of it (GLib keeps the home and the bus address it saw
+// first).
+void enter(const Environment& env) {
+  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+  ::unsetenv("WAYLAND_DISPLAY");  // GTK would prefer it to the session's X display
+  ::setenv("GTK_A11Y", "none", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+}
+
+Environment currentEnvironment() {
+  Environment env;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) env[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  return env;
+}
+
+}  // namespace
 
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
@@ -27,17 +62,6 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
 void runFor(std::chrono::milliseconds duration) {
   auto end = std::chrono::steady_clock::now() + duration;
   runUntil([&] { return std::chrono::steady_clock::now() >= end; }, duration + 1s);
-}
-
-std::filesystem::path scratch(const std::string& name) {
-  const char* home = g_get_home_dir();
-  auto folder = std::filesystem::path(home) / name;
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-std::filesystem::path artefacts() {
-  return std::filesystem::current_path();
 }
 
 std::optional<std::string> evaluate(platform::WebView& view, const std::string& script) {
@@ -62,211 +86,94 @@ bool waitForValue(platform::WebView& view, const std::string& script, const std:
   return false;
 }
 
-bool screenshot(const std::filesystem::path& file) {
-  std::string command = "import -window root '" + file.string() + "'";
-  return std::system(command.c_str()) == 0 && std::filesystem::exists(file);
-}
-
-// ---------------------------------------------------------------------------
-
-TestService::TestService()
-    : service(sim::ServiceSimulator::Options{scratch("service"), "holmvik.localhost", 0}) {}
-
-void TestService::page(const std::string& host, const std::string& path, std::string html) {
-  service.route("GET", host, path,
-                [html = std::move(html)](const httplib::Request&, httplib::Response& response,
-                                         const std::smatch&) {
-                  response.set_content(html, "text/html; charset=utf-8");
-                });
-}
-
-std::size_t TestService::requestsTo(const std::string& host, const std::string& path) const {
-  auto requests = service.requests();
-  return static_cast<std::size_t>(
-      std::count_if(requests.begin(), requests.end(), [&](const sim::RecordedRequest& r) {
-        return r.host == host && (path.empty() || r.path == path);
-      }));
-}
-
-// ---------------------------------------------------------------------------
-
-const RecordingDelegate::Asked* RecordingDelegate::askedFor(const std::string& url) const {
-  for (auto it = navigations.rbegin(); it != navigations.rend(); ++it) {
-    if (it->action.url == url) return &*it;
-  }
-  return nullptr;
-}
-
-void RecordingDelegate::decidePolicyForNavigationAction(
-    const platform::NavigationAction& action,
-    platform::Completion<void(platform::NavigationActionPolicy)> done) {
-  if (action.shouldPerformDownload) {
-    navigations.push_back({action, WebPolicy::Decision::allow});
-    done(platform::NavigationActionPolicy::download);
-    return;
-  }
-  if (!action.url) {
-    done(platform::NavigationActionPolicy::cancel);
-    return;
-  }
-  auto decision = policy.decide(*action.url, action.targetIsMainFrame.value_or(true), false);
-  navigations.push_back({action, decision});
-  switch (decision) {
-    case WebPolicy::Decision::allow:
-      done(platform::NavigationActionPolicy::allow);
-      return;
-    case WebPolicy::Decision::openInBrowser:
-      openedInBrowser.push_back(*action.url);
-      break;
-    case WebPolicy::Decision::signIn:
-      ++signIns;
-      break;
-    case WebPolicy::Decision::ignore:
-      break;
-  }
-  done(platform::NavigationActionPolicy::cancel);
-}
-
-void RecordingDelegate::decidePolicyForNavigationResponse(
-    const platform::NavigationResponse& response,
-    platform::Completion<void(platform::NavigationResponsePolicy)> done) {
-  auto it = response.headers.find("content-disposition");
-  if (response.isHTTP && it != response.headers.end()) {
-    std::string value = it->second;
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (value.rfind("attachment", 0) == 0) {
-      done(platform::NavigationResponsePolicy::download);
-      return;
-    }
-  }
-  done(response.canShowMIMEType ? platform::NavigationResponsePolicy::allow
-                                : platform::NavigationResponsePolicy::download);
-}
-
-void RecordingDelegate::didBecomeDownload(std::shared_ptr<platform::Download> download) {
-  downloads.push_back(download);
-  if (onDownload) onDownload(download);
-}
-
-void RecordingDelegate::createWebView(const platform::NavigationAction& action) {
-  newWindows.push_back(action);
-}
-
-void RecordingDelegate::runJavaScriptAlert(const std::string& message, const platform::FrameInfo&,
-                                           platform::Completion<void()> done) {
-  alerts.push_back(message);
-  done();
-}
-
-void RecordingDelegate::runJavaScriptConfirm(const std::string& message, const platform::FrameInfo&,
-                                             platform::Completion<void(bool)> done) {
-  alerts.push_back(message);
-  done(confirmAnswer);
-}
-
-void RecordingDelegate::runJavaScriptTextInput(
-    const std::string& prompt, const std::optional<std::string>&, const platform::FrameInfo&,
-    platform::Completion<void(std::optional<std::string>)> done) {
-  alerts.push_back(prompt);
-  done(promptAnswer);
-}
-
-void RecordingDelegate::runOpenPanel(
-    const platform::OpenPanelParameters&, const platform::FrameInfo&,
-    platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
-  done(openPanelAnswer);
-}
-
-void RecordingDelegate::requestMediaCapturePermission(
-    const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
-    platform::Completion<void(platform::PermissionDecision)> done) {
-  auto answer = policy.mayCapture({origin.scheme, origin.host, origin.port})
-                    ? platform::PermissionDecision::grant
-                    : platform::PermissionDecision::deny;
-  captures.push_back({origin, frame, answer});
-  done(answer);
-}
-
-// ---------------------------------------------------------------------------
-
-namespace {
-constexpr const char* kNotificationsXml = R"XML(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="GetServerInformation">
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-    </method>
-  </interface>
-</node>)XML";
-}  // namespace
-
-FakeNotificationServer::FakeNotificationServer() {
-  connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!connection_) return;
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kNotificationsXml, nullptr);
-  static const GDBusInterfaceVTable vtable = {onMethodCall, nullptr, nullptr, {}};
-  registration_ =
-      g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
-                                        info->interfaces[0], &vtable, this, nullptr, nullptr);
-  g_dbus_node_info_unref(info);
-  ownership_ = g_bus_own_name_on_connection(
-      connection_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, gpointer self) {
-        static_cast<FakeNotificationServer*>(self)->owned_ = true;
-      },
-      nullptr, this, nullptr);
-  runUntil([this] { return owned_; }, 10s);
-}
-
-FakeNotificationServer::~FakeNotificationServer() {
-  if (ownership_) g_bus_unown_name(ownership_);
-  if (registration_) g_dbus_connection_unregister_object(connection_, registration_);
-  if (connection_) g_object_unref(connection_);
-}
-
-void FakeNotificationServer::onMethodCall(GDBusConnection*, const gchar*, const gchar*,
-                                          const gchar*, const gchar* method, GVariant* parameters,
-                                          GDBusMethodInvocation* invocation, gpointer data) {
-  auto* self = static_cast<FakeNotificationServer*>(data);
-  if (g_str_equal(method, "Notify")) {
-    const char* app = nullptr;
-    const char* summary = nullptr;
-    const char* body = nullptr;
-    g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, nullptr, nullptr, &summary, &body,
-                  nullptr, nullptr, nullptr);
-    self->shown.push_back({app, summary, body});
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", self->nextId_++));
-  } else if (g_str_equal(method, "GetCapabilities")) {
-    const char* caps[] = {"body", "actions", nullptr};
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
-  } else if (g_str_equal(method, "GetServerInformation")) {
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(ssss)", "fake", "tests", "1", "1.2"));
-  } else {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-}
-
-void FakeNotificationServer::notify(const std::string& summary, const std::string& body) {
+void notifyDesktop(const std::string& summary, const std::string& body) {
   GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!connection) return;
   const char* noActions[] = {nullptr};
+  // The call holds the reference until it is answered: GLib keeps the shared bus
+  // connection only while someone does, and an unreferenced one drops what it has not
+  // sent yet.
   g_dbus_connection_call(
       connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
       "org.freedesktop.Notifications", "Notify",
       g_variant_new("(susss^as@a{sv}i)", "Holmvik", 0u, "", summary.c_str(), body.c_str(),
                     noActions, g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-  g_object_unref(connection);
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (reply) g_variant_unref(reply);
+        g_object_unref(source);
+      },
+      nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+void WebViewTest::SetUp() {
+  artefacts_ = testArtefacts();
+  if (phase().empty()) {
+    std::filesystem::remove_all(artefacts_);
+    std::filesystem::create_directories(artefacts_);
+    if (!processSession()) {
+      processSession() = std::make_unique<Session>(artefacts_);
+      enter(processSession()->environment());
+    }
+    notifications_ = std::make_unique<FakeNotifications>(processSession()->busAddress(),
+                                                         artefacts_ / "notifications.jsonl");
+  }
+  // A phase process runs in the session it was started in.
+  ASSERT_TRUE(gtk_is_initialized() || gtk_init_check()) << "no display";
+}
+
+void WebViewTest::TearDown() {
+  notifications_.reset();
+}
+
+std::filesystem::path WebViewTest::scratch(const std::string& name) {
+  auto folder = std::filesystem::path(g_get_home_dir()) / name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+bool WebViewTest::screenshot(const std::string& name) const {
+  const auto file = artefacts_ / (name + ".png");
+  return processSession() && processSession()->desktop().screenshot(file) &&
+         std::filesystem::exists(file);
+}
+
+std::string WebViewTest::phase() {
+  const char* value = std::getenv(kPhaseVariable);
+  return value ? value : "";
+}
+
+::testing::AssertionResult WebViewTest::runPhase(const std::string& phase) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  Environment env = currentEnvironment();
+  env[kPhaseVariable] = phase;
+  const auto log = artefacts_ / ("phase-" + phase + ".log");
+  Process child({{std::filesystem::read_symlink("/proc/self/exe").string(),
+                  std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+                 env,
+                 log,
+                 false,
+                 -1});
+  const bool ended = child.wait(120s);
+  if (ended && child.exitCode() == 0) return ::testing::AssertionSuccess();
+  child.stop();
+  std::ifstream in(log);
+  return ::testing::AssertionFailure()
+         << "phase " << phase << (ended ? " failed" : " did not end") << ":\n"
+         << std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void endProcessSession() {
+  if (!processSession()) return;
+  // The shared bus connection would end the process (SIGTERM) when its bus goes away.
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+  }
+  processSession().reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared pieces of the web view end-to-end tests: a local HTTPS service with
-// a throwaway CA, a delegate that decides like the app and records what it
-// was asked, a fake desktop notification server on the session bus, and
-// helpers to run the GLib main loop until something happened.
+// Shared pieces of the web view end-to-end tests, which drive the backend's web view
+// in the test process: the fixture that runs the process in a session of the harness,
+// helpers to run the GLib main loop until something happened, a window for a view and
+// a counter of its loads.
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -14,18 +15,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "FakeNotifications.h"
 #include "GtkDispatcher.h"
-#include "MacCore/WebPolicy.h"
-#include "Platform/Download.h"
+#include "PageService.h"
 #include "Platform/WebView.h"
-#include "ServiceSimulator.h"
+#include "RecordingDelegate.h"
 #include "WebKitContext.h"
 
 namespace holmvik::e2e {
-
-using namespace std::chrono_literals;
 
 // The main loop's dispatcher that the web views of a test post through.
 inline gtk::GtkDispatcher& testDispatcher() {
@@ -33,16 +31,13 @@ inline gtk::GtkDispatcher& testDispatcher() {
   return dispatcher;
 }
 
+using namespace std::chrono_literals;
+
 // Runs the default main context until `done` holds or `timeout` passed.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
 // Runs the main context for `duration` (to let something that must not
 // happen have its chance).
 void runFor(std::chrono::milliseconds duration);
-
-// The test's folder under $HOME (the test runner points HOME at a fresh one).
-std::filesystem::path scratch(const std::string& name);
-// The folder the test writes artefacts to (screenshots): the working folder.
-std::filesystem::path artefacts();
 
 // Runs the script in the main frame and answers its result as JSON text.
 std::optional<std::string> evaluate(platform::WebView& view, const std::string& script);
@@ -50,114 +45,41 @@ std::optional<std::string> evaluate(platform::WebView& view, const std::string& 
 bool waitForValue(platform::WebView& view, const std::string& script, const std::string& expected,
                   std::chrono::milliseconds timeout = 30s);
 
-// Takes a screenshot of the whole X screen.
-bool screenshot(const std::filesystem::path& file);
+// Sends a desktop notification over the session bus, as the app's notification
+// center does.
+void notifyDesktop(const std::string& summary, const std::string& body);
 
-// The local service with the test's hosts.
-struct TestService {
-  static constexpr const char* ownHost = "acme.holmvik.localhost";
-  static constexpr const char* widgetHost = "widgets.localhost";  // a foreign site in frames
-  // A foreign site (a name the service certificate is valid for).
-  static constexpr const char* elsewhereHost = "elsewhere.holmvik.localhost";
+// A web view test. GTK opens its display once per process, so the first test of a
+// process moves the whole process into a session of the harness (a fresh home, Xvfb,
+// a session bus), which lasts until endProcessSession(); CTest runs each discovered
+// case in a process of its own. Each test has its own artefacts folder
+// (<build>/e2e-artifacts/<Suite>.<Test>/) and its own notification server.
+class WebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 
-  TestService();
-  sim::ServiceSimulator service;
-  std::string origin(const std::string& host) const { return service.origin(host); }
-  // Serves `html` for GET `path` on `host`.
-  void page(const std::string& host, const std::string& path, std::string html);
-  // Requests that reached `host` (any path, or exactly `path`).
-  std::size_t requestsTo(const std::string& host, const std::string& path = "") const;
-};
+  // A folder of that name in the session's home.
+  static std::filesystem::path scratch(const std::string& name);
+  const std::filesystem::path& artefacts() const { return artefacts_; }
+  FakeNotifications& notifications() { return *notifications_; }
+  // Saves a screenshot of the whole screen as <artefacts>/<name>.png.
+  bool screenshot(const std::string& name) const;
 
-// Decides like the app's web controller (with the real WebPolicy) and
-// records every question.
-class RecordingDelegate : public platform::WebViewDelegate {
- public:
-  explicit RecordingDelegate(std::string origin) : policy(std::move(origin)) {}
-
-  struct Asked {
-    platform::NavigationAction action;
-    WebPolicy::Decision decision;
-  };
-  struct Capture {
-    platform::SecurityOrigin origin;
-    platform::FrameInfo frame;
-    platform::PermissionDecision answer;
-  };
-
-  WebPolicy policy;
-  std::vector<Asked> navigations;
-  std::vector<std::string> openedInBrowser;
-  int signIns = 0;
-  std::vector<platform::NavigationAction> newWindows;
-  std::vector<Capture> captures;
-  std::vector<std::string> alerts;
-  std::vector<std::shared_ptr<platform::Download>> downloads;
-  int terminations = 0;
-  std::function<void(std::shared_ptr<platform::Download>)> onDownload;
-
-  // Answers of the panels.
-  bool confirmAnswer = true;
-  std::optional<std::string> promptAnswer;
-  std::optional<std::vector<std::string>> openPanelAnswer;
-
-  const Asked* askedFor(const std::string& url) const;
-
-  void decidePolicyForNavigationAction(
-      const platform::NavigationAction& action,
-      platform::Completion<void(platform::NavigationActionPolicy)> done) override;
-  void decidePolicyForNavigationResponse(
-      const platform::NavigationResponse& response,
-      platform::Completion<void(platform::NavigationResponsePolicy)> done) override;
-  void didBecomeDownload(std::shared_ptr<platform::Download> download) override;
-  void webContentProcessDidTerminate() override { ++terminations; }
-  void createWebView(const platform::NavigationAction& action) override;
-  void runJavaScriptAlert(const std::string& message, const platform::FrameInfo&,
-                          platform::Completion<void()> done) override;
-  void runJavaScriptConfirm(const std::string& message, const platform::FrameInfo&,
-                            platform::Completion<void(bool)> done) override;
-  void runJavaScriptTextInput(const std::string& prompt,
-                              const std::optional<std::string>& defaultText,
-                              const platform::FrameInfo&,
-                              platform::Completion<void(std::optional<std::string>)> done) override;
-  void runOpenPanel(
-      const platform::OpenPanelParameters&, const platform::FrameInfo&,
-      platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
-  void requestMediaCapturePermission(
-      const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
-      platform::Completion<void(platform::PermissionDecision)> done) override;
-};
-
-// org.freedesktop.Notifications on the session bus, recording what it is
-// asked to show.
-class FakeNotificationServer {
- public:
-  struct Shown {
-    std::string appName;
-    std::string summary;
-    std::string body;
-  };
-  FakeNotificationServer();
-  ~FakeNotificationServer();
-  FakeNotificationServer(const FakeNotificationServer&) = delete;
-  FakeNotificationServer& operator=(const FakeNotificationServer&) = delete;
-
-  bool ready() const { return owned_; }
-  std::vector<Shown> shown;
-
-  // Sends a notification to whoever owns the name on the session bus.
-  static void notify(const std::string& summary, const std::string& body);
+  // For a test that needs fresh processes: the phase this process runs, or empty in
+  // the test's own process.
+  static std::string phase();
+  // Runs this test again as `phase` in a new process of the same session (home,
+  // display and bus); its output goes to <artefacts>/phase-<phase>.log.
+  ::testing::AssertionResult runPhase(const std::string& phase);
 
  private:
-  static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                           const gchar* method, GVariant* parameters,
-                           GDBusMethodInvocation* invocation, gpointer self);
-  GDBusConnection* connection_ = nullptr;
-  guint registration_ = 0;
-  guint ownership_ = 0;
-  bool owned_ = false;
-  guint32 nextId_ = 1;
+  std::filesystem::path artefacts_;
+  std::unique_ptr<FakeNotifications> notifications_;  // none in a phase process
 };
+
+// Ends the process's session; the test main calls it after the tests.
+void endProcessSession();
 
 // A window showing a web view.
 class TestWindow {

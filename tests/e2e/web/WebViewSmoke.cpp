@@ -46,13 +46,12 @@ std::string workspacePage() {
 </body></html>)HTML";
 }
 
-TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
-  FakeNotificationServer notifications;
-  ASSERT_TRUE(notifications.ready());
+using WebViewSmoke = WebViewTest;
 
-  TestService test;
+TEST_F(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
+  PageService test(scratch("service"));
   test.service.route(
-      "GET", TestService::ownHost, "/",
+      "GET", PageService::ownHost, "/",
       [](const httplib::Request& request, httplib::Response& response, const std::smatch&) {
         std::string page = workspacePage();
         bool signedIn =
@@ -61,7 +60,7 @@ TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
         response.set_content(page, "text/html; charset=utf-8");
       });
   ASSERT_TRUE(test.service.start());
-  const std::string origin = test.origin(TestService::ownHost);
+  const std::string origin = test.origin(PageService::ownHost);
 
   auto context =
       gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()}, testDispatcher());
@@ -85,7 +84,7 @@ TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
         }
         if (parsed && std::holds_alternative<NotificationBridge::Show>(*parsed)) {
           const auto& shown = std::get<NotificationBridge::Show>(*parsed).shown;
-          FakeNotificationServer::notify(shown.title, shown.body);
+          notifyDesktop(shown.title, shown.body);
         }
         reply(std::nullopt, std::nullopt);
       });
@@ -95,7 +94,7 @@ TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
   Cookie cookie;
   cookie.name = "holmvik_session";
   cookie.value = "test-session-value";
-  cookie.domain = TestService::ownHost;
+  cookie.domain = PageService::ownHost;
   cookie.path = "/";
   cookie.secure = true;
   cookie.httpOnly = true;
@@ -116,14 +115,14 @@ TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
   EXPECT_EQ(view->url(), origin + "/");
   ASSERT_TRUE(waitForValue(*view, "document.getElementById('status').textContent", "\"granted\""));
   EXPECT_EQ(evaluate(*view, "document.getElementById('session').textContent"), "\"signed in\"");
-  ASSERT_TRUE(runUntil([&] { return notifications.shown.size() == 1; }));
-  EXPECT_EQ(notifications.shown[0].summary, "Build finished");
-  EXPECT_EQ(notifications.shown[0].body, "All 42 checks passed");
+  ASSERT_TRUE(runUntil([&] { return notifications().shown().size() == 1; }));
+  EXPECT_EQ(notifications().shown()[0].value("summary", ""), "Build finished");
+  EXPECT_EQ(notifications().shown()[0].value("body", ""), "All 42 checks passed");
 
   // The server saw the app's user agent appended to the engine's.
   auto requests = test.service.requests();
   auto page = std::find_if(requests.begin(), requests.end(),
-                           [](const auto& r) { return r.host == TestService::ownHost; });
+                           [](const auto& r) { return r.host == PageService::ownHost; });
   ASSERT_NE(page, requests.end());
   auto agent = page->header("User-Agent").value_or("");
   EXPECT_TRUE(agent.ends_with(std::string(" ") + kAgent)) << agent;
@@ -154,17 +153,11 @@ TEST(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - started)
                                          .count()));
-  ASSERT_TRUE(runUntil([&] { return notifications.shown.size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return notifications().shown().size() == 2; }));
 
   runFor(1500ms);  // let the window paint
-  EXPECT_TRUE(screenshot(artefacts() / "webview-smoke.png"));
+  EXPECT_TRUE(screenshot("webview-smoke"));
 }
 
 }  // namespace
 }  // namespace holmvik::e2e
-
-int main(int argc, char** argv) {
-  gtk_init();
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
