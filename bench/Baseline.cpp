@@ -7,7 +7,8 @@
 //                                               stores the cookie NAME=VALUE read from
 //                                               stdin, the way the app stores its session
 //   holmvik-baseline lookup EMAIL               one plain libcurl GET of the app's lookup
-//                                               address for EMAIL; prints milliseconds
+//                                               address for EMAIL, trusting the same CAs;
+//                                               prints milliseconds
 //   holmvik-baseline notifications --record FILE
 //                                               a recording notification server
 //
@@ -33,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -371,15 +373,15 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 // The bare bridge to a desktop notification: a page message straight to Notify, the
 // floor for the app's notification path.
 void onNotifyMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
-  GCharPtr text(jsc_value_to_string(value));
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  // Kept for the run: a connection dropped with a call still queued loses the call.
+  static GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return;
-  GObjectPtr<GDBusConnection> owned(bus);
+  GCharPtr text(jsc_value_to_string(value));
   const gchar* actions[] = {"default", "Open", nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_dbus_connection_call(
-      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
       "org.freedesktop.Notifications", "Notify",
       g_variant_new("(susss^asa{sv}i)", "Baseline", 0u, "", text.get(), "", actions, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
@@ -494,8 +496,19 @@ int lookup(const std::string& email) {
   std::string body;
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "https");
-  const std::string& ca = holmvik::settings().extraCaFile;
-  if (!ca.empty()) curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ca.c_str());
+  // The app's trusted set: curl's own bundle with the demo CA added.
+  std::string cas;
+  if (const std::string& demoCa = holmvik::settings().extraCaFile; !demoCa.empty()) {
+    char* bundle = nullptr;
+    curl_easy_getinfo(curl.get(), CURLINFO_CAINFO, &bundle);
+    for (const std::string file : {std::string(bundle ? bundle : ""), demoCa}) {
+      std::ifstream in(file);
+      cas.append(std::istreambuf_iterator<char>(in), {});
+      if (!cas.empty() && cas.back() != '\n') cas += '\n';
+    }
+    curl_blob blob{cas.data(), cas.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(curl.get(), CURLOPT_CAINFO_BLOB, &blob);
+  }
   curl_easy_setopt(
       curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
         static_cast<std::string*>(out)->append(data, size * count);

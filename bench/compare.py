@@ -38,7 +38,6 @@ import urllib.parse
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EMAIL = "ada@acme.example"
 COMPANY_HOST = "acme.holmvik.localhost"
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 # ---------------------------------------------------------------- helpers
 
@@ -69,7 +68,7 @@ def wait_until(predicate, timeout, interval=0.005):
 
 
 def process_table():
-    """{pid: (ppid, utime + stime in ticks)} of every process."""
+    """{pid: ppid} of every process."""
     table = {}
     for name in os.listdir("/proc"):
         if not name.isdigit():
@@ -80,7 +79,7 @@ def process_table():
         except OSError:
             continue
         fields = stat[stat.rfind(")") + 2:].split()
-        table[int(name)] = (int(fields[1]), int(fields[11]) + int(fields[12]))
+        table[int(name)] = int(fields[1])
     return table
 
 
@@ -88,7 +87,7 @@ def tree(pid, table=None):
     """The process and all its descendants (web, network and helper processes)."""
     table = table or process_table()
     children = {}
-    for child, (parent, _) in table.items():
+    for child, parent in table.items():
         children.setdefault(parent, []).append(child)
     found, todo = [], [pid]
     while todo:
@@ -113,9 +112,15 @@ def pss_kb(pid):
     return total
 
 
-def cpu_ticks(pid):
-    table = process_table()
-    return sum(table[p][1] for p in tree(pid, table))
+def cpu_seconds(pid):
+    """CPU time of the tree's live threads, from the scheduler's nanosecond counters."""
+    total = 0
+    for p in tree(pid):
+        with contextlib.suppress(OSError):
+            for task in os.listdir(f"/proc/{p}/task"):
+                with contextlib.suppress(OSError), open(f"/proc/{p}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+    return total / 1e9
 
 
 # ---------------------------------------------------------------- the probe
@@ -221,7 +226,8 @@ class Session:
             f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
                     "1.0//EN\"\n \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                     f"<busconfig><type>session</type><listen>unix:path={self.tmp}/bus</listen>"
-                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                    "<auth>EXTERNAL</auth><policy context=\"default\">"
+                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                     "<allow own=\"*\"/></policy></busconfig>\n")
         bus = self.background(["dbus-daemon", "--config-file=" + conf, "--nofork", "--nopidfile",
                                "--print-address=1"], base, "dbus.log")
@@ -498,9 +504,9 @@ class Session:
                     # No input reaches either side after the load; the caret's blinking
                     # has stopped once the idle settle time is over.
                     sleep_until(loaded + self.args.idle_settle * 1000)
-                    before = cpu_ticks(run.pid)
+                    before = cpu_seconds(run.pid)
                     time.sleep(self.args.idle)
-                    used = (cpu_ticks(run.pid) - before) / CLK_TCK
+                    used = cpu_seconds(run.pid) - before
                     figures["p6"] = 100.0 * used / self.args.idle
                 if self.args.reloads > 0:
                     start_pss = pss_kb(run.pid)
@@ -574,6 +580,11 @@ def summary(app, baseline, unit, goal, note=""):
     if note:
         out["note"] = note
     if not pairs:
+        alone = [x for x in app if x is not None]
+        if alone:  # the baseline side failed: the app's own figure still counts
+            out.update({"app": round(statistics.median(alone), 3),
+                        "app_spread": [round(min(alone), 3), round(max(alone), 3)],
+                        "app_values": [round(x, 3) for x in alone], "runs": len(alone)})
         return out
     a = [p[0] for p in pairs]
     b = [p[1] for p in pairs]
@@ -698,11 +709,8 @@ def markdown(figures, meta):
             continue
         label = label.replace("20 reloads", f"{meta['reloads']} reloads").replace(
             "5 s", f"{meta['settle']:g} s")
-        if part.get("app") is None:
-            lines.append(f"| {label} | n/a | n/a | n/a | {part['goal']} | 0 |")
-            continue
         unit = part["unit"]
-        cell = (lambda side: f"{fmt(part[side])} {unit} "
+        cell = (lambda side: "n/a" if part.get(side) is None else f"{fmt(part[side])} {unit} "
                 f"({fmt(part[side + '_spread'][0])}–{fmt(part[side + '_spread'][1])})")
         ratio = "n/a" if part.get("ratio") is None else (
             f"{part['ratio']:.2f}× ({part['ratio_spread'][0]:.2f}–{part['ratio_spread'][1]:.2f})")
