@@ -501,7 +501,7 @@ int lookup(const std::string& email) {
   if (const std::string& demoCa = holmvik::settings().extraCaFile; !demoCa.empty()) {
     char* bundle = nullptr;
     curl_easy_getinfo(curl.get(), CURLINFO_CAINFO, &bundle);
-    for (const std::string file : {std::string(bundle ? bundle : ""), demoCa}) {
+    for (const std::string& file : {std::string(bundle ? bundle : ""), demoCa}) {
       std::ifstream in(file);
       cas.append(std::istreambuf_iterator<char>(in), {});
       if (!cas.empty() && cas.back() != '\n') cas += '\n';
