@@ -1,0 +1,806 @@
+#!/usr/bin/env python3
+"""Measures the demo app against the bare engine (bench/Baseline.cpp), in pairs.
+
+    bench/compare.py [--quick] [--build DIR] [--no-build] [--pairs N] [--only p1,p2,...]
+
+Everything runs on one private Xvfb display and one private session bus (no service
+activation), next to the local service with its throwaway CA and a recording
+notification server. Each figure is measured as app-against-baseline pairs: one
+warm-up pair, then N pairs with the order of the two sides alternating; a figure is
+reported as the medians of each side, their spreads (min-max) and the median of the
+per-pair ratios app/baseline. Memory is PSS summed over the whole process tree (the
+app or the baseline, their web, network and helper processes). No figure is meant as
+an absolute time: the machine's load is written down with the results.
+
+Writes bench/results/latest.json and bench/results/latest.md.
+"""
+
+import argparse
+import base64
+import contextlib
+import hashlib
+import http.client
+import json
+import os
+import re
+import secrets
+import shutil
+import signal
+import socket
+import ssl
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EMAIL = "ada@acme.example"
+COMPANY_HOST = "acme.holmvik.localhost"
+
+# ---------------------------------------------------------------- helpers
+
+
+def now_ms():
+    return time.time() * 1000.0
+
+
+def log(*words):
+    print(*words, file=sys.stderr, flush=True)
+
+
+def loadavg():
+    with open("/proc/loadavg") as f:
+        return [float(x) for x in f.read().split()[:3]]
+
+
+def wait_until(predicate, timeout, interval=0.005):
+    """The predicate's first true value, or None after the time-out."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            return None
+        time.sleep(interval)
+
+
+def process_table():
+    """{pid: ppid} of every process."""
+    table = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rfind(")") + 2:].split()
+        table[int(name)] = int(fields[1])
+    return table
+
+
+def tree(pid, table=None):
+    """The process and all its descendants (web, network and helper processes)."""
+    table = table or process_table()
+    children = {}
+    for child, parent in table.items():
+        children.setdefault(parent, []).append(child)
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        if p in table:
+            found.append(p)
+            todo.extend(children.get(p, []))
+    return found
+
+
+def pss_kb(pid):
+    total = 0
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        break
+        except OSError:
+            pass
+    return total
+
+
+def cpu_seconds(pid):
+    """CPU time of the tree's live threads, from the scheduler's nanosecond counters."""
+    total = 0
+    for p in tree(pid):
+        with contextlib.suppress(OSError):
+            for task in os.listdir(f"/proc/{p}/task"):
+                with contextlib.suppress(OSError), open(f"/proc/{p}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+    return total / 1e9
+
+
+# ---------------------------------------------------------------- the probe
+
+
+class Probe:
+    """Client of the app's test probe (the baseline answers the same commands)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.sock = None
+        self.buffer = b""
+
+    def connect(self, timeout=30):
+        def attempt():
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                s.connect(self.path)
+            except OSError:
+                s.close()
+                return None
+            return s
+        self.sock = wait_until(attempt, timeout, 0.003)
+        return self.sock is not None
+
+    def call(self, request, timeout=15):
+        self.sock.settimeout(timeout)
+        self.sock.sendall((json.dumps(request) + "\n").encode())
+        while b"\n" not in self.buffer:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise RuntimeError("probe closed")
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return json.loads(line)
+
+    def eval(self, js, timeout=15):
+        answer = self.call({"cmd": "eval", "js": js}, timeout)
+        if answer.get("error") or answer.get("result") is None:
+            return None
+        return json.loads(answer["result"])
+
+    def marks(self):
+        answer = self.call({"cmd": "marks"})
+        return None if "error" in answer else answer
+
+    def close(self):
+        if self.sock:
+            self.sock.close()
+            self.sock = None
+
+
+def find_node(node, widget_id):
+    if node.get("id") == widget_id:
+        return node
+    for child in node.get("children", []):
+        found = find_node(child, widget_id)
+        if found:
+            return found
+    return None
+
+
+def shown(tree_answer, widget_id):
+    """The named widget (or, for None, the window itself) is mapped and laid out."""
+    for window in tree_answer.get("windows", []):
+        root = window.get("root", {})
+        node = root if widget_id is None else find_node(root, widget_id)
+        if node and node.get("visible") and node.get("width", 0) > 0:
+            return True
+    return False
+
+
+# ---------------------------------------------------------------- the bench session
+
+
+class Session:
+    def __init__(self, build, args):
+        self.build = build
+        self.args = args
+        self.tmp = tempfile.mkdtemp(prefix="holmvik-bench-")
+        self.procs = []
+        self.homes = 0
+        self.app = os.path.join(build, "src/GtkShell/holmvik-demo")
+        self.baseline = os.path.join(build, "bench/holmvik-baseline")
+        self.service = os.path.join(build, "tools/holmvik-service/holmvik-service")
+        self.app_marks = None  # does the app's probe answer "marks"?
+
+    # -- infrastructure
+
+    def background(self, argv, env, log_name, read_line=True):
+        logf = open(os.path.join(self.tmp, log_name), "w")
+        proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE if read_line else logf,
+                                stderr=logf, text=True, start_new_session=True)
+        self.procs.append(proc)
+        return proc
+
+    def start(self):
+        base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.tmp,
+                "TMPDIR": self.tmp}
+        # A session bus that starts nothing by itself: no portals, no at-spi.
+        conf = os.path.join(self.tmp, "session-bus.conf")
+        with open(conf, "w") as f:
+            f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                    "1.0//EN\"\n \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    f"<busconfig><type>session</type><listen>unix:path={self.tmp}/bus</listen>"
+                    "<auth>EXTERNAL</auth><policy context=\"default\">"
+                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                    "<allow own=\"*\"/></policy></busconfig>\n")
+        bus = self.background(["dbus-daemon", "--config-file=" + conf, "--nofork", "--nopidfile",
+                               "--print-address=1"], base, "dbus.log")
+        self.bus = bus.stdout.readline().strip()
+        xvfb = self.background(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x900x24",
+                                "-nolisten", "tcp"], base, "xvfb.log")
+        self.display = ":" + xvfb.stdout.readline().strip()
+        service = self.background([self.service, "--demo", "--port", "0", "--state-dir",
+                                   os.path.join(self.tmp, "service")], base, "service.log")
+        words = service.stdout.readline().split()
+        if len(words) != 3 or words[0] != "ready":
+            raise RuntimeError("holmvik-service did not start; see " + self.tmp)
+        self.port, self.ca = words[1], words[2]
+        self.origin = f"https://{COMPANY_HOST}:{self.port}"
+        self.notify_log = os.path.join(self.tmp, "notifications.jsonl")
+        open(self.notify_log, "w").close()
+        notifier = self.background([self.baseline, "notifications", "--record", self.notify_log],
+                                   dict(base, DBUS_SESSION_BUS_ADDRESS=self.bus), "notify.log")
+        if notifier.stdout.readline().strip() != "ready":
+            raise RuntimeError("the notification recorder did not start")
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(proc.pid, signal.SIGTERM)
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                proc.wait(5)
+        if not self.args.keep:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def new_home(self, name=None):
+        self.homes += 1
+        home = os.path.join(self.tmp, name or f"home-{self.homes}")
+        for sub in ("config", "data", "cache", "state", "runtime"):
+            os.makedirs(os.path.join(home, sub), exist_ok=True)
+        os.chmod(os.path.join(home, "runtime"), 0o700)
+        return home
+
+    def env(self, home):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home, "TMPDIR": home,
+            "XDG_CONFIG_HOME": home + "/config", "XDG_DATA_HOME": home + "/data",
+            "XDG_CACHE_HOME": home + "/cache", "XDG_STATE_HOME": home + "/state",
+            "XDG_RUNTIME_DIR": home + "/runtime",
+            "XDG_DATA_DIRS": "/usr/local/share:/usr/share", "XDG_CONFIG_DIRS": "/etc/xdg",
+            "DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus,
+            "LANGUAGE": "en", "LANG": "C.UTF-8",
+            "GTK_A11Y": "none", "NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory",
+            "HOLMVIK_DEMO_PORT": self.port, "HOLMVIK_DEMO_CA": self.ca,
+            "HOLMVIK_TEST_PROBE": home + "/runtime/probe.sock",
+        }
+        # Both sides get the same renderer; the GL one compiles shaders in software on
+        # Xvfb, which would measure Mesa rather than the app.
+        if self.args.renderer:
+            env["GSK_RENDERER"] = self.args.renderer
+        return env
+
+    # -- one process of either side
+
+    class Run:
+        def __init__(self, session, argv, home, name):
+            self.env = session.env(home)
+            self.probe = Probe(self.env["HOLMVIK_TEST_PROBE"])
+            self.logf = open(os.path.join(session.tmp, f"{name}-{session.homes}.log"), "a")
+            self.t0 = now_ms()
+            self.proc = subprocess.Popen(argv, env=self.env, stdout=self.logf,
+                                         stderr=self.logf, start_new_session=True)
+            if not self.probe.connect():
+                self.stop()
+                raise RuntimeError(f"{name}: the probe did not come up")
+
+        @property
+        def pid(self):
+            return self.proc.pid
+
+        def stop(self):
+            with contextlib.suppress(Exception):
+                if self.probe.sock:
+                    self.probe.call({"cmd": "quit"}, 5)
+            self.probe.close()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+            # The engine's helpers end with their parent; anything left goes with the group.
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self.proc.wait(5)
+            self.logf.close()
+
+    def run_app(self, home):
+        return Session.Run(self, [self.app], home, "app")
+
+    def run_baseline(self, mode, home, *extra):
+        return Session.Run(self, [self.baseline, mode, *extra], home, "baseline-" + mode)
+
+    # -- what both sides are measured by
+
+    def first_frame(self, run, widget_id, use_marks):
+        """Milliseconds from the launch to the first frame showing the widget."""
+        if use_marks:
+            mark = wait_until(lambda: (run.probe.marks() or {}).get("first-frame"), 30)
+            if mark is None:
+                raise RuntimeError("no first-frame mark")
+            return mark - run.t0
+        # Without a mark, the first probe answer that sees the widget mapped and laid
+        # out: GTK lays out and paints in one frame-clock cycle, so the frame is drawn by
+        # then; the figure carries up to one poll interval of delay on both sides.
+        if not wait_until(lambda: shown(run.probe.call({"cmd": "tree"}), widget_id), 30):
+            raise RuntimeError(f"{widget_id or 'the window'} was not shown")
+        return now_ms() - run.t0
+
+    LOAD_END = ("(() => { const n = performance.getEntriesByType('navigation')[0];"
+                " return location.origin === %s && n && n.loadEventEnd > 0"
+                " && !window.__benchReloading ? performance.timeOrigin + n.loadEventEnd : null; })()")
+
+    def load_end(self, run, timeout=60):
+        """The page's own time of its load event's end (ms since the epoch): no polling
+        delay is in it."""
+        js = self.LOAD_END % json.dumps(self.origin)
+        end = wait_until(lambda: run.probe.eval(js), timeout, 0.02)
+        if end is None:
+            raise RuntimeError("the workspace did not finish loading")
+        return end
+
+    def signed_in(self, run):
+        text = run.probe.eval("document.getElementById('account')?.textContent ?? null")
+        return bool(text) and EMAIL in text
+
+    # -- preparation: a remembered company and a signed-in session on both sides
+
+    def session_cookie(self):
+        """Signs in over HTTP as the browser would, and redeems the code: the session
+        cookie's NAME=VALUE. Loopback only, certificates checked against the CA."""
+        context = ssl.create_default_context(cafile=self.ca)
+
+        class Loopback(http.client.HTTPSConnection):
+            def connect(self):
+                raw = socket.create_connection(("127.0.0.1", self.port), self.timeout)
+                self.sock = context.wrap_socket(raw, server_hostname=self.host)
+
+        def request(method, path, body=None, headers=None):
+            conn = Loopback(COMPANY_HOST, int(self.port), context=context, timeout=20)
+            conn.request(method, path, body=body, headers=headers or {})
+            response = conn.getresponse()
+            data = response.read().decode("utf-8", "replace")
+            conn.close()
+            return response, data
+
+        verifier = base64.urlsafe_b64encode(secrets.token_bytes(32)).rstrip(b"=").decode()
+        challenge = base64.urlsafe_b64encode(
+            hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+        device = "BENCH-" + secrets.token_hex(8).upper()
+        start = "/api/mobile/v1/auth/start"
+        query = urllib.parse.urlencode({"client": "desktop", "code_challenge": challenge,
+                                        "code_challenge_method": "S256", "device_id": device})
+        response, page = request("GET", start + "?" + query)
+        if response.status != 200:
+            raise RuntimeError(f"sign-in page: status {response.status}")
+        form = {"action": "signin", "email": EMAIL}
+        for name, value in re.findall(r'<input type="hidden" name="([^"]+)" value="([^"]*)">',
+                                      page):
+            form[name] = value.replace("&quot;", '"').replace("&#39;", "'").replace(
+                "&lt;", "<").replace("&gt;", ">").replace("&amp;", "&")
+        response, _ = request("POST", start, urllib.parse.urlencode(form),
+                              {"Content-Type": "application/x-www-form-urlencoded"})
+        location = response.getheader("Location") or ""
+        code = urllib.parse.parse_qs(urllib.parse.urlsplit(location).query).get("code")
+        if response.status != 302 or not code:
+            raise RuntimeError("sign-in form: no code")
+        response, _ = request("POST", "/api/mobile/v1/auth/desktop-session",
+                              json.dumps({"code": code[0], "code_verifier": verifier,
+                                          "device_id": device}),
+                              {"Content-Type": "application/json"})
+        for header, value in response.getheaders():
+            if header.lower() == "set-cookie" and value.startswith("holmvik_session="):
+                return value.split(";", 1)[0]
+        raise RuntimeError(f"redeem: status {response.status}, no session")
+
+    def add_cookie(self, home, data_dir, cookie):
+        proc = subprocess.run([self.baseline, "add-cookie", "--data-dir", data_dir, "--host",
+                               COMPANY_HOST], input=cookie + "\n", text=True,
+                              env=self.env(home), capture_output=True, timeout=60)
+        if proc.returncode != 0:
+            raise RuntimeError("add-cookie failed: " + proc.stderr[-500:])
+
+    def prepare(self):
+        """Homes for the remembered start: the app's company is remembered by the app
+        itself (a lookup through the start screen); the session cookie goes into each
+        side's persistent cookie store the way the app stores it after a sign-in."""
+        cookie = self.session_cookie()
+        self.app_home = self.new_home("app-workspace")
+        run = self.run_app(self.app_home)
+        try:
+            self.app_marks = run.probe.marks() is not None
+            self.lookup(run)
+        finally:
+            run.stop()
+        self.add_cookie(self.app_home, self.app_home + "/data/holmvik", cookie)
+        self.base_home = self.new_home("baseline-workspace")
+        self.base_data = self.base_home + "/web"
+        self.add_cookie(self.base_home, self.base_data, cookie)
+        # Both sides load once, so that each run finds its caches as a later start would.
+        for start in (lambda: self.run_app(self.app_home),
+                      lambda: self.run_baseline("view", self.base_home, self.origin + "/",
+                                                "--data-dir", self.base_data)):
+            run = start()
+            try:
+                self.load_end(run)
+                if not self.signed_in(run):
+                    raise RuntimeError("the workspace does not show the signed-in account")
+            finally:
+                run.stop()
+
+    def lookup(self, run):
+        """Milliseconds from pressing Continue to the sign-in step on screen."""
+        if not wait_until(lambda: shown(run.probe.call({"cmd": "tree"}), "email"), 30):
+            raise RuntimeError("no start screen")
+        if not run.probe.call({"cmd": "settext", "id": "email", "text": EMAIL}).get("ok"):
+            raise RuntimeError("cannot type the address")
+        start = now_ms()
+        if not run.probe.call({"cmd": "activate", "id": "continue"}).get("ok"):
+            raise RuntimeError("cannot press Continue")
+        if not wait_until(lambda: shown(run.probe.call({"cmd": "tree"}), "signin"), 20, 0.002):
+            raise RuntimeError("the lookup did not reach the sign-in step")
+        return now_ms() - start
+
+    # -- the figures, one pair at a time
+
+    def pair_start_screen(self, order):
+        """P1 and P3s: the app's start screen, the empty window, the window with the start
+        screen's widgets. Each from a fresh home: a first start."""
+        use_marks = bool(self.app_marks)
+        result = {}
+        for side in order:
+            home = self.new_home()
+            if side == "app":
+                run, widget = self.run_app(home), "email"
+            else:
+                run, widget = self.run_baseline(side, home), "email" if side == "widgets" else None
+            try:
+                frame = self.first_frame(run, widget, use_marks)
+                time.sleep(self.args.settle)
+                result[side] = (frame, pss_kb(run.pid))
+            finally:
+                run.stop()
+        return result
+
+    def pair_workspace(self, order):
+        """P2, P3, P6, the growth over reloads and P5, from one remembered start of each
+        side."""
+        result = {}
+        for side in order:
+            if side == "app":
+                run = self.run_app(self.app_home)
+                notify = ("(() => { const t = performance.timeOrigin + performance.now();"
+                          " new Notification('bench', { body: 'report' }); return t; })()")
+            else:
+                run = self.run_baseline("view", self.base_home, self.origin + "/", "--data-dir",
+                                        self.base_data)
+                notify = ("(() => { const t = performance.timeOrigin + performance.now();"
+                          " window.webkit.messageHandlers.benchNotify.postMessage('bench');"
+                          " return t; })()")
+            try:
+                loaded = self.load_end(run)
+                figures = {"p2": loaded - run.t0}
+                if not self.signed_in(run):
+                    raise RuntimeError(side + ": not signed in")
+                sleep_until(loaded + self.args.settle * 1000)
+                figures["p3"] = pss_kb(run.pid)
+                if self.args.idle > 0:
+                    # No input reaches either side after the load; the caret's blinking
+                    # has stopped once the idle settle time is over.
+                    sleep_until(loaded + self.args.idle_settle * 1000)
+                    before = cpu_seconds(run.pid)
+                    time.sleep(self.args.idle)
+                    used = cpu_seconds(run.pid) - before
+                    figures["p6"] = 100.0 * used / self.args.idle
+                if self.args.reloads > 0:
+                    start_pss = pss_kb(run.pid)
+                    for _ in range(self.args.reloads):
+                        run.probe.eval("window.__benchReloading = true; location.reload(); 1")
+                        self.load_end(run)
+                    time.sleep(self.args.settle)
+                    figures["growth"] = pss_kb(run.pid) - start_pss
+                figures["p5"] = self.notification_latency(run, notify)
+                result[side] = figures
+            finally:
+                run.stop()
+        return result
+
+    def notification_latency(self, run, js):
+        """Median milliseconds from the page's call to the server's Notify, over a few
+        notifications after an unmeasured first one."""
+        latencies = []
+        for i in range(self.args.notifications + 1):
+            with open(self.notify_log) as f:
+                seen = len(f.readlines())
+            sent = run.probe.eval(js)
+
+            def arrived():
+                with open(self.notify_log) as f:
+                    lines = f.readlines()[seen:]
+                calls = [json.loads(line) for line in lines if line.strip()]
+                notified = [c for c in calls if c.get("method") == "Notify"]
+                return notified[0]["t"] if notified else None
+
+            at = wait_until(arrived, 5)
+            if sent is None or at is None:
+                return None
+            if i > 0:
+                latencies.append(at - sent)
+            time.sleep(0.2)
+        return statistics.median(latencies)
+
+    def pair_lookup(self, order):
+        result = {}
+        for side in order:
+            if side == "app":
+                run = self.run_app(self.new_home())
+                try:
+                    result[side] = self.lookup(run)
+                finally:
+                    run.stop()
+            else:
+                proc = subprocess.run([self.baseline, "lookup", EMAIL],
+                                      env=self.env(self.new_home()), capture_output=True,
+                                      text=True, timeout=30)
+                if proc.returncode != 0:
+                    raise RuntimeError("baseline lookup: " + proc.stderr[-300:])
+                result[side] = float(proc.stdout.strip())
+        return result
+
+
+def sleep_until(epoch_ms):
+    delay = (epoch_ms - now_ms()) / 1000.0
+    if delay > 0:
+        time.sleep(delay)
+
+
+# ---------------------------------------------------------------- statistics
+
+
+def summary(app, baseline, unit, goal, note=""):
+    pairs = [(a, b) for a, b in zip(app, baseline) if a is not None and b is not None]
+    out = {"app": None, "baseline": None, "ratio": None, "runs": len(pairs), "unit": unit,
+           "goal": goal}
+    if note:
+        out["note"] = note
+    if not pairs:
+        alone = [x for x in app if x is not None]
+        if alone:  # the baseline side failed: the app's own figure still counts
+            out.update({"app": round(statistics.median(alone), 3),
+                        "app_spread": [round(min(alone), 3), round(max(alone), 3)],
+                        "app_values": [round(x, 3) for x in alone], "runs": len(alone)})
+        return out
+    a = [p[0] for p in pairs]
+    b = [p[1] for p in pairs]
+    ratios = [x / y for x, y in pairs if y > 0]
+    out.update({
+        "app": round(statistics.median(a), 3), "baseline": round(statistics.median(b), 3),
+        "ratio": round(statistics.median(ratios), 3) if len(ratios) == len(pairs) else None,
+        "app_spread": [round(min(a), 3), round(max(a), 3)],
+        "baseline_spread": [round(min(b), 3), round(max(b), 3)],
+        "app_values": [round(x, 3) for x in a], "baseline_values": [round(x, 3) for x in b],
+    })
+    if out["ratio"] is not None:
+        out["ratio_spread"] = [round(min(ratios), 3), round(max(ratios), 3)]
+    else:
+        out["note"] = (note + "; " if note else "") + "no ratio: a baseline value is not positive"
+    return out
+
+
+def alternating(n):
+    """Warm-up first (index 0, dropped), then A-B and B-A in turn."""
+    return [i % 2 == 0 for i in range(n + 1)]
+
+
+def measure(session, args, only):
+    figures = {}
+    pairs = args.pairs
+
+    if only & {"p1", "p3s"}:
+        log(f"== start screen: {pairs} pairs (+1 warm-up)")
+        rows = []
+        for i, forward in enumerate(alternating(pairs)):
+            order = ["app", "empty", "widgets"] if forward else ["widgets", "empty", "app"]
+            r = session.pair_start_screen(order)
+            log(f"  {'warm-up' if i == 0 else i}: " + ", ".join(
+                f"{k} {v[0]:.0f} ms {v[1] / 1024:.0f} MB" for k, v in r.items()))
+            if i > 0:
+                rows.append(r)
+        method = ("first-frame marks" if session.app_marks else
+                  "first probe answer showing the widget laid out (the app has no first-frame "
+                  "mark)")
+        p1 = summary([r["app"][0] for r in rows], [r["widgets"][0] for r in rows], "ms",
+                     "<= 1.10", "against the window with the start screen's widgets; " + method)
+        p1["empty"] = summary([r["app"][0] for r in rows], [r["empty"][0] for r in rows], "ms",
+                              "report only")
+        figures["p1"] = p1
+        figures["p3s"] = summary([r["app"][1] / 1024 for r in rows],
+                                 [r["empty"][1] / 1024 for r in rows], "MB", "<= 1.10",
+                                 f"PSS {args.settle:g} s after the first frame")
+
+    if only & {"p2", "p3", "p5", "p6", "reload_growth"}:
+        log(f"== workspace: {pairs} pairs (+1 warm-up)")
+        rows = []
+        for i, forward in enumerate(alternating(pairs)):
+            r = session.pair_workspace(["app", "baseline"] if forward else ["baseline", "app"])
+            log(f"  {'warm-up' if i == 0 else i}: " + "; ".join(
+                f"{k} " + ", ".join(f"{n} {v:.1f}" if v is not None else f"{n} -"
+                                    for n, v in f.items()) for k, f in r.items()))
+            if i > 0:
+                rows.append(r)
+
+        def column(side, key, scale=1.0):
+            return [r[side].get(key) / scale if r[side].get(key) is not None else None
+                    for r in rows]
+
+        figures["p2"] = summary(column("app", "p2"), column("baseline", "p2"), "ms", "<= 1.00",
+                                "launch to the workspace page's load event end")
+        figures["p3"] = summary(column("app", "p3", 1024), column("baseline", "p3", 1024), "MB",
+                                "<= 0.75", f"PSS {args.settle:g} s after the load")
+        if args.idle > 0:
+            figures["p6"] = summary(column("app", "p6"), column("baseline", "p6"), "% of a core",
+                                    "<= 1.00", f"CPU over {args.idle:g} s, from "
+                                    f"{args.idle_settle:g} s after the load")
+        if args.reloads > 0:
+            figures["reload_growth"] = summary(
+                column("app", "growth", 1024), column("baseline", "growth", 1024), "MB",
+                "<= baseline", f"PSS after {args.reloads} reloads minus before")
+        figures["p5"] = summary(column("app", "p5"), column("baseline", "p5"), "ms", "<= 50 ms",
+                                "page call to the server's Notify; baseline: a page message "
+                                "handler calling Notify directly")
+
+    if "p4" in only:
+        log(f"== company lookup: {pairs} pairs (+1 warm-up)")
+        rows = []
+        for i, forward in enumerate(alternating(pairs)):
+            r = session.pair_lookup(["app", "baseline"] if forward else ["baseline", "app"])
+            log(f"  {'warm-up' if i == 0 else i}: app {r['app']:.1f} ms, baseline "
+                f"{r['baseline']:.1f} ms")
+            if i > 0:
+                rows.append(r)
+        figures["p4"] = summary([r["app"] for r in rows], [r["baseline"] for r in rows], "ms",
+                                "<= 1.20", "app: Continue pressed to the sign-in step shown; "
+                                "baseline: one libcurl GET of the same address, same CA")
+    return figures
+
+
+LABELS = [
+    ("p1", "P1 cold start, first frame (vs window with the same widgets)"),
+    ("p1.empty", "P1 cold start, first frame (vs empty window)"),
+    ("p2", "P2 remembered start, workspace loaded"),
+    ("p3", "P3 PSS 5 s after the load, process tree"),
+    ("reload_growth", "PSS growth over 20 reloads"),
+    ("p4", "P4 company lookup (vs libcurl GET)"),
+    ("p5", "P5 notification latency"),
+    ("p6", "P6 idle CPU, workspace open"),
+    ("p3s", "P3s PSS on the start screen (vs empty window)"),
+]
+
+
+def markdown(figures, meta):
+    def fmt(v):
+        if v is None:
+            return "n/a"
+        return f"{v:.2f}" if abs(v) < 10 else f"{v:.0f}"
+
+    lines = ["| Figure | App | Baseline | Ratio (pair median) | Goal | Pairs |",
+             "|---|---|---|---|---|---|"]
+    for key, label in LABELS:
+        part = figures
+        for k in key.split("."):
+            part = (part or {}).get(k)
+        if part is None:
+            continue
+        label = label.replace("20 reloads", f"{meta['reloads']} reloads").replace(
+            "5 s", f"{meta['settle']:g} s")
+        unit = part["unit"]
+        cell = (lambda side: "n/a" if part.get(side) is None else f"{fmt(part[side])} {unit} "
+                f"({fmt(part[side + '_spread'][0])}–{fmt(part[side + '_spread'][1])})")
+        ratio = "n/a" if part.get("ratio") is None else (
+            f"{part['ratio']:.2f}× ({part['ratio_spread'][0]:.2f}–{part['ratio_spread'][1]:.2f})")
+        lines.append(f"| {label} | {cell('app')} | {cell('baseline')} | {ratio} | "
+                     f"{part['goal']} | {part['runs']} |")
+    lines.append("")
+    lines.append(f"Medians with (min–max) over the pairs. Machine: {meta['cpus']} cores, load "
+                 f"average {meta['load_start'][0]:.2f} at the start and "
+                 f"{meta['load_end'][0]:.2f} at the end; {meta['mode']} mode, "
+                 f"{meta['date']}.")
+    return "\n".join(lines) + "\n"
+
+
+# ---------------------------------------------------------------- main
+
+
+def ensure_tools():
+    missing = [pkg for tool, pkg in (("Xvfb", "xvfb"), ("dbus-daemon", "dbus"),
+                                     ("xauth", "xauth")) if not shutil.which(tool)]
+    if missing:
+        sudo = [] if os.geteuid() == 0 else ["sudo"]
+        subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", *missing],
+                       check=True)
+
+
+def build(args):
+    build_dir = os.path.abspath(args.build)
+    if args.no_build:
+        return build_dir
+    configure = ["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
+                 "-DCMAKE_BUILD_TYPE=Release", "-DHOLMVIK_WERROR=OFF", "-DHOLMVIK_TESTS=OFF",
+                 "-DHOLMVIK_GTK=ON"]
+    if shutil.which("ccache"):
+        configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
+    subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j2", "--target", "holmvik-demo",
+                    "holmvik-service", "holmvik-baseline"], check=True)
+    return build_dir
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--quick", action="store_true",
+                        help="3 pairs, short settle and idle windows, 5 reloads")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-compare"))
+    parser.add_argument("--no-build", action="store_true", help="use the build as it is")
+    parser.add_argument("--pairs", type=int)
+    parser.add_argument("--only", help="comma-separated figures: p1,p2,p3,p3s,p4,p5,p6,"
+                        "reload_growth")
+    parser.add_argument("--renderer", default="cairo",
+                        help="GSK_RENDERER for both sides ('' keeps GTK's choice)")
+    parser.add_argument("--out", default=os.path.join(ROOT, "bench", "results"))
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    args = parser.parse_args()
+    quick = args.quick
+    args.pairs = args.pairs or (3 if quick else 7)
+    args.settle = 2.0 if quick else 5.0
+    args.idle_settle = 5.0 if quick else 30.0
+    args.idle = 5.0 if quick else 30.0
+    args.reloads = 5 if quick else 20
+    args.notifications = 3 if quick else 5
+    only = set((args.only or "p1,p2,p3,p3s,p4,p5,p6,reload_growth").split(","))
+
+    ensure_tools()
+    build_dir = build(args)
+    meta = {"mode": "quick" if quick else "full", "pairs": args.pairs, "cpus": os.cpu_count(),
+            "load_start": loadavg(), "settle": args.settle, "reloads": args.reloads,
+            "date": time.strftime("%Y-%m-%d %H:%M %Z"),
+            "command": " ".join(["bench/compare.py"] + sys.argv[1:]),
+            "renderer": args.renderer}
+    session = Session(build_dir, args)
+    try:
+        session.start()
+        log("== preparing the remembered start (sign-in, company, cookies)")
+        session.prepare()
+        figures = measure(session, args, only)
+    finally:
+        session.stop()
+    meta["load_end"] = loadavg()
+    meta["app_first_frame_mark"] = bool(session.app_marks)
+    table = markdown(figures, meta)
+    os.makedirs(args.out, exist_ok=True)
+    with open(os.path.join(args.out, "latest.json"), "w") as f:
+        json.dump(dict(figures, machine=meta), f, indent=2, ensure_ascii=False)
+        f.write("\n")
+    with open(os.path.join(args.out, "latest.md"), "w") as f:
+        f.write(f"    {meta['command']}\n\n" + table)
+    print(table)
+
+
+if __name__ == "__main__":
+    main()
