@@ -52,9 +52,8 @@ void holmvik_resources_register_resource(void);
 
 namespace {
 
-using holmvik::gtk::GCharPtr;
+using holmvik::gtk::GChars;
 using holmvik::gtk::GErrorPtr;
-using holmvik::gtk::GObjectPtr;
 using holmvik::gtk::GRef;
 using holmvik::gtk::GtkWebTlsTrust;
 using nlohmann::json;
@@ -160,8 +159,8 @@ class Probe {
     if (!path || !*path) return nullptr;
     struct stat existing {};
     if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) unlink(path);
-    GObjectPtr<GSocketService> service(g_socket_service_new());
-    GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(path));
+    GRef<GSocketService> service(g_socket_service_new());
+    GRef<GSocketAddress> address(g_unix_socket_address_new(path));
     const mode_t previous = umask(0177);  // private to the user from the start
     const gboolean ok = g_socket_listener_add_address(
         G_SOCKET_LISTENER(service.get()), address.get(), G_SOCKET_TYPE_STREAM,
@@ -183,11 +182,11 @@ class Probe {
 
  private:
   struct Client {
-    GObjectPtr<GSocketConnection> connection;
-    GObjectPtr<GDataInputStream> input;
+    GRef<GSocketConnection> connection;
+    GRef<GDataInputStream> input;
   };
 
-  Probe(Window& window, std::string path, GObjectPtr<GSocketService> service)
+  Probe(Window& window, std::string path, GRef<GSocketService> service)
       : window_(window), path_(std::move(path)), service_(std::move(service)) {
     g_signal_connect(service_.get(), "incoming", G_CALLBACK(&Probe::onIncoming), this);
     g_socket_service_start(service_.get());
@@ -210,8 +209,8 @@ class Probe {
     g_data_input_stream_read_line_async(
         client->input.get(), G_PRIORITY_DEFAULT, nullptr, &holmvik::gtk::asyncTrampoline,
         holmvik::gtk::asyncData([this, weak](GObject* source, GAsyncResult* result) {
-          GCharPtr line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result,
-                                                             nullptr, nullptr));
+          GChars line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result,
+                                                           nullptr, nullptr));
           auto reader = weak.lock();
           if (!reader) return;
           if (!line) {
@@ -288,20 +287,19 @@ class Probe {
         answer["error"] = error ? error->message : "script failed";
       } else {
         auto owned = GRef<JSCValue>::adopt(value);
-        GCharPtr text(jsc_value_to_json(value, 0));
+        GChars text(jsc_value_to_json(value, 0));
         answer["result"] = text ? text.get() : "null";
       }
       reply(answer);
     };
-    using Finish = decltype(finish);
     webkit_web_view_evaluate_javascript(window_.view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        holmvik::gtk::asyncCallback<Finish>,
-                                        holmvik::gtk::asyncCallbackData(std::move(finish)));
+                                        &holmvik::gtk::asyncTrampoline,
+                                        holmvik::gtk::asyncData(std::move(finish)));
   }
 
   Window& window_;
   std::string path_;
-  GObjectPtr<GSocketService> service_;
+  GRef<GSocketService> service_;
   std::set<std::shared_ptr<Client>> clients_;
 };
 
@@ -374,9 +372,9 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 // floor for the app's notification path.
 void onNotifyMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
   // Kept for the run: a connection dropped with a call still queued loses the call.
-  static GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  static GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return;
-  GCharPtr text(jsc_value_to_string(value));
+  GChars text(jsc_value_to_string(value));
   const gchar* actions[] = {"default", "Open", nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -395,7 +393,7 @@ void addWebView(Window& window, const std::string& url, const std::filesystem::p
     window.trust = GtkWebTlsTrust::fromCaFile(window.session.get(), ca);
     if (window.trust) window.trust->prepareFor(url);
   }
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   g_signal_connect(content.get(), "script-message-received::benchNotify",
                    G_CALLBACK(onNotifyMessage), nullptr);
   webkit_user_content_manager_register_script_message_handler(content.get(), "benchNotify",
@@ -474,10 +472,9 @@ int addCookie(int argc, char** argv) {
     GErrorPtr error(raw);
     g_main_loop_quit(loop.get());
   };
-  using Finish = decltype(finish);
   webkit_cookie_manager_add_cookie(webkit_network_session_get_cookie_manager(session.get()), cookie,
-                                   nullptr, holmvik::gtk::asyncCallback<Finish>,
-                                   holmvik::gtk::asyncCallbackData(finish));
+                                   nullptr, &holmvik::gtk::asyncTrampoline,
+                                   holmvik::gtk::asyncData(finish));
   soup_cookie_free(cookie);
   g_main_loop_run(loop.get());
   return stored ? 0 : 1;
@@ -597,7 +594,7 @@ int notifications(int argc, char** argv) {
   Recorder recorder;
   recorder.record.open(*file, std::ios::app);
   GError* raw = nullptr;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   GErrorPtr error(raw);
   if (!bus) {
     std::cerr << "no session bus: " << (error ? error->message : "?") << "\n";
