@@ -48,9 +48,12 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
   // Menus, panels and sheets follow the app's language, not GTK's own.
   gtk_widget_set_default_direction(
       Wording(workspace_.preferredLanguages()).rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
-  WebKitContext::Options webOptions;
-  webOptions.extraCaFile = options.extraCaFile;
-  webkit_ = WebKitContext::create(webOptions, dispatcher_);
+  webOptions_.extraCaFile = options.extraCaFile;
+}
+
+WebKitContext& GtkPlatform::webkit() {
+  if (!webkit_) webkit_ = WebKitContext::create(webOptions_, dispatcher_);
+  return *webkit_;
 }
 
 GtkPlatform::~GtkPlatform() = default;
@@ -68,7 +71,7 @@ std::shared_ptr<platform::Window> GtkPlatform::makeWindow(const platform::Window
 
 std::shared_ptr<platform::WebView> GtkPlatform::makeWebView(
     const platform::WebViewConfiguration& configuration) {
-  return webkit_->makeWebView(configuration);
+  return webkit().makeWebView(configuration);
 }
 
 std::unique_ptr<platform::WebAuthenticationSession> GtkPlatform::makeWebAuthenticationSession(

@@ -42,7 +42,7 @@ class GtkPlatform final : public platform::Platform {
   platform::Workspace& workspace() override { return workspace_; }
   platform::Panels& panels() override { return panels_; }
   platform::NotificationCenter& notificationCenter() override { return notifications_; }
-  platform::WebsiteDataStore& defaultDataStore() override { return webkit_->dataStore(); }
+  platform::WebsiteDataStore& defaultDataStore() override { return webkit().dataStore(); }
 
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
   std::shared_ptr<platform::WebView> makeWebView(
@@ -62,6 +62,9 @@ class GtkPlatform final : public platform::Platform {
 
  private:
   GtkWindow* mainGtkWindow() const;
+  // The web engine starts on first use: the start screen a new user sees
+  // needs none of it, and its network process would only delay that screen.
+  WebKitContext& webkit();
 
   GtkDispatcher dispatcher_;
   GtkApplicationBackend application_;
@@ -72,6 +75,7 @@ class GtkPlatform final : public platform::Platform {
   GtkWorkspace workspace_;
   GtkPanels panels_;
   GtkNotificationCenter notifications_;
+  WebKitContext::Options webOptions_;
   std::unique_ptr<WebKitContext> webkit_;
   std::weak_ptr<GtkMainWindow> window_;
 };
