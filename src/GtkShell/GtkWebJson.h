@@ -9,8 +9,9 @@
 
 namespace holmvik::gtk {
 
-// None for text that is not JSON. The text "undefined" is not JSON either:
-// callers treat an absent value themselves.
+// holmvik::jsValueFromJson and holmvik::jsonFromJsValue (MacCore/JsValue.h):
+// none for text that is not JSON or nests deeper than kJsonMaxDepth. The text
+// "undefined" is not JSON either: callers treat an absent value themselves.
 std::optional<JsValue> jsValueFromJson(const std::string& json);
 std::string jsonFromJsValue(const JsValue& value);
 
