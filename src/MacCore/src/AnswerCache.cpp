@@ -110,6 +110,8 @@ bool AnswerCache::write(const std::filesystem::path& file, const Entries& entrie
 
 void AnswerCache::update(const std::filesystem::path& file,
                          const std::function<void(Entries&)>& change) {
+  // No file (no home folder): nothing to keep, and no lock file beside nothing.
+  if (file.empty()) return;
   const FileLock lock(lockFileFor(file));
   const std::optional<Entries> before = readStrictly(file);
   Entries entries = before.value_or(Entries{});

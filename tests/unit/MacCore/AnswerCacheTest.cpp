@@ -112,6 +112,18 @@ TEST_F(AnswerCacheTest, ADanglingLinkAsTheLockCreatesNothing) {
   EXPECT_EQ(AnswerCache::read(file_).size(), 1u);
 }
 
+// Without a home folder the cache has no file: nothing is written anywhere, the
+// working folder included.
+TEST_F(AnswerCacheTest, NoFileKeepsNothing) {
+  stdfs::create_directories(root_);
+  const stdfs::path before = stdfs::current_path();
+  stdfs::current_path(root_);
+  AnswerCache::update("", [](AnswerCache::Entries& e) { e["k"] = {"Acme", "acme.holmvik.com"}; });
+  stdfs::current_path(before);
+  EXPECT_TRUE(AnswerCache::read("").empty());
+  EXPECT_TRUE(stdfs::is_empty(root_));
+}
+
 TEST_F(AnswerCacheTest, AFileOverTheCapReadsAsEmpty) {
   std::string big = R"({"k1":{"name":"Acme","host":"acme.holmvik.com","pad":")";
   big += std::string(AnswerCache::kMaxFileBytes, 'x') + "\"}}";
