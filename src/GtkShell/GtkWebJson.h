@@ -9,9 +9,11 @@
 
 namespace holmvik::gtk {
 
-// None for text that is not JSON. The text "undefined" is not JSON either:
-// callers treat an absent value themselves.
-std::optional<JsValue> jsValueFromJson(const std::string& json);
-std::string jsonFromJsValue(const JsValue& value);
+// The logic library's conversions (MacCore/JsValue.h), so that its tests and
+// fuzz target exercise exactly what the backend runs: none for text that is
+// not JSON or nests deeper than kJsonMaxDepth. The text "undefined" is not
+// JSON either: callers treat an absent value themselves.
+using holmvik::jsonFromJsValue;
+using holmvik::jsValueFromJson;
 
 }  // namespace holmvik::gtk

@@ -4,20 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "MacCore/WindowFrameFile.h"
+
 namespace holmvik::gtk {
 
 // The saved size and state of a window. GTK 4 cannot place toplevels, so the
 // position is left to the window manager and is not kept.
-struct WindowFrame {
-  int width = 0;
-  int height = 0;
-  bool maximized = false;
-  bool fullscreen = false;
-  friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
-};
+using WindowFrame = holmvik::WindowFrame;
 
-// Window frames by autosave name in one small JSON file, replaced atomically.
-// An unreadable file or entry reads as absent; failed writes are silent.
+// Window frames by autosave name in one small JSON file, replaced atomically
+// (the logic library's WindowFrameFile). An unreadable file or entry reads as
+// absent; failed writes are silent.
 class GtkWindowFrameStore {
  public:
   explicit GtkWindowFrameStore(std::filesystem::path file);
@@ -28,7 +25,7 @@ class GtkWindowFrameStore {
   void save(const std::string& name, const WindowFrame& frame) const;
 
  private:
-  std::filesystem::path file_;
+  WindowFrameFile file_;
 };
 
 }  // namespace holmvik::gtk

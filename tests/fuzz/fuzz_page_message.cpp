@@ -1,5 +1,6 @@
-// Notification messages come from the page. The input is read as JSON and converted the way a
-// web view converts a page's object; anything else arrives as a text or as undefined.
+// Notification messages come from the page. The input is read the way the GTK
+// backend reads a page's message (the logic library's jsValueFromJson, the very
+// conversion the backend calls); anything else arrives as a text or as undefined.
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -7,39 +8,28 @@
 #include <string_view>
 #include <variant>
 
+#include "MacCore/BoundedJson.h"
 #include "MacCore/JsValue.h"
 #include "MacCore/NotificationBridge.h"
 #include "MacCore/Unicode.h"
 
 namespace {
 
-holmvik::JsValue convert(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::boolean:
-      return holmvik::JsValue(j.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return holmvik::JsValue(j.get<double>());
-    case nlohmann::json::value_t::string:
-      return holmvik::JsValue(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-      holmvik::JsValue::Array a;
-      for (const auto& e : j) a.push_back(convert(e));
-      return holmvik::JsValue(std::move(a));
-    }
-    case nlohmann::json::value_t::object: {
-      holmvik::JsValue::Object o;
-      for (const auto& [k, v] : j.items()) o.emplace(k, convert(v));
-      return holmvik::JsValue(std::move(o));
-    }
-    default:
-      return holmvik::JsValue(nullptr);
-  }
-}
-
 void check(bool condition) {
   if (!condition) std::abort();
+}
+
+std::size_t depthOf(const holmvik::JsValue& value) {
+  std::size_t deepest = 0;
+  if (const auto* a = value.get<holmvik::JsValue::Array>()) {
+    for (const auto& item : *a) deepest = std::max(deepest, depthOf(item));
+    return deepest + 1;
+  }
+  if (const auto* o = value.get<holmvik::JsValue::Object>()) {
+    for (const auto& [key, item] : *o) deepest = std::max(deepest, depthOf(item));
+    return deepest + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -47,10 +37,11 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace nb = holmvik::NotificationBridge;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::optional<holmvik::JsValue> body;
-  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_discarded()) {
-    body = convert(json);
+  std::optional<holmvik::JsValue> body = holmvik::jsValueFromJson(text);
+  if (body) {
+    check(depthOf(*body) <= holmvik::kJsonMaxDepth);
+    // What the app hands back to the page reads back as the same value.
+    check(holmvik::jsValueFromJson(holmvik::jsonFromJsValue(*body)) == body);
   } else if (!text.empty() && text.front() == 's') {
     body = holmvik::JsValue(std::string(text.substr(1)));
   }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "MacCore/BoundedJson.h"
 #include "MacCore/Unicode.h"
 
 namespace holmvik {
@@ -34,7 +35,7 @@ std::optional<Company> Company::fromJson(const nlohmann::json& object) {
 }
 
 std::optional<Company> Company::fromJson(std::string_view json) {
-  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+  const nlohmann::json parsed = parseBoundedJson(json);
   if (parsed.is_discarded()) return std::nullopt;
   return fromJson(parsed);
 }

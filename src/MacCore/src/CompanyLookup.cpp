@@ -3,18 +3,9 @@
 #include <utility>
 
 #include "AnswerCache.h"
+#include "MacCore/Url.h"
 
 namespace holmvik {
-namespace {
-
-// The key is appended as one file name, never as a folder.
-std::string requestUrl(const std::string& base, const std::string& key) {
-  std::string url = base;
-  if (url.empty() || url.back() != '/') url += '/';
-  return url + key + ".json";
-}
-
-}  // namespace
 
 CompanyLookup::CompanyLookup(std::string base, std::shared_ptr<HttpTransport> session,
                              std::optional<std::filesystem::path> cacheFile, std::string userAgent)
@@ -28,20 +19,24 @@ CompanyLookup::Answer CompanyLookup::lookup(std::string_view email) const {
   if (!domainName) return Malformed{};
   const std::string key = lookupKey(*domainName);
 
+  // The key is appended as one file name, never as a folder.
+  const auto url = urlAppendingPathSegment(base_, key + ".json");
   HttpRequest request;
   request.method = "GET";
-  request.url = requestUrl(base_, key);
+  request.url = url.value_or(std::string());
   request.headers = {{"Accept", "application/json"}, {"User-Agent", userAgent_}};
   request.timeout = requestTimeout;
   request.reloadIgnoringCache = true;
   request.handleCookies = false;
 
-  const HttpResult result = session_ ? session_->send(request) : HttpResult{TransportError::other};
+  // A base that is no URL reaches nobody: no definitive answer.
+  const HttpResult result =
+      session_ && url ? session_->send(request) : HttpResult{TransportError::other};
 
   if (const auto* response = std::get_if<HttpResponse>(&result)) {
     if (response->status == 404) {
-      // Written even when nothing is removed, so a missing or damaged file
-      // becomes a valid one.
+      // A missing or damaged file becomes a valid one; a file that already
+      // lacks the key is left as it is.
       AnswerCache::update(cacheFile_, [&](AnswerCache::Entries& entries) { entries.erase(key); });
       return NotSetUp{};
     }

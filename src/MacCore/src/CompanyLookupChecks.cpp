@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MacCore/BoundedJson.h"
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/FileSystem.h"
 #include "MacCore/Settings.h"
@@ -78,15 +79,20 @@ bool CompanyLookup::isCompanyHost(std::string_view host) {
 }
 
 std::optional<Company> CompanyLookup::validated(std::string_view name, std::string_view host) {
-  std::string trimmed = unicode::trimWhitespace(name);
+  // Only the white space at the ends and the first kMaxNameLength + 1
+  // characters are ever looked at, however long the name.
+  const std::string_view trimmed = unicode::trimWhitespaceView(name);
   if (trimmed.empty()) return std::nullopt;
-  if (unicode::graphemeCount(trimmed) > kMaxNameLength) return std::nullopt;
+  if (unicode::graphemeCountUpTo(trimmed, kMaxNameLength + 1) > kMaxNameLength) {
+    return std::nullopt;
+  }
   if (!isCompanyHost(host)) return std::nullopt;
-  return Company{std::move(trimmed), std::string(host)};
+  return Company{std::string(trimmed), std::string(host)};
 }
 
 std::optional<Company> CompanyLookup::parseEntry(std::string_view body) {
-  const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+  // Too deep counts as not JSON: a malformed answer.
+  const nlohmann::json parsed = parseBoundedJson(body);
   if (parsed.is_discarded()) return std::nullopt;
   const auto entry = Company::fromJson(parsed);
   if (!entry) return std::nullopt;
@@ -104,7 +110,10 @@ const std::string& CompanyLookup::lookupBase() {
 }
 
 std::filesystem::path CompanyLookup::defaultCacheFile() {
-  return fs::dataHome() / "Holmvik" / "CompanyLookup" / "answers.json";
+  const std::filesystem::path data = fs::dataHome();
+  // Without a home folder nothing is cached: an empty path reads as absent and never writes.
+  if (data.empty()) return {};
+  return data / "Holmvik" / "CompanyLookup" / "answers.json";
 }
 
 }  // namespace holmvik

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "MacCore/BoundedJson.h"
 #include "MacCore/Settings.h"
 #include "MacCore/Unicode.h"
 #include "MacCore/Url.h"
@@ -148,7 +149,8 @@ std::vector<Cookie> cookies(const HttpResponse& response, std::string_view reque
 
 std::string refusalReason(std::string_view body) {
   const std::string failed = "failed";
-  const auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  // A body nested too deep is no JSON object: "failed".
+  const auto json = parseBoundedJson(body);
   if (!json.is_object()) return failed;
   std::optional<std::string> fields[2];
   const char* keys[2] = {"reason", "error"};

@@ -4,7 +4,10 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace holmvik::unicode {
@@ -43,6 +46,50 @@ std::pair<int32_t, std::size_t> graphemeWalk(const icu::UnicodeString& u, std::s
 
 std::size_t graphemeCount(std::string_view utf8) {
   return graphemeWalk(fromUtf8(utf8), static_cast<std::size_t>(-1)).second;
+}
+
+std::size_t graphemeCountUpTo(std::string_view utf8, std::size_t limit) {
+  if (limit == 0 || utf8.empty()) return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  // A UTF-8 UText is read in small chunks as the iterator advances; nothing
+  // is converted up front.
+  UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+  const std::unique_ptr<UText, UText* (*)(UText*)> owned(text, utext_close);
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) return std::min(graphemeCount(utf8), limit);
+  it->setText(text, status);
+  if (U_FAILURE(status)) return std::min(graphemeCount(utf8), limit);
+  std::size_t count = 0;
+  it->first();
+  while (count < limit && it->next() != icu::BreakIterator::DONE) ++count;
+  return count;
+}
+
+std::string_view trimWhitespaceView(std::string_view utf8) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  // Offsets are int32_t in ICU's macros; ends of longer texts are read from a
+  // window of the last bytes, which holds any one code point.
+  std::size_t start = 0;
+  while (start < utf8.size()) {
+    const std::size_t window = std::min<std::size_t>(utf8.size() - start, 4);
+    int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes + start, i, static_cast<int32_t>(window), c);
+    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) break;
+    start += static_cast<std::size_t>(i);
+  }
+  std::size_t end = utf8.size();
+  while (end > start) {
+    const std::size_t window = std::min<std::size_t>(end - start, 4);
+    const uint8_t* from = bytes + end - window;
+    auto i = static_cast<int32_t>(window);
+    UChar32 c = 0;
+    U8_PREV(from, 0, i, c);
+    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) break;
+    end -= window - static_cast<std::size_t>(i);
+  }
+  return utf8.substr(start, end - start);
 }
 
 std::string prefixGraphemes(std::string_view utf8, std::size_t limit) {

@@ -156,6 +156,26 @@ std::vector<std::pair<std::string, std::optional<std::string>>> Url::queryItems(
   return items;
 }
 
+std::optional<std::string> urlAppendingPathSegment(std::string_view base,
+                                                   std::string_view segment) {
+  if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+  const std::string baseText(base);
+  if (baseText.find('\0') != std::string::npos) return std::nullopt;
+  CurlUrlPtr handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, baseText.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string path = getPart(handle.get(), CURLUPART_PATH).value_or("/");
+  if (path.empty() || path.back() != '/') path += '/';
+  path += percentEncodeQueryComponent(segment);
+  if (curl_url_set(handle.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(handle.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+      curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  return getPart(handle.get(), CURLUPART_URL);
+}
+
 std::string percentEncodeQueryComponent(std::string_view text) {
   // curl_easy_escape keeps exactly the RFC 3986 unreserved characters. It takes an int
   // length, so very long texts go through in pieces (escaping is byte by byte).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "MacCore/Unicode.h"
 #include "WordingTable.h"
 
 namespace holmvik {
@@ -44,10 +45,6 @@ std::size_t languageIndex(std::string_view language) {
   return it == codes.end() ? 0 : static_cast<std::size_t>(it - codes.begin());
 }
 
-char asciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 const std::array<std::string_view, 4>& Wording::languages() {
@@ -75,10 +72,11 @@ std::optional<Wording::Key> Wording::keyFromRawValue(std::string_view name) {
 }
 
 Wording::Wording(const std::vector<std::string>& preferred) : language_("en") {
-  // Only the first two letters of each tag count, in the user's order.
+  // Only the first two characters of each tag count, in the user's order:
+  // characters as the user sees them, so "de" followed by a combining accent
+  // is no "de".
   for (const std::string& tag : preferred) {
-    std::string code = tag.substr(0, 2);
-    std::transform(code.begin(), code.end(), code.begin(), asciiLower);
+    const std::string code = unicode::lowercase(unicode::prefixGraphemes(tag, 2));
     const auto& codes = languages();
     if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
       language_ = code;

@@ -100,4 +100,37 @@ TEST_F(AnswerCacheTest, UpdateChangesWhatIsThereAndReplacesDamage) {
             nlohmann::json::parse(R"({"k3":{"name":"Initech","host":"i.holmvik.com"}})"));
 }
 
+TEST_F(AnswerCacheTest, ADanglingLinkAsTheLockCreatesNothing) {
+  const stdfs::path target = root_ / "created-through-the-link";
+  stdfs::create_directories(file_.parent_path());
+  stdfs::create_symlink(target, file_.parent_path() / "answers.json.lock");
+  AnswerCache::update(file_, [](AnswerCache::Entries& e) {
+    e["k"] = {"Acme", "acme.holmvik.com"};
+  });
+  EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(target)));
+  // Without the lock the update still happens.
+  EXPECT_EQ(AnswerCache::read(file_).size(), 1u);
+}
+
+// Without a home folder the cache has no file: nothing is written anywhere, the
+// working folder included.
+TEST_F(AnswerCacheTest, NoFileKeepsNothing) {
+  stdfs::create_directories(root_);
+  const stdfs::path before = stdfs::current_path();
+  stdfs::current_path(root_);
+  AnswerCache::update("", [](AnswerCache::Entries& e) { e["k"] = {"Acme", "acme.holmvik.com"}; });
+  stdfs::current_path(before);
+  EXPECT_TRUE(AnswerCache::read("").empty());
+  EXPECT_TRUE(stdfs::is_empty(root_));
+}
+
+TEST_F(AnswerCacheTest, AFileOverTheCapReadsAsEmpty) {
+  std::string big = R"({"k1":{"name":"Acme","host":"acme.holmvik.com","pad":")";
+  big += std::string(AnswerCache::kMaxFileBytes, 'x') + "\"}}";
+  put(big);
+  EXPECT_TRUE(AnswerCache::read(file_).empty());
+  AnswerCache::update(file_, [](AnswerCache::Entries& e) { e["k2"] = {"G", "g.holmvik.com"}; });
+  EXPECT_EQ(AnswerCache::read(file_), (AnswerCache::Entries{{"k2", {"G", "g.holmvik.com"}}}));
+}
+
 }  // namespace

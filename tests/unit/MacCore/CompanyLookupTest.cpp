@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <mutex>
@@ -83,8 +84,9 @@ TEST_F(CompanyLookupTest, UnusableAddressNeitherAsksNorTouchesTheCache) {
 TEST_F(CompanyLookupTest, SendsOnlyTheKeyWithTheAgreedHeaders) {
   transport_->next = status(404);
   lookup("  Alice.Smith@ACME.example\n");
-  lookup("bob@acme.example", "https://holmvik.com/c");  // a base without the slash
-  ASSERT_EQ(transport_->sent.size(), 2u);
+  lookup("bob@acme.example", "https://holmvik.com/c");           // a base without the slash
+  lookup("bob@acme.example", "https://holmvik.com/c/?v=1#top");  // its query is no part of it
+  ASSERT_EQ(transport_->sent.size(), 3u);
   for (const HttpRequest& r : transport_->sent) {
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.url, kBase + acmeKey() + ".json");
@@ -183,6 +185,46 @@ TEST_F(CompanyLookupTest, RemembersAcrossLookupsUntilThe404) {
   EXPECT_EQ(lookup("alice@acme.example"), CompanyLookup::Answer(CompanyLookup::NotSetUp{}));
   transport_->next = TransportError::connect;
   EXPECT_EQ(lookup("alice@acme.example"), CompanyLookup::Answer(CompanyLookup::Unreachable{}));
+}
+
+TEST_F(CompanyLookupTest, ABaseThatIsNoUrlAsksNobodyAndFallsBackToTheCache) {
+  ASSERT_TRUE(holmvik::fs::writeFileAtomically(file_, cacheWithAcme()));
+  transport_->next = status(404);
+  EXPECT_EQ(lookup("alice@acme.example", "holmvik.com/c/"),
+            CompanyLookup::Answer(CompanyLookup::Found{kAcme}));
+  EXPECT_EQ(lookup("alice@acme.example", "https://holmvik .com/c/"),
+            CompanyLookup::Answer(CompanyLookup::Found{kAcme}));
+  EXPECT_TRUE(transport_->sent.empty());
+}
+
+// Confirming what the cache holds costs a read, not a rewrite: the file is the
+// same file (same inode), byte for byte.
+TEST_F(CompanyLookupTest, TheSameAnswerDoesNotRewriteTheCache) {
+  const auto inode = [this] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file_.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const std::string stored = cacheWithAcme();
+  ASSERT_TRUE(holmvik::fs::writeFileAtomically(file_, stored));
+  const auto before = inode();
+  transport_->next = status(200, kAcmeBody);
+  EXPECT_EQ(lookup("alice@acme.example"), CompanyLookup::Answer(CompanyLookup::Found{kAcme}));
+  transport_->next = status(404);
+  EXPECT_EQ(lookup("carol@globex.example"), CompanyLookup::Answer(CompanyLookup::NotSetUp{}));
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(cacheText(), stored);
+
+  // Members beside the entry change nothing; a changed entry is written.
+  transport_->next = status(200, R"({"name":"Acme","host":"acme.holmvik.com","x":1})");
+  lookup("alice@acme.example");
+  EXPECT_EQ(inode(), before);
+  transport_->next = status(200, R"({"name":"Acme Corp","host":"acme.holmvik.com"})");
+  lookup("alice@acme.example");
+  EXPECT_NE(inode(), before);
+  EXPECT_EQ(
+      nlohmann::json::parse(cacheText().value()),
+      nlohmann::json::parse(cacheWithAcme(R"({"name":"Acme Corp","host":"acme.holmvik.com"})")));
 }
 
 TEST_F(CompanyLookupTest, ANullSessionCountsAsNoConnection) {

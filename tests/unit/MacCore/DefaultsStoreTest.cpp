@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "DefaultsFile.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/FileSystem.h"
 
@@ -165,4 +166,43 @@ TEST(MemoryDefaultsStore, SetGetRemove) {
   EXPECT_EQ(store.get("b"), DefaultsValue(Bytes{1, 2}));
   store.remove("a");
   EXPECT_EQ(store.get("a"), std::nullopt);
+}
+
+// Data values are read only in the form they are written in.
+TEST(DefaultsFile, Base64IsReadOnlyInItsCanonicalForm) {
+  const struct {
+    const char* text;
+    std::optional<Bytes> bytes;
+  } cases[] = {
+      {"", Bytes{}},
+      {"aGk=", Bytes{'h', 'i'}},
+      {"aGk", std::nullopt},
+      {"aGl=", std::nullopt},  // unused bits set
+      {"aG==", std::nullopt},  // unused bits set
+      {"aA==", Bytes{'h'}},
+      {"aGk=aGk=", std::nullopt},  // padding inside
+      {"aG=k", std::nullopt},
+      {"====", std::nullopt},
+      {" aGk", std::nullopt},  // white space that the decoder itself would skip
+      {"aGk\n", std::nullopt},
+      {"aGk-", std::nullopt},
+      {"+/+/", Bytes{0xfb, 0xff, 0xbf}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(holmvik::defaultsfile::fromBase64(c.text), c.bytes) << c.text;
+  }
+}
+
+TEST_F(DefaultsStoreTest, AFileOverTheCapOrNotARegularFileReadsAsEmpty) {
+  std::string big = R"({"a": "1", "pad": ")";
+  big += std::string(holmvik::defaultsfile::kMaxFileBytes, 'x') + "\"}";
+  write(big);
+  EXPECT_EQ(FileDefaultsStore(file_).get("a"), std::nullopt);
+  write(R"({"a": "1"})");
+  EXPECT_EQ(FileDefaultsStore(file_).get("a"), DefaultsValue(std::string("1")));
+
+  const stdfs::path real = dir_ / "real.json";
+  stdfs::rename(file_, real);
+  stdfs::create_symlink(real, file_);
+  EXPECT_EQ(FileDefaultsStore(file_).get("a"), std::nullopt);
 }

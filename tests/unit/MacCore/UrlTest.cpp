@@ -109,3 +109,28 @@ TEST(Url, PercentEncodingKeepsOnlyUnreserved) {
   const std::string all = "any text \xe2\x80\xae with \"quotes\" & = ? / %";
   EXPECT_EQ(holmvik::percentDecode(holmvik::percentEncodeQueryComponent(all)), all);
 }
+
+TEST(Url, AppendingAPathSegment) {
+  const std::optional<std::string> none;
+  const struct {
+    const char* base;
+    const char* segment;
+    std::optional<std::string> url;
+  } cases[] = {
+      {"https://holmvik.com/c/", "k.json", "https://holmvik.com/c/k.json"},
+      {"https://holmvik.com/c", "k.json", "https://holmvik.com/c/k.json"},
+      {"https://holmvik.com", "k.json", "https://holmvik.com/k.json"},
+      {"https://holmvik.localhost:8443/c/?x=1#top", "k.json",
+       "https://holmvik.localhost:8443/c/k.json"},
+      // The segment stays one segment: no folder, query or fragment of its own.
+      {"https://holmvik.com/c/", "../a/b?c#d", "https://holmvik.com/c/..%2fa%2fb%3fc%23d"},
+      {"https://holmvik.com/c/", "..", none},
+      {"https://holmvik.com/c/", "", none},
+      {"holmvik.com/c/", "k.json", none},
+      {"https://holmvik.com/c d/", "k.json", none},
+      {"", "k.json", none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(holmvik::urlAppendingPathSegment(c.base, c.segment), c.url) << c.base;
+  }
+}

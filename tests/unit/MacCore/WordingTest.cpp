@@ -35,12 +35,21 @@ TEST(Wording, ChoosesTheFirstSupportedLanguageInTheUsersOrder) {
     std::vector<std::string> preferred;
     const char* language;
   } cases[] = {
-      {{"de-CH", "en"}, "de"},    {{"en-GB"}, "en"},
-      {{"ar-EG"}, "ar"},          {{"es-ES", "fr-FR"}, "fr"},
-      {{"fr-CA", "en-US"}, "fr"}, {{"DE-at"}, "de"},
-      {{"zh-Hans-CN"}, "en"},     {{}, "en"},
-      {{"e", "a", ""}, "en"},     {{"ara", "de"}, "ar"},
+      {{"de-CH", "en"}, "de"},
+      {{"en-GB"}, "en"},
+      {{"ar-EG"}, "ar"},
+      {{"es-ES", "fr-FR"}, "fr"},
+      {{"fr-CA", "en-US"}, "fr"},
+      {{"DE-at"}, "de"},
+      {{"zh-Hans-CN"}, "en"},
+      {{}, "en"},
+      {{"e", "a", ""}, "en"},
+      {{"ara", "de"}, "ar"},
       {{"english"}, "en"},
+      // The first two characters, not bytes: "d" + "e with an accent" is no "de".
+      {{"de\u0301-DE", "fr"}, "fr"},
+      {{"ar\u0301", "de"}, "de"},
+      {{"\u00e9n", "De"}, "de"},
   };
   for (const auto& c : cases) {
     const Wording wording(c.preferred);

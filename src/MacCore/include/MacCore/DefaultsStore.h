@@ -37,8 +37,9 @@ class MemoryDefaultsStore final : public DefaultsStore {
   std::map<std::string, DefaultsValue> values_;
 };
 
-// One JSON file, replaced atomically on every write; a damaged file reads as
-// empty. Safe to use from any thread.
+// One JSON file, replaced atomically on every write; a damaged file, one
+// nested too deep, and one that is not a regular file of at most 256 KiB read
+// as empty. Safe to use from any thread.
 class FileDefaultsStore final : public DefaultsStore {
  public:
   explicit FileDefaultsStore(std::filesystem::path file);

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -34,5 +36,16 @@ struct JsValue {
   }
   friend bool operator==(const JsValue&, const JsValue&) = default;
 };
+
+// Page values travel between the page and the app as JSON text.
+
+// None for text that is not JSON, and for JSON nesting deeper than
+// kJsonMaxDepth (MacCore/BoundedJson.h): a page's message of that shape is
+// refused like one that does not parse. The text "undefined" is not JSON
+// either: callers treat an absent value themselves. Numbers become doubles.
+std::optional<JsValue> jsValueFromJson(std::string_view json);
+// Compact JSON. Invalid UTF-8 is replaced, numbers that JSON cannot hold (NaN,
+// infinities) are null, and so is anything nested deeper than kJsonMaxDepth.
+std::string jsonFromJsValue(const JsValue& value);
 
 }  // namespace holmvik

@@ -46,6 +46,13 @@ class Url {
   std::optional<std::string> rawQuery_;
 };
 
+// `base`, an absolute URL that libcurl accepts, with `segment` appended as one
+// more path segment behind a "/", percent-encoded so that it can never add a
+// folder or a query; the base's query and fragment are dropped. Built with
+// libcurl's URL API. None when the base is not such a URL, or the segment is
+// empty, "." or "..".
+std::optional<std::string> urlAppendingPathSegment(std::string_view base, std::string_view segment);
+
 // Percent-encodes a query name or value (UTF-8; unreserved characters stay).
 std::string percentEncodeQueryComponent(std::string_view text);
 std::string percentDecode(std::string_view text);
