@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "HolmvikMac/Notifier.h"
+#include "MacCore/Ascii.h"
 #include "MacCore/NotificationBridge.h"
 
 namespace holmvik {
@@ -22,17 +23,6 @@ platform::WebViewConfiguration configurationFor(const AppBuild& build) {
   // Calls and notifications keep working while the window is hidden.
   configuration.suspendWhenInactive = false;
   return configuration;
-}
-
-bool startsWithAttachment(const std::string& value) {
-  constexpr std::string_view word = "attachment";
-  if (value.size() < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = value[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -144,7 +134,7 @@ void WebController::decidePolicyForNavigationResponse(
   platform_.dispatcher().post([response, done = std::move(done)]() mutable {
     if (response.isHTTP) {
       const auto it = response.headers.find("content-disposition");
-      if (it != response.headers.end() && startsWithAttachment(it->second)) {
+      if (it != response.headers.end() && asciiStartsWithIgnoringCase(it->second, "attachment")) {
         return done(NavigationResponsePolicy::download);
       }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "MacCore/Ascii.h"
 #include "MacCore/DesktopSignIn.h"
 #include "MacCore/Unicode.h"
 #include "MacCore/Url.h"
@@ -15,18 +16,6 @@ using Clock = std::chrono::system_clock;
 
 bool isDigit(unsigned char c) {
   return c >= '0' && c <= '9';
-}
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 // Removes leading and trailing spaces and horizontal tabs.
@@ -91,7 +80,7 @@ std::optional<int> monthToken(std::string_view token) {
                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
   if (token.size() < 3) return std::nullopt;
   for (int i = 0; i < 12; ++i) {
-    if (equalsIgnoringAsciiCase(token.substr(0, 3), kMonths[i])) return i + 1;
+    if (asciiEqualsIgnoringCase(token.substr(0, 3), kMonths[i])) return i + 1;
   }
   return std::nullopt;
 }
@@ -188,9 +177,9 @@ std::optional<Cookie> parseSetCookie(std::string_view header, std::string_view r
     const std::string_view value =
         avEq == std::string_view::npos ? std::string_view() : trimWsp(av.substr(avEq + 1));
 
-    if (equalsIgnoringAsciiCase(attr, "Expires")) {
+    if (asciiEqualsIgnoringCase(attr, "Expires")) {
       if (const auto date = parseCookieDate(value)) expires = date;
-    } else if (equalsIgnoringAsciiCase(attr, "Max-Age")) {
+    } else if (asciiEqualsIgnoringCase(attr, "Max-Age")) {
       if (value.empty()) continue;
       const bool negative = value.front() == '-';
       const std::string_view digits = negative ? value.substr(1) : value;
@@ -206,27 +195,27 @@ std::optional<Cookie> parseSetCookie(std::string_view header, std::string_view r
         maxAge = fromUnixSeconds(delta >= room ? std::numeric_limits<std::int64_t>::max()
                                                : nowSeconds + delta);
       }
-    } else if (equalsIgnoringAsciiCase(attr, "Domain")) {
+    } else if (asciiEqualsIgnoringCase(attr, "Domain")) {
       if (value.empty()) continue;
       std::string_view d = value;
       if (d.front() == '.') d.remove_prefix(1);
       domain = unicode::lowercase(d);
-    } else if (equalsIgnoringAsciiCase(attr, "Path")) {
+    } else if (asciiEqualsIgnoringCase(attr, "Path")) {
       if (value.empty() || value.front() != '/') {
         path = defaultPath(url);
       } else {
         path = std::string(value);
       }
-    } else if (equalsIgnoringAsciiCase(attr, "Secure")) {
+    } else if (asciiEqualsIgnoringCase(attr, "Secure")) {
       cookie.secure = true;
-    } else if (equalsIgnoringAsciiCase(attr, "HttpOnly")) {
+    } else if (asciiEqualsIgnoringCase(attr, "HttpOnly")) {
       cookie.httpOnly = true;
-    } else if (equalsIgnoringAsciiCase(attr, "SameSite")) {
-      if (equalsIgnoringAsciiCase(value, "None")) {
+    } else if (asciiEqualsIgnoringCase(attr, "SameSite")) {
+      if (asciiEqualsIgnoringCase(value, "None")) {
         cookie.sameSite = Cookie::SameSite::none;
-      } else if (equalsIgnoringAsciiCase(value, "Lax")) {
+      } else if (asciiEqualsIgnoringCase(value, "Lax")) {
         cookie.sameSite = Cookie::SameSite::lax;
-      } else if (equalsIgnoringAsciiCase(value, "Strict")) {
+      } else if (asciiEqualsIgnoringCase(value, "Strict")) {
         cookie.sameSite = Cookie::SameSite::strict;
       }
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "MacCore/Ascii.h"
+
 namespace holmvik {
 namespace {
 
@@ -30,14 +32,6 @@ bool isAlpha(char c) {
 }
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // The length of a leading RFC 3986 scheme (ALPHA *( ALPHA / DIGIT / "+" / "-" / "." )) that
@@ -76,7 +70,7 @@ std::optional<Url> Url::parse(std::string_view text) {
 
   Url url;
   url.text_ = std::string(text);
-  url.scheme_ = asciiLower(text.substr(0, schemeEnd));
+  url.scheme_ = asciiLowercase(text.substr(0, schemeEnd));
   const std::string_view rest = text.substr(schemeEnd + 1);
 
   if (rest.substr(0, 2) != "//") {

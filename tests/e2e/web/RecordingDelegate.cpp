@@ -1,7 +1,8 @@
 #include "RecordingDelegate.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "MacCore/Ascii.h"
 
 namespace holmvik::e2e {
 
@@ -47,10 +48,7 @@ void RecordingDelegate::decidePolicyForNavigationResponse(
     platform::Completion<void(platform::NavigationResponsePolicy)> done) {
   auto it = response.headers.find("content-disposition");
   if (response.isHTTP && it != response.headers.end()) {
-    std::string value = it->second;
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (value.rfind("attachment", 0) == 0) {
+    if (asciiStartsWithIgnoringCase(it->second, "attachment")) {
       done(platform::NavigationResponsePolicy::download);
       return;
     }
