@@ -251,13 +251,18 @@ void GtkNotificationCenter::onSignal(GDBusConnection*, const gchar*, const gchar
     guint32 id = 0;
     guint32 reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
-    if (!self->shown_.erase(id)) return;
+    const auto shown = self->shown_.find(id);
+    if (shown == self->shown_.end()) return;
+    const platform::NotificationRequest request = std::move(shown->second);
+    self->shown_.erase(shown);
     for (auto it = self->entries_.begin(); it != self->entries_.end(); ++it) {
       if (it->second.serverId == id && !it->second.inFlight) {
         self->entries_.erase(it);
         break;
       }
     }
+    // Gone from the screen, whether dismissed, expired or closed by us.
+    if (auto delegate = self->delegate_.lock()) delegate->didDismiss(request);
   }
 }
 

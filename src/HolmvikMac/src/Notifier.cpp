@@ -72,6 +72,10 @@ void Notifier::willPresent(const platform::NotificationRequest&,
   done(PresentationOption::banner | PresentationOption::list | PresentationOption::sound);
 }
 
+void Notifier::didDismiss(const platform::NotificationRequest& notification) {
+  pageIDs_.erase(notification.identifier);
+}
+
 void Notifier::didReceive(const platform::NotificationRequest& notification,
                           platform::Completion<void()> done) {
   std::optional<std::string> pageID;

@@ -48,7 +48,8 @@ WebController::WebController(platform::Platform& platform, std::string origin, C
       notifier_(std::move(notifier)),
       bringForward_(std::move(bringForward)),
       wantsSignIn_(std::move(wantsSignIn)),
-      webView_(platform.makeWebView(configurationFor(build))) {}
+      webView_(platform.makeWebView(configurationFor(build))),
+      browserOpens_(platform.dispatcher()) {}
 
 void WebController::attach() {
   webView_->setDelegate(weak_from_this());
@@ -116,7 +117,7 @@ void WebController::decidePolicyForNavigationAction(
       case WebPolicy::Decision::allow:
         return done(NavigationActionPolicy::allow);
       case WebPolicy::Decision::openInBrowser:
-        self->platform_.workspace().openURL(*action.url);
+        self->openOutside(*action.url);
         return done(NavigationActionPolicy::cancel);
       case WebPolicy::Decision::signIn:
         if (self->wantsSignIn_) self->wantsSignIn_();
@@ -143,6 +144,11 @@ void WebController::decidePolicyForNavigationResponse(
   });
 }
 
+void WebController::openOutside(const std::string& url) {
+  // Beyond the limit the address is dropped: the page stays as it is.
+  if (browserOpens_.take()) platform_.workspace().openURL(url);
+}
+
 void WebController::webContentProcessDidTerminate() {
   webView_->reload();
 }
@@ -162,7 +168,7 @@ void WebController::carryOutNewWindow(const std::string& url) {
       webView_->load(platform::URLRequest{url});
       break;
     case WebPolicy::Decision::openInBrowser:
-      platform_.workspace().openURL(url);
+      openOutside(url);
       break;
     case WebPolicy::Decision::signIn:
       if (wantsSignIn_) wantsSignIn_();

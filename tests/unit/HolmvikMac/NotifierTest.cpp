@@ -106,6 +106,22 @@ TEST_F(NotifierTest, CloseRemovesEveryIdentifierOfThePageIDAndNothingElse) {
   EXPECT_EQ(center().removedPending, (std::vector<std::vector<std::string>>{both}));
 }
 
+// A page that shows notification after notification, each one closed by the
+// server: the notifier keeps only what is still on screen.
+TEST_F(NotifierTest, NotificationsTheServerClosedAreForgotten) {
+  for (int i = 0; i < 1000; ++i) {
+    const std::string id = "n" + std::to_string(i);
+    notifier->show(Shown{id, "t", "", "", false});
+    center().dismiss(delivered(id, {{"page", id}}));
+  }
+  notifier->show(Shown{"kept", "t", "", "", false});
+  EXPECT_EQ(notifier->pageIDs(), (std::map<std::string, std::string>{{"kept", "kept"}}));
+  // Closing what the server already closed asks nothing of it.
+  center().removedDelivered.clear();
+  notifier->close("n1");
+  EXPECT_TRUE(center().removedDelivered.empty());
+}
+
 TEST_F(NotifierTest, NotificationsArePresentedWhileTheAppIsInFront) {
   const auto options = center().present(delivered("n1"));
   ASSERT_EQ(options.count(), 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -200,6 +201,32 @@ TEST_F(WebControllerTest, NewWindowsNeverOpenASecondView) {
     EXPECT_EQ(signInRequests, c.signIn);
   }
   EXPECT_EQ(platform.webViews.size(), 1u);
+}
+
+// A page calling window.open in a loop must not open a browser tab per call.
+TEST_F(WebControllerTest, APageOpensTheDefaultBrowserAtMostThreeTimesInTenSeconds) {
+  for (int i = 0; i < 4; ++i) {
+    view().requestNewWindow(
+        NavigationAction{"https://example.org/" + std::to_string(i), std::nullopt, false});
+  }
+  const auto link = view().decideAction(NavigationAction{"https://example.org/link", true, false});
+  pump();
+  EXPECT_EQ(platform.workspace().openedURLs,
+            (std::vector<std::string>{"https://example.org/0", "https://example.org/1",
+                                      "https://example.org/2"}));
+  // The refused link is still not loaded in the workspace.
+  EXPECT_EQ(link.value(), NavigationActionPolicy::cancel);
+
+  platform.dispatcher().advance(std::chrono::milliseconds(9'999));
+  view().requestNewWindow(NavigationAction{"https://example.org/early", std::nullopt, false});
+  pump();
+  EXPECT_EQ(platform.workspace().openedURLs.size(), 3u);
+
+  platform.dispatcher().advance(std::chrono::milliseconds(1));
+  view().requestNewWindow(NavigationAction{"https://example.org/later", std::nullopt, false});
+  pump();
+  ASSERT_EQ(platform.workspace().openedURLs.size(), 4u);
+  EXPECT_EQ(platform.workspace().openedURLs.back(), "https://example.org/later");
 }
 
 TEST_F(WebControllerTest, DownloadsAreNamedIntoTheDownloadsFolderAndAnnounced) {

@@ -37,6 +37,9 @@ class Notifier : public platform::NotificationCenterDelegate,
                    platform::Completion<void(platform::PresentationOption options)> done) override;
   void didReceive(const platform::NotificationRequest& notification,
                   platform::Completion<void()> done) override;
+  // Forgets the notification's page id, so that the map keeps only what is on
+  // screen.
+  void didDismiss(const platform::NotificationRequest& notification) override;
 
  private:
   platform::NotificationCenter& center_;

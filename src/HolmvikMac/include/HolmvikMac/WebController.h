@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HolmvikMac/BrowserOpenLimit.h"
 #include "MacCore/AppBuild.h"
 #include "MacCore/Company.h"
 #include "MacCore/WebPolicy.h"
@@ -75,6 +76,8 @@ class WebController : public platform::WebViewDelegate,
   void startLoad();
   void loadOrigin();
   void carryOutNewWindow(const std::string& url);
+  // Hands the address to the default application, within the page's limit.
+  void openOutside(const std::string& url);
   void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
   void forgetDownload(const platform::Download* download);
 
@@ -85,6 +88,7 @@ class WebController : public platform::WebViewDelegate,
   std::function<void()> bringForward_;
   std::function<void()> wantsSignIn_;
   std::shared_ptr<platform::WebView> webView_;
+  BrowserOpenLimit browserOpens_;
   bool opened_ = false;
   // Every running download with the object that answers for it, by identity.
   std::map<const platform::Download*, std::shared_ptr<DownloadHandler>> downloads_;

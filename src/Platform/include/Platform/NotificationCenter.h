@@ -39,6 +39,9 @@ class NotificationCenterDelegate {
                            Completion<void(PresentationOption options)> done) = 0;
   // The user clicked a notification of this app.
   virtual void didReceive(const NotificationRequest& notification, Completion<void()> done) = 0;
+  // A notification of this app left the screen: the user dismissed or
+  // clicked it, it expired, or it was withdrawn.
+  virtual void didDismiss(const NotificationRequest& notification) = 0;
 };
 
 // The system notification centre. Main thread; completions run once on it.

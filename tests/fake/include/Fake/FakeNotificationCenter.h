@@ -41,6 +41,10 @@ class FakeNotificationCenter final : public platform::NotificationCenter {
 
   // The user clicks `notification`; nothing happens without a delegate.
   Done click(const platform::NotificationRequest& notification);
+  // The server closes `notification` (dismissed, expired or withdrawn).
+  void dismiss(const platform::NotificationRequest& notification) {
+    if (auto d = delegate()) d->didDismiss(notification);
+  }
   // A notification is about to be shown while the app is in front.
   Capture<platform::PresentationOption> present(const platform::NotificationRequest& notification);
 
