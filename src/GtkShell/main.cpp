@@ -11,6 +11,7 @@
 
 #include "GtkObjectRef.h"
 #include "GtkPlatform.h"
+#include "GtkRenderer.h"
 #include "HolmvikMac/AppDelegate.h"
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
@@ -97,6 +98,7 @@ void onShutdown(GApplication*, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  holmvik::gtk::chooseRenderer();
   App app;
   app.id = applicationId(holmvik::settings());
   // The window class and the desktop entry's StartupWMClass are the app id.
