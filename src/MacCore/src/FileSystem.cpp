@@ -1,6 +1,7 @@
 #include "MacCore/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,31 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
   return std::move(out).str();
 }
 
+std::optional<std::string> readOwnSmallFile(const std::filesystem::path& file,
+                                            std::size_t maxBytes) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_size < 0 || static_cast<std::size_t>(st.st_size) > maxBytes) {
+    return std::nullopt;
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    // The file may grow after the check.
+    if (out.size() > maxBytes) return std::nullopt;
+  }
+  return out;
+}
+
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
   std::error_code ec;
   const std::filesystem::path folder = file.parent_path();
@@ -101,6 +127,9 @@ std::filesystem::path configHome() {
 }
 std::filesystem::path dataHome() {
   return xdg("XDG_DATA_HOME", ".local/share");
+}
+std::filesystem::path stateHome() {
+  return xdg("XDG_STATE_HOME", ".local/state");
 }
 
 }  // namespace holmvik::fs

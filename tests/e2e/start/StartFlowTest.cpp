@@ -432,7 +432,7 @@ TEST_F(StartFlow, SignInThroughTheBrowserOpensTheWorkspace) {
   EXPECT_NE(log.find("sign-in page shown"), std::string::npos) << log;
   EXPECT_NE(log.find("callback com.holmvik.desktop://auth-done?code=<redacted>"), std::string::npos)
       << log;
-  EXPECT_NE(log.find("gio open exit 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("xdg-open exit 0"), std::string::npos) << log;
 
   // The next start goes straight to the workspace, still signed in.
   ASSERT_TRUE(quitApp());
