@@ -2,7 +2,6 @@
 
 #include "GtkCallbackRouter.h"
 #include "GtkWorkspace.h"
-#include "MacCore/Ascii.h"
 
 namespace holmvik::gtk {
 
@@ -83,12 +82,7 @@ bool GtkWebAuthenticationSession::start(
   pending_ = true;
   done_ = std::move(done);
 
-  const std::string callbackScheme = asciiLowercase(request_.callbackScheme);
-  receiver_ = router_.add([this, callbackScheme](const std::string& url) {
-    if (!pending_ || GtkCallbackRouter::schemeOf(url) != callbackScheme) return false;
-    finish(url);
-    return true;
-  });
+  receiver_ = router_.add(request_.callbackScheme, [this](const std::string& url) { finish(url); });
   showSheet();
   openBrowser();
   return true;
