@@ -33,9 +33,11 @@ Settings demoSettings() {
   // A launch from the menu or from the browser's callback has no variables:
   // the running local service published its port and CA in its state folder.
   demo::PublishedService published;
-  if (envPort.empty() || envCa.empty()) published = demo::readPublished(demo::defaultStateDir());
-  if (!envPort.empty()) {
-    if (const int p = parsePort(envPort)) s.port = p;
+  if (parsePort(envPort) == 0 || envCa.empty())
+    published = demo::readPublished(demo::defaultStateDir());
+  // A variable that names no port (empty, 0 for "any") leaves the published one.
+  if (const int p = parsePort(envPort)) {
+    s.port = p;
   } else if (published.port != 0) {
     s.port = published.port;
   }
