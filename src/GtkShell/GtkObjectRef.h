@@ -71,7 +71,6 @@ using GVariantPtr = std::unique_ptr<GVariant, GFreeWith<GVariant, g_variant_unre
 using GUriPtr = std::unique_ptr<GUri, GFreeWith<GUri, g_uri_unref>>;
 using GPtrArrayPtr = std::unique_ptr<GPtrArray, GFreeWith<GPtrArray, g_ptr_array_unref>>;
 using GStrv = std::unique_ptr<char*, GFreeWith<char*, g_strfreev>>;
-using GBytesPtr = std::unique_ptr<GBytes, GFreeWith<GBytes, g_bytes_unref>>;
 
 // A one-shot GAsyncReadyCallback around a C++ callable: pass asyncData(f) as
 // user data and asyncTrampoline as the callback. The callable is owned by the

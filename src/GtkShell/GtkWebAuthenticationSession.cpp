@@ -196,9 +196,8 @@ void GtkWebAuthenticationSession::openBrowser() {
 void GtkWebAuthenticationSession::copyLink() {
   if (!pending_ || !sheet_) return;
   GdkClipboard* clipboard = gtk_widget_get_clipboard(sheet_);
-  const GBytesPtr bytes(g_bytes_new(request_.url.data(), request_.url.size()));
-  copied_ = GRef<GdkContentProvider>(
-      gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", bytes.get()));
+  // A typed string: GTK offers it in every text format other programs ask for.
+  copied_.reset(gdk_content_provider_new_typed(G_TYPE_STRING, request_.url.c_str()));
   gdk_clipboard_set_content(clipboard, copied_.get());
   if (copiedNote_) gtk_widget_set_visible(copiedNote_, TRUE);
 }
@@ -211,7 +210,7 @@ void GtkWebAuthenticationSession::forgetCopiedLink() {
   if (clipboard && gdk_clipboard_get_content(clipboard) == copied_.get()) {
     gdk_clipboard_set_content(clipboard, nullptr);
   }
-  copied_ = GRef<GdkContentProvider>();
+  copied_.reset();
 }
 
 void GtkWebAuthenticationSession::finish(platform::WebAuthenticationResult result) {
