@@ -58,7 +58,8 @@ const Texts kArabic{"مرحبًا بك في Holmvik",
                     "شركتك لا تستخدم Holmvik بعد. تحقق من العنوان أو اسأل المسؤول.",
                     "هذا ليس عنوان بريد إلكتروني كاملًا.",
                     "تعذّر التحقق الآن. تحقق من الاتصال وحاول مرة أخرى.",
-                    "لا يمكن لصندوق بريد مشترك تسجيل الدخول. استخدم حساب العمل الخاص بك."};
+                    "لا يمكن لصندوق بريد مشترك تسجيل الدخول. استخدم حساب العمل الخاص بك.",
+                    "حساب Google هذا لا يتبع هذه الشركة. سجّل الدخول بحساب العمل."};
 
 AppOptions in(const std::string& language) {
   AppOptions options;
@@ -495,7 +496,9 @@ TEST_P(SignInThroughTheBrowser, OpensTheWorkspace) {
 INSTANTIATE_TEST_SUITE_P(Desktops, SignInThroughTheBrowser,
                          ::testing::Values(HandOver{"GenericXdgOpen", nullptr, "en", &kEnglish},
                                            HandOver{"GnomeXdgOpen", "GNOME", "de", &kGerman}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HandOver>& mode) {
+                           return std::string(mode.param.name);
+                         });
 
 // The real thing: Firefox ESR from Debian is the default browser. It loads the start
 // page from the local service, which approves the demo account at once, and hands the
