@@ -413,6 +413,10 @@ struct HandOver {
   const Texts* texts;
 };
 
+void PrintTo(const HandOver& mode, std::ostream* out) {
+  *out << mode.name;
+}
+
 class SignInThroughTheBrowser : public StartFlow, public ::testing::WithParamInterface<HandOver> {};
 
 // The whole sign-in through the stand-in default browser: a refusal from the service
