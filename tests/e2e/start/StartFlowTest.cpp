@@ -402,6 +402,20 @@ TEST_F(StartFlow, ClosingTheBrowserWaitCancelsWithoutAText) {
   EXPECT_TRUE(probe().state()["modal"].is_null());
 }
 
+// Started from the menu or by the browser's callback, the demo app has none of the
+// variables: it finds the port and CA that the service published in its default folder.
+TEST_F(StartFlow, DemoAppFindsItsServiceWithoutVariables) {
+  startService({"--state-dir", (home().state() / "holmvik-demo-service").string()});
+  AppOptions options = in("en");
+  options.extraEnv["HOLMVIK_DEMO_PORT"] = "";
+  options.extraEnv["HOLMVIK_DEMO_CA"] = "";
+  startApp(options);
+  expectEmailStep(kEnglish);
+  typeAddress("ada@acme.example");
+  ASSERT_TRUE(waitForTree([](const json& t) { return shows(t, "title", kEnglish.signInTitle); }))
+      << "the lookup should reach the service over TLS: " << describeLastTree();
+}
+
 // How the desktop hands the callback to the app: xdg-open in its generic mode runs
 // the entry's Exec line (a second launch that forwards the URL to the running app);
 // in GNOME mode it goes through GIO, which opens the D-Bus activatable entry with
