@@ -14,14 +14,20 @@ PORT="${HOLMVIK_DEMO_PORT:-8443}"
 STATE="${XDG_STATE_HOME:-$HOME/.local/state}/holmvik-demo-service"
 mkdir -p "$STATE"
 
+# Everything started here stops with the script, the app before its bus.
 cleanup() {
-  [ -n "${SERVICE_PID:-}" ] && kill "$SERVICE_PID" 2>/dev/null || true
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+  for pid in "${APP_PID:-}" "${BUS_PID:-}" "${SERVICE_PID:-}" "${XVFB_PID:-}"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 
-# The local service: lookup, sign-in and the demo workspace.
-"$BUILD/tools/holmvik-service/holmvik-service" --demo --port "$PORT" --state-dir "$STATE" \
+# The local service: lookup, sign-in and the demo workspace. Without --state-dir
+# it keeps its CA and port in the folder where the demo app looks for them, so
+# the app finds the service however it is started (menu, browser callback).
+"$BUILD/tools/holmvik-service/holmvik-service" --demo --port "$PORT" \
   >"$STATE/service.log" 2>&1 &
 SERVICE_PID=$!
 for _ in $(seq 1 100); do
@@ -29,8 +35,6 @@ for _ in $(seq 1 100); do
   kill -0 "$SERVICE_PID" 2>/dev/null || { cat "$STATE/service.log"; exit 1; }
   sleep 0.1
 done
-export HOLMVIK_DEMO_PORT="$PORT"
-export HOLMVIK_DEMO_CA="$STATE/ca.pem"
 echo "Local service: https://holmvik.localhost:$PORT (demo addresses: ada@acme.example, bo@globex.example)"
 
 # The desktop entry registers the callback URL scheme and the icon.
@@ -43,8 +47,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   XVFB_PID=$!
   for _ in $(seq 1 100); do [ -s "$STATE/xvfb.display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -1 "$STATE/xvfb.display")"
-  GSK_RENDERER=cairo GTK_A11Y=none dbus-run-session -- "$BUILD/src/GtkShell/holmvik-demo" \
-    >"$STATE/app.log" 2>&1 &
+  # A private session bus of our own, so that its daemon can be stopped by its
+  # pid (dbus-run-session leaves it running when it is killed itself).
+  BUS_INFO="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)"
+  BUS_PID="$(printf '%s\n' "$BUS_INFO" | sed -n 2p)"
+  export DBUS_SESSION_BUS_ADDRESS="$(printf '%s\n' "$BUS_INFO" | sed -n 1p)"
+  GSK_RENDERER=cairo GTK_A11Y=none "$BUILD/src/GtkShell/holmvik-demo" >"$STATE/app.log" 2>&1 &
   APP_PID=$!
   for _ in $(seq 1 300); do
     xdotool search --name '^Holmvik$' >/dev/null 2>&1 && break
@@ -52,8 +60,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   done
   sleep 2
   import -display "$DISPLAY" -window root "$SHOT"
-  kill "$APP_PID" 2>/dev/null || true
-  wait "$APP_PID" 2>/dev/null || true
   echo "Screenshot of the start screen: $SHOT"
   exit 0
 fi

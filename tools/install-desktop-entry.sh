@@ -45,10 +45,38 @@ APPS="$DATA/applications"
 ICONS="$DATA/icons/hicolor/scalable/apps"
 mkdir -p "$APPS" "$ICONS"
 
-# Exec quoting of desktop entries: the path goes in double quotes with ", `, $
-# and \ escaped; the entry file itself escapes every backslash once more.
-quoted="$(printf '%s' "$BINARY" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')"
-EXEC="\"$quoted\""
+# Exec lines: a plain path stays bare, because Debian's generic xdg-open splits
+# the line on blanks and keeps any quotes as part of the command. Only a path
+# with reserved characters is quoted: in double quotes with " ` $ \ escaped
+# for the desktop entry (whose value escapes each backslash once more), in
+# single quotes for the D-Bus service file, which dbus-daemon splits like a
+# shell. Generic xdg-open cannot start a path with blanks either way.
+# GIO checks the program before it expands %%, and no launcher takes a line
+# break, so paths with either are refused.
+entry_exec() {
+  local p="$1"
+  case "$p" in
+    *[[:space:]\"\'\\\>\<\~\|\&\;\$\*\?\#\(\)\`]*)
+      p="$(printf '%s' "$p" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')"
+      printf '"%s"' "$p" ;;
+    *) printf '%s' "$p" ;;
+  esac
+}
+service_exec() {
+  case "$1" in
+    *[[:space:]\"\'\\\>\<\~\|\&\;\$\*\?\#\(\)\`]*)
+      printf "'%s'" "$(printf '%s' "$1" | sed -e "s/'/'\\\\''/g")" ;;
+    *) printf '%s' "$1" ;;
+  esac
+}
+case "$BINARY" in
+  *%* | *$'\n'* | *$'\r'*)
+    echo "$0: no launcher can start this path; move the binary: $BINARY" >&2
+    exit 1 ;;
+  *[[:space:]]*) echo "$0: warning: generic xdg-open cannot start a path with blanks: $BINARY" >&2 ;;
+esac
+EXEC="$(entry_exec "$BINARY")"
+SERVICE_EXEC="$(service_exec "$BINARY")"
 # sed replacement texts need their own escaping of \ & and the delimiter.
 sed_escape() { printf '%s' "$1" | sed -e 's/[\\&|]/\\&/g'; }
 
@@ -63,6 +91,19 @@ sed -e "s|@NAME@|$(sed_escape "$NAME")|" \
     "$ROOT/resources/com.holmvik.desktop.desktop.in" > "$tmp"
 chmod 644 "$tmp"
 mv -f "$tmp" "$ENTRY"
+
+# D-Bus activation: launchers that support it (GIO, desktop shells) start the
+# app through the session bus and hand it URLs over D-Bus, so a callback URL
+# never shows on a command line.
+SERVICES="$DATA/dbus-1/services"
+mkdir -p "$SERVICES"
+SERVICE="$SERVICES/$APP_ID.service"
+tmp="$(mktemp "$SERVICES/.$APP_ID.XXXXXX")"
+sed -e "s|@EXEC@|$(sed_escape "$SERVICE_EXEC")|" \
+    -e "s|@APP_ID@|$(sed_escape "$APP_ID")|" \
+    "$ROOT/resources/com.holmvik.desktop.service.in" > "$tmp"
+chmod 644 "$tmp"
+mv -f "$tmp" "$SERVICE"
 trap - EXIT
 install -m 644 "$ROOT/resources/holmvik.svg" "$ICONS/$ICON.svg"
 
@@ -99,4 +140,4 @@ if command -v gtk-update-icon-cache >/dev/null 2>&1 && [ -f "$DATA/icons/hicolor
   gtk-update-icon-cache -q -t -f "$DATA/icons/hicolor" || true
 fi
 
-echo "Installed $ENTRY (handles $SCHEME:// URLs)"
+echo "Installed $ENTRY (handles $SCHEME:// URLs) and $SERVICE"

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "MacCore/Ascii.h"
 #include "MacCore/Url.h"
 
 namespace holmvik::gtk {
 
-GtkCallbackRouter::Id GtkCallbackRouter::add(Receiver receiver) {
+GtkCallbackRouter::Id GtkCallbackRouter::add(const std::string& scheme, Receiver receiver) {
   const Id id = next_++;
-  receivers_.push_back({id, std::move(receiver)});
+  receivers_.push_back({id, asciiLowercase(scheme), std::move(receiver)});
   return id;
 }
 
@@ -18,20 +19,21 @@ void GtkCallbackRouter::remove(Id id) {
 
 void GtkCallbackRouter::route(const std::vector<std::string>& urls) {
   for (const auto& url : urls) {
-    for (auto it = receivers_.rbegin(); it != receivers_.rend(); ++it) {
-      const Id id = it->id;
-      auto receiver = it->receiver;  // may remove itself while it runs
-      if (receiver(url)) {
-        remove(id);
-        break;
-      }
-    }
+    const std::string scheme = schemeOf(url);
+    if (scheme.empty()) continue;
+    const auto it = std::find_if(receivers_.rbegin(), receivers_.rend(),
+                                 [&scheme](const Entry& e) { return e.scheme == scheme; });
+    if (it == receivers_.rend()) continue;
+    // Taken out first: the receiver may add or remove receivers while it runs.
+    Receiver receiver = std::move(it->receiver);
+    receivers_.erase(std::next(it).base());
+    receiver(url);
   }
 }
 
 std::string GtkCallbackRouter::schemeOf(const std::string& url) {
   const auto parsed = Url::parse(url);
-  return parsed ? parsed->scheme() : std::string();
+  return parsed ? asciiLowercase(parsed->scheme()) : std::string();
 }
 
 }  // namespace holmvik::gtk

@@ -7,19 +7,23 @@
 namespace holmvik::gtk {
 
 // Hands URLs that reach the app from outside (a second launch with a URL, as
-// the desktop's scheme handler does) to the sign-in waiting for them. Main
-// thread only.
+// the desktop's scheme handler does, or a D-Bus "Open") to the sign-in waiting
+// for them. Main thread only.
+//
+// Whatever arrives from outside is untrusted: a URL reaches only a receiver
+// waiting for its scheme, and each receiver takes one URL at most. Anything else
+// (nobody waiting, another scheme, a second callback for the same attempt) is
+// dropped.
 class GtkCallbackRouter {
  public:
-  using Receiver = std::function<bool(const std::string& url)>;
+  using Receiver = std::function<void(const std::string& url)>;
   using Id = unsigned long;
 
-  // The newest receiver is asked first. A receiver answers true when it took
-  // the URL; it is then removed.
-  Id add(Receiver receiver);
+  // Waits for one URL on `scheme` (compared without case); the newest receiver
+  // is served first. It is removed before it runs.
+  Id add(const std::string& scheme, Receiver receiver);
   void remove(Id id);
 
-  // Each URL goes to at most one receiver; URLs nobody waits for are dropped.
   void route(const std::vector<std::string>& urls);
 
   // The URL's scheme, lower-cased; empty when it has none.
@@ -28,6 +32,7 @@ class GtkCallbackRouter {
  private:
   struct Entry {
     Id id;
+    std::string scheme;
     Receiver receiver;
   };
   Id next_ = 1;

@@ -2,7 +2,6 @@
 
 #include "GtkCallbackRouter.h"
 #include "GtkWorkspace.h"
-#include "MacCore/Ascii.h"
 
 namespace holmvik::gtk {
 
@@ -15,21 +14,31 @@ struct SheetTexts {
   const char* body;
   const char* reopen;
   const char* cancel;
+  const char* copy;
+  const char* copied;
 };
 
 constexpr SheetTexts kTexts[] = {
     {"en", "Continue in your browser",
      "Sign in on the page that opened in your web browser. You will come back here afterwards.",
-     "Open browser again", "Cancel"},
+     "Open browser again", "Cancel", "Copy sign-in link",
+     "Link copied. Paste it into the browser you want to sign in with. It works for this "
+     "sign-in only."},
     {"de", "Weiter im Browser",
      "Melden Sie sich auf der Seite an, die sich in Ihrem Webbrowser geöffnet hat. Danach geht es "
      "hier weiter.",
-     "Browser erneut öffnen", "Abbrechen"},
+     "Browser erneut öffnen", "Abbrechen", "Anmeldelink kopieren",
+     "Link kopiert. Fügen Sie ihn in den Browser ein, mit dem Sie sich anmelden möchten. Er gilt "
+     "nur für diese Anmeldung."},
     {"fr", "Continuez dans votre navigateur",
      "Connectez-vous sur la page ouverte dans votre navigateur web. Vous reviendrez ici ensuite.",
-     "Rouvrir le navigateur", "Annuler"},
+     "Rouvrir le navigateur", "Annuler", "Copier le lien de connexion",
+     "Lien copié. Collez-le dans le navigateur avec lequel vous voulez vous connecter. Il ne vaut "
+     "que pour cette connexion."},
     {"ar", "تابع في متصفحك", "سجّل الدخول في الصفحة التي فُتحت في متصفح الويب، ثم ستعود إلى هنا.",
-     "فتح المتصفح مرة أخرى", "إلغاء"},
+     "فتح المتصفح مرة أخرى", "إلغاء", "نسخ رابط تسجيل الدخول",
+     "تم نسخ الرابط. الصقه في المتصفح الذي تريد تسجيل الدخول به. يصلح لعملية تسجيل الدخول هذه "
+     "فقط."},
 };
 
 const SheetTexts& textsFor(const std::string& language) {
@@ -73,12 +82,7 @@ bool GtkWebAuthenticationSession::start(
   pending_ = true;
   done_ = std::move(done);
 
-  const std::string callbackScheme = asciiLowercase(request_.callbackScheme);
-  receiver_ = router_.add([this, callbackScheme](const std::string& url) {
-    if (!pending_ || GtkCallbackRouter::schemeOf(url) != callbackScheme) return false;
-    finish(url);
-    return true;
-  });
+  receiver_ = router_.add(request_.callbackScheme, [this](const std::string& url) { finish(url); });
   showSheet();
   openBrowser();
   return true;
@@ -122,9 +126,25 @@ void GtkWebAuthenticationSession::showSheet() {
   gtk_label_set_xalign(GTK_LABEL(body), 0.0f);
   gtk_box_append(GTK_BOX(box), body);
 
+  // Shown once the link was copied.
+  GtkWidget* copiedNote = gtk_label_new(texts.copied);
+  gtk_widget_set_name(copiedNote, "signin-sheet-copied");
+  gtk_label_set_wrap(GTK_LABEL(copiedNote), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(copiedNote), 40);
+  gtk_label_set_xalign(GTK_LABEL(copiedNote), 0.0f);
+  gtk_widget_add_css_class(copiedNote, "dim-label");
+  gtk_widget_set_visible(copiedNote, FALSE);
+  gtk_box_append(GTK_BOX(box), copiedNote);
+  copiedNote_ = copiedNote;
+
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   gtk_widget_set_margin_top(buttons, 8);
+  // For a user whose default browser is the wrong one or signed in to another
+  // account: the same start URL, to paste into another browser.
+  GtkWidget* copyButton = gtk_button_new_with_label(texts.copy);
+  gtk_widget_set_name(copyButton, "signin-sheet-copy");
+  gtk_box_append(GTK_BOX(buttons), copyButton);
   GtkWidget* cancelButton = gtk_button_new_with_label(texts.cancel);
   gtk_widget_set_name(cancelButton, "signin-sheet-cancel");
   GtkWidget* reopenButton = gtk_button_new_with_label(texts.reopen);
@@ -139,6 +159,8 @@ void GtkWebAuthenticationSession::showSheet() {
                    G_CALLBACK(&GtkWebAuthenticationSession::onCancelClicked), this);
   g_signal_connect(reopenButton, "clicked",
                    G_CALLBACK(&GtkWebAuthenticationSession::onReopenClicked), this);
+  g_signal_connect(copyButton, "clicked", G_CALLBACK(&GtkWebAuthenticationSession::onCopyClicked),
+                   this);
   g_signal_connect(sheet, "close-request",
                    G_CALLBACK(&GtkWebAuthenticationSession::onSheetCloseRequest), this);
 
@@ -171,11 +193,32 @@ void GtkWebAuthenticationSession::openBrowser() {
   });
 }
 
+void GtkWebAuthenticationSession::copyLink() {
+  if (!pending_ || !sheet_) return;
+  GdkClipboard* clipboard = gtk_widget_get_clipboard(sheet_);
+  // A typed string: GTK offers it in every text format other programs ask for.
+  copied_.reset(gdk_content_provider_new_typed(G_TYPE_STRING, request_.url.c_str()));
+  gdk_clipboard_set_content(clipboard, copied_.get());
+  if (copiedNote_) gtk_widget_set_visible(copiedNote_, TRUE);
+}
+
+void GtkWebAuthenticationSession::forgetCopiedLink() {
+  if (!copied_) return;
+  // The link is no use once the attempt is over; take it back unless the user
+  // copied something else since.
+  GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+  if (clipboard && gdk_clipboard_get_content(clipboard) == copied_.get()) {
+    gdk_clipboard_set_content(clipboard, nullptr);
+  }
+  copied_.reset();
+}
+
 void GtkWebAuthenticationSession::finish(platform::WebAuthenticationResult result) {
   if (!pending_) return;
   pending_ = false;
   router_.remove(receiver_);
   modals_.remove(modal_);
+  forgetCopiedLink();
   closeSheet();
   if (anchor_ && gtk_widget_get_visible(GTK_WIDGET(anchor_.get())))
     gtk_window_present(anchor_.get());
@@ -188,6 +231,7 @@ void GtkWebAuthenticationSession::closeSheet() {
   if (!sheet_) return;
   GtkWidget* sheet = sheet_;
   sheet_ = nullptr;
+  copiedNote_ = nullptr;
   // Its buttons go with it, and their handlers with them.
   g_signal_handlers_disconnect_by_data(sheet, this);
   gtk_window_destroy(GTK_WINDOW(sheet));
@@ -204,6 +248,10 @@ void GtkWebAuthenticationSession::onCancelClicked(GtkButton*, gpointer data) {
 
 void GtkWebAuthenticationSession::onReopenClicked(GtkButton*, gpointer data) {
   static_cast<GtkWebAuthenticationSession*>(data)->openBrowser();
+}
+
+void GtkWebAuthenticationSession::onCopyClicked(GtkButton*, gpointer data) {
+  static_cast<GtkWebAuthenticationSession*>(data)->copyLink();
 }
 
 }  // namespace holmvik::gtk

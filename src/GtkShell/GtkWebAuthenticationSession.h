@@ -15,7 +15,8 @@ namespace holmvik::gtk {
 
 // A sign-in in the user's default browser, as native apps do it on Linux: the
 // start page opens in the browser, a modal sheet over the main window says that
-// the sign-in goes on there (with "Cancel" and "Open browser again"), and the
+// the sign-in goes on there (with "Cancel", "Open browser again" and "Copy
+// sign-in link" for another browser), and the
 // service ends on the app's own URL scheme, which the desktop hands to the
 // running app (GApplication "open"). Only a URL on the request's callback
 // scheme is taken, and only once.
@@ -39,11 +40,14 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
  private:
   void showSheet();
   void openBrowser();
+  void copyLink();
+  void forgetCopiedLink();
   void finish(platform::WebAuthenticationResult result);
   void closeSheet();
   static gboolean onSheetCloseRequest(GtkWindow* window, gpointer data);
   static void onCancelClicked(GtkButton* button, gpointer data);
   static void onReopenClicked(GtkButton* button, gpointer data);
+  static void onCopyClicked(GtkButton* button, gpointer data);
 
   platform::WebAuthenticationRequest request_;
   GRef<GtkWindow> anchor_;
@@ -55,7 +59,9 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   bool started_ = false;
   bool pending_ = false;
   platform::Completion<void(platform::WebAuthenticationResult)> done_;
-  GtkWidget* sheet_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkWidget* sheet_ = nullptr;       // owned by GTK's toplevel list until destroyed
+  GtkWidget* copiedNote_ = nullptr;  // inside sheet_
+  GRef<GdkContentProvider> copied_;  // what "Copy sign-in link" put on the clipboard
   GtkCallbackRouter::Id receiver_ = 0;
   GtkModalRegistry::Id modal_ = 0;
   Liveness liveness_;

@@ -42,10 +42,11 @@ std::optional<Listed> companyOf(const LookupService& lookup, const std::string& 
 
 }  // namespace
 
-void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme) {
+void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme, bool autoApprove) {
   LookupService& lookup = service.lookup();
   SignInRoutes::Options options;
   options.callbackScheme = callbackScheme;
+  if (autoApprove) options.autoApproveEmail = kDemoAccount;
   options.accountBelongs = [&lookup](const std::string& host, const std::string& email) {
     const auto company = companyOf(lookup, email);
     return company && company->host == host;

@@ -203,7 +203,7 @@ bool SignInRoutes::handle(const httplib::Request& req, httplib::Response& res) {
   return false;
 }
 
-void SignInRoutes::startPage(const httplib::Request& req, httplib::Response& res) const {
+void SignInRoutes::startPage(const httplib::Request& req, httplib::Response& res) {
   const std::string challenge = req.get_param_value("code_challenge");
   const std::string deviceID = req.get_param_value("device_id");
   const bool valid = req.get_param_value("client") == "desktop" &&
@@ -215,6 +215,9 @@ void SignInRoutes::startPage(const httplib::Request& req, httplib::Response& res
                "<h1>This sign-in link is not valid</h1>\n"
                "<p class=\"note\">Start the sign-in again from the Holmvik app.</p>");
     return;
+  }
+  if (!options_.autoApproveEmail.empty()) {
+    return approve(requestHost(req), challenge, deviceID, options_.autoApproveEmail, res);
   }
   std::string deviceNote;
   if (const std::string device = req.get_param_value("device_name"); !device.empty()) {
@@ -244,27 +247,37 @@ void SignInRoutes::startPage(const httplib::Request& req, httplib::Response& res
                  "</form>");
 }
 
-void SignInRoutes::redirectToApp(httplib::Response& res, const std::string& item,
-                                 const std::string& value) const {
+void SignInRoutes::handOver(httplib::Response& res, const std::string& item,
+                            const std::string& value) const {
   // Codes and reasons are base64url or plain words: nothing to escape in the query.
-  res.status = 302;
-  res.set_header("Cache-Control", "no-store");
-  res.set_header("Location", options_.callbackScheme + "://auth-done?" + item + "=" + value);
+  // A redirect straight to the app's scheme would leave the form in the tab; this
+  // page moves on to the app and says what is left to do.
+  const std::string callback = options_.callbackScheme + "://auth-done?" + item + "=" + value;
+  const bool signedIn = item == "code";
+  answerPage(res, 200, signedIn ? "Signed in" : "Back to Holmvik",
+             "<meta http-equiv=\"refresh\" content=\"0;url=" + htmlEscape(callback) + "\">\n" +
+                 (signedIn ? "<h1 id=\"done\">You are signed in</h1>\n"
+                           : "<h1 id=\"done\">Back to the Holmvik app</h1>\n") +
+                 "<p class=\"note\">Your browser hands the sign-in over to the Holmvik app. "
+                 "You can close this tab.</p>\n"
+                 "<p class=\"note\">Nothing happened? <a id=\"callback\" href=\"" +
+                 htmlEscape(callback) + "\">Open the Holmvik app</a>.</p>");
+  res.set_header("Referrer-Policy", "no-referrer");
 }
 
 void SignInRoutes::submitForm(const httplib::Request& req, httplib::Response& res) {
   httplib::Params form;
   httplib::detail::parse_query_text(req.body, form);
   const std::string action = formParam(form, "action");
-  if (action == "cancel") return redirectToApp(res, "error", "cancelled");
-  if (action == "shared_mailbox") return redirectToApp(res, "error", "shared_mailbox");
+  if (action == "cancel") return handOver(res, "error", "cancelled");
+  if (action == "shared_mailbox") return handOver(res, "error", "shared_mailbox");
 
   const std::string challenge = formParam(form, "code_challenge");
   const std::string deviceID = formParam(form, "device_id");
   std::string email = formParam(form, "email");
   if (action != "signin" || challenge.size() != 43 || !isBase64url(challenge) || deviceID.empty() ||
       deviceID.size() > 100) {
-    return redirectToApp(res, "error", "failed");
+    return handOver(res, "error", "failed");
   }
   const auto at = email.find('@');
   if (email.size() > 254 || at == std::string::npos || at == 0 || at + 1 == email.size()) {
@@ -274,9 +287,13 @@ void SignInRoutes::submitForm(const httplib::Request& req, httplib::Response& re
                "<p class=\"note\">Go back and try again.</p>");
     return;
   }
-  const std::string host = requestHost(req);
+  approve(requestHost(req), challenge, deviceID, std::move(email), res);
+}
+
+void SignInRoutes::approve(const std::string& host, const std::string& challenge,
+                           const std::string& deviceID, std::string email, httplib::Response& res) {
   if (options_.accountBelongs && !options_.accountBelongs(host, email)) {
-    return redirectToApp(res, "error", "wrong_account");
+    return handOver(res, "error", "wrong_account");
   }
 
   const std::string code = randomToken();
@@ -295,7 +312,7 @@ void SignInRoutes::submitForm(const httplib::Request& req, httplib::Response& re
     codes_[code] =
         PendingCode{challenge, deviceID, host, std::move(email), now + options_.codeLifetime};
   }
-  redirectToApp(res, "code", code);
+  handOver(res, "code", code);
 }
 
 void SignInRoutes::redeem(const httplib::Request& req, httplib::Response& res) {

@@ -19,9 +19,12 @@ namespace holmvik::sim {
 //
 //   GET  /api/mobile/v1/auth/start?client=desktop&code_challenge=..&code_challenge_method=S256
 //        &device_id=..[&device_name=..]
-//        -> an HTML form: e-mail field, buttons "Sign in", "Use a shared mailbox", "Cancel".
+//        -> an HTML form: e-mail field, buttons "Sign in", "Use a shared mailbox", "Cancel";
+//           with auto-approve, at once the hand-over page below for the demo account.
 //   POST /api/mobile/v1/auth/start (the form)
-//        -> 302 <callbackScheme>://auth-done?code=<one-time code>, or ?error=<reason>.
+//        -> a hand-over page that sends the browser on to
+//           <callbackScheme>://auth-done?code=<one-time code>, or ?error=<reason>, and tells
+//           the user that the tab can be closed.
 //   POST /api/mobile/v1/auth/desktop-session  {"code","code_verifier","device_id"}
 //        -> 200 with Set-Cookie holmvik_session=...; Path=/; Max-Age=2592000; Secure; HttpOnly;
 //           SameSite=Lax (host-only; kept for 30 days, so that it outlives the app's run)
@@ -38,6 +41,9 @@ class SignInRoutes {
     std::chrono::seconds codeLifetime{120};  // how long a code may be redeemed
     std::function<bool(const std::string& host, const std::string& email)> accountBelongs;
     std::size_t maxPendingCodes = 1000;  // older codes are dropped past this
+    // Not empty: every valid start signs this account in without showing the form
+    // (for tests). The account check above still applies.
+    std::string autoApproveEmail;
   };
 
   explicit SignInRoutes(Options options);
@@ -65,11 +71,12 @@ class SignInRoutes {
     std::string email;
   };
 
-  void startPage(const httplib::Request& req, httplib::Response& res) const;
+  void startPage(const httplib::Request& req, httplib::Response& res);
   void submitForm(const httplib::Request& req, httplib::Response& res);
   void redeem(const httplib::Request& req, httplib::Response& res);
-  void redirectToApp(httplib::Response& res, const std::string& item,
-                     const std::string& value) const;
+  void approve(const std::string& host, const std::string& challenge, const std::string& deviceID,
+               std::string email, httplib::Response& res);
+  void handOver(httplib::Response& res, const std::string& item, const std::string& value) const;
 
   Options options_;
   mutable std::mutex mutex_;

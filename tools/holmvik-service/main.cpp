@@ -1,9 +1,13 @@
 // holmvik-service: the Holmvik service on loopback for demos and tests.
 //
-//   holmvik-service [--port N] [--state-dir DIR] [--demo] [--lookup-table FILE]
+//   holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve]
+//                   [--lookup-table FILE]
 //
 // Prints "ready <port> <path of ca.pem>" once it accepts connections and runs
-// until SIGINT or SIGTERM.
+// until SIGINT or SIGTERM. With --demo the state folder defaults to the one the
+// demo app looks in, and the port is published there next to ca.pem while the
+// service runs. --auto-approve signs every attempt in as the demo account
+// without showing the form (for tests).
 
 #include <signal.h>
 #include <stdlib.h>
@@ -14,8 +18,10 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <system_error>
 
 #include "DemoSites.h"
+#include "MacCore/DemoService.h"
 #include "MacCore/FileSystem.h"
 #include "MacCore/Settings.h"
 #include "ServiceSimulator.h"
@@ -23,7 +29,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] "
+  std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve] "
                "[--lookup-table FILE]\n";
   return 2;
 }
@@ -43,6 +49,7 @@ int main(int argc, char** argv) {
   options.serviceDomain = holmvik::settings().serviceDomain;
   options.port = 8443;
   bool demo = false;
+  bool autoApprove = false;
   std::string tableFile;
 
   for (int i = 1; i < argc; ++i) {
@@ -56,6 +63,8 @@ int main(int argc, char** argv) {
       tableFile = argv[++i];
     } else if (arg == "--demo") {
       demo = true;
+    } else if (arg == "--auto-approve") {
+      autoApprove = true;
     } else {
       return usage();
     }
@@ -69,6 +78,14 @@ int main(int argc, char** argv) {
                 << " is not a JSON object of {\"name\", \"host\"} entries\n";
       return 2;
     }
+  }
+  if (options.stateDir.empty() && demo) {
+    options.stateDir = holmvik::demo::defaultStateDir();
+    std::error_code ec;
+    std::filesystem::create_directories(options.stateDir, ec);
+    // The demo app trusts the CA in here only when no one else can write the folder.
+    std::filesystem::permissions(options.stateDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
   }
   if (options.stateDir.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "holmvik-service-XXXXXX");
@@ -90,16 +107,20 @@ int main(int argc, char** argv) {
   holmvik::sim::ServiceSimulator service(options);
   if (demo) service.lookup().addDemoTable(options.serviceDomain);
   // Sign-in and workspace pages on every company host, for whichever table is loaded.
-  holmvik::sim::addDemoSites(service, holmvik::settings().callbackScheme);
+  holmvik::sim::addDemoSites(service, holmvik::settings().callbackScheme, autoApprove);
   if (!table.is_null()) service.lookup().addTable(table);
   if (!service.start()) {
     std::cerr << "holmvik-service: cannot listen on 127.0.0.1:" << options.port << "\n";
     return 1;
   }
+  if (demo && !holmvik::demo::publishPort(options.stateDir, service.port())) {
+    std::cerr << "holmvik-service: cannot write the port into " << options.stateDir << "\n";
+  }
   std::cout << "ready " << service.port() << " " << service.ca().caCert.string() << std::endl;
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  if (demo) holmvik::demo::withdrawPort(options.stateDir);
   service.stop();
   return 0;
 }

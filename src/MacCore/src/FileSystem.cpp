@@ -142,6 +142,31 @@ std::optional<std::string> readStoredFile(const std::filesystem::path& file, std
   return out;
 }
 
+std::optional<std::string> readOwnSmallFile(const std::filesystem::path& file,
+                                            std::size_t maxBytes) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_size < 0 || static_cast<std::size_t>(st.st_size) > maxBytes) {
+    return std::nullopt;
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    // The file may grow after the check.
+    if (out.size() > maxBytes) return std::nullopt;
+  }
+  return out;
+}
+
 bool createFolders(const std::filesystem::path& folder) {
   if (folder.empty()) return false;
   struct stat st {};

@@ -77,7 +77,8 @@ void Desktop::installAppEntry(const std::string& appBinary,
       if (list.find(handler + "=") != std::string::npos) return;
     }
   }
-  writeEntry("holmvik-e2e-app.desktop", "Holmvik", "\"" + appBinary + "\" %u", {handler});
+  // A bare path, as the installer writes it: generic xdg-open keeps quotes.
+  writeEntry("holmvik-e2e-app.desktop", "Holmvik", appBinary + " %u", {handler});
   setDefault(handler, "holmvik-e2e-app.desktop");
 }
 

@@ -23,7 +23,7 @@ class Desktop {
   void writeEntry(const std::string& desktopId, const std::string& name, const std::string& exec,
                   const std::vector<std::string>& mimeTypes) const;
 
-  // The app's desktop entry, so that `gio open <scheme>://...` starts (and so
+  // The app's desktop entry, so that `xdg-open <scheme>://...` starts (and so
   // forwards to) the app: the project's installer when it works, else one written here.
   void installAppEntry(const std::string& appBinary, const std::filesystem::path& log) const;
 

@@ -46,11 +46,11 @@ void E2eTest::TearDown() {
   session_.reset();
 }
 
-LocalService& E2eTest::startService() {
+LocalService& E2eTest::startService(const std::vector<std::string>& extraArgs) {
   service_.reset();
   service_ = std::make_unique<LocalService>(session_->home().environment(),
                                             session_->home().root() / "service",
-                                            artefacts_ / "service.log", servicePort_);
+                                            artefacts_ / "service.log", servicePort_, extraArgs);
   servicePort_ = service_->port();
   serviceCa_ = service_->ca();
   // The stand-in browser reads the CA from its plan.

@@ -37,8 +37,9 @@ class E2eTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the local service (again on its previous port when it ran before).
-  LocalService& startService();
+  // Starts the local service (again on its previous port when it ran before), with
+  // extra options such as "--auto-approve".
+  LocalService& startService(const std::vector<std::string>& extraArgs = {});
   void stopService();
 
   // Starts the app and connects its probe; fails the test when the probe does not
@@ -52,6 +53,7 @@ class E2eTest : public ::testing::Test {
 
   Probe& probe() { return *probe_; }
   Desktop& desktop() { return session_->desktop(); }
+  const std::filesystem::path& serviceCa() const { return serviceCa_; }
   FakeNotifications& notifications() { return *notifications_; }
   TestHome& home() { return session_->home(); }
   // The running service; its port stays known after it stopped.

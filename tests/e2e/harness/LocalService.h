@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Process.h"
 
@@ -11,9 +12,11 @@ namespace holmvik::e2e {
 // HTTPS on 127.0.0.1, with a throwaway CA made at its start.
 class LocalService {
  public:
-  // port 0: any free port. Throws when the service does not report "ready".
+  // port 0: any free port. `extraArgs` go to the command line (e.g. "--auto-approve").
+  // Throws when the service does not report "ready".
   LocalService(const Environment& env, const std::filesystem::path& stateDir,
-               const std::filesystem::path& log, int port = 0);
+               const std::filesystem::path& log, int port = 0,
+               const std::vector<std::string>& extraArgs = {});
   LocalService(const LocalService&) = delete;
   LocalService& operator=(const LocalService&) = delete;
 

@@ -4,8 +4,10 @@
 //
 // For the service's desktop sign-in page it does what a person would: it loads the
 // page, fills in the form as the plan says (action=signin|shared_mailbox|cancel|none,
-// email=...) and submits it, then hands the app's callback URL to the desktop with
-// `gio open`, which starts the app's desktop entry. Any other URL is only noted.
+// email=...) and submits it (a page in auto-approve mode needs no form), follows the
+// hand-over page to the app's callback URL and, as Chromium and most browsers on
+// Linux do, hands that URL to `xdg-open`, which starts the app's desktop entry in
+// whichever mode the session's XDG_CURRENT_DESKTOP selects. Any other URL is only noted.
 // Only loopback hosts are contacted, with certificate checks on against the local
 // service's throwaway CA. Codes and challenges never reach the log.
 
@@ -140,12 +142,12 @@ int desktopOpen(const std::string& url) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string gio = "gio", open = "open", target = url;
-  char* argv[] = {gio.data(), open.data(), target.data(), nullptr};
+  std::string opener = "xdg-open", target = url;
+  char* argv[] = {opener.data(), target.data(), nullptr};
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    execvpe("gio", argv, envp.data());
+    execvpe("xdg-open", argv, envp.data());
     _exit(127);
   }
   int status = 0;
@@ -200,36 +202,52 @@ int main(int argc, char** argv) {
     note("sign-in page not shown (status " + std::to_string(page ? page->status : 0) + ")");
     return 1;
   }
-  note("sign-in page shown");
-  const std::string action = plan["action"];
-  if (action == "none" || action.empty()) return 0;
-
-  std::string form = "action=" + action;
-  const auto add = [&form](const std::string& name, const std::string& value) {
-    char* name64 = curl_easy_escape(nullptr, name.c_str(), static_cast<int>(name.size()));
-    char* value64 = curl_easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
-    std::unique_ptr<char, CurlFree> n(name64), v(value64);
-    form += std::string("&") + name64 + "=" + value64;
+  // The callback URL that a hand-over page sends the browser on to.
+  const auto callbackOf = [](const std::string& body) -> std::string {
+    static const std::regex link(R"RE(<a id="callback" href="([^"]*)">)RE");
+    std::smatch m;
+    return std::regex_search(body, m, link) ? htmlUnescape(m[1]) : std::string();
   };
-  add("email", plan["email"]);
-  static const std::regex hidden(R"RE(<input type="hidden" name="([^"]+)" value="([^"]*)">)RE");
-  for (auto it = std::sregex_iterator(page->body.begin(), page->body.end(), hidden);
-       it != std::sregex_iterator(); ++it) {
-    add(htmlUnescape((*it)[1]), htmlUnescape((*it)[2]));
-  }
+  std::string callback = callbackOf(page->body);
+  if (callback.empty()) {
+    note("sign-in page shown");
+    const std::string action = plan["action"];
+    if (action == "none" || action.empty()) return 0;
 
-  const std::string origin =
-      "https://" + host +
-      (part(parsed.get(), CURLUPART_PORT).empty() ? "" : ":" + part(parsed.get(), CURLUPART_PORT));
-  const auto answer = fetch(origin + path, ca, &form);
-  if (!answer || answer->status != 302 || answer->location.empty()) {
-    note("form answered without a redirect (status " + std::to_string(answer ? answer->status : 0) +
-         ")");
-    return 1;
+    std::string form = "action=" + action;
+    const auto add = [&form](const std::string& name, const std::string& value) {
+      char* name64 = curl_easy_escape(nullptr, name.c_str(), static_cast<int>(name.size()));
+      char* value64 = curl_easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
+      std::unique_ptr<char, CurlFree> n(name64), v(value64);
+      form += std::string("&") + name64 + "=" + value64;
+    };
+    add("email", plan["email"]);
+    static const std::regex hidden(R"RE(<input type="hidden" name="([^"]+)" value="([^"]*)">)RE");
+    for (auto it = std::sregex_iterator(page->body.begin(), page->body.end(), hidden);
+         it != std::sregex_iterator(); ++it) {
+      add(htmlUnescape((*it)[1]), htmlUnescape((*it)[2]));
+    }
+
+    const std::string origin =
+        "https://" + host +
+        (part(parsed.get(), CURLUPART_PORT).empty() ? ""
+                                                    : ":" + part(parsed.get(), CURLUPART_PORT));
+    const auto answer = fetch(origin + path, ca, &form);
+    callback = answer && answer->status == 200 ? callbackOf(answer->body) : std::string();
+    if (callback.empty()) {
+      note("form answered without a hand-over page (status " +
+           std::to_string(answer ? answer->status : 0) + ")");
+      return 1;
+    }
+    if (answer->body.find("You can close this tab") != std::string::npos) {
+      note("hand-over page says the tab can be closed");
+    }
+  } else {
+    note("signed in without a form");
   }
-  note("callback " + redacted(answer->location));
-  const int rc = desktopOpen(answer->location);
-  note("gio open exit " + std::to_string(rc));
+  note("callback " + redacted(callback));
+  const int rc = desktopOpen(callback);
+  note("xdg-open exit " + std::to_string(rc));
   curl_global_cleanup();
   return rc == 0 ? 0 : 1;
 }

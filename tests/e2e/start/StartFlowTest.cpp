@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "E2eTest.h"
+#include "Firefox.h"
 
 namespace holmvik::e2e {
 namespace {
@@ -17,7 +18,7 @@ using nlohmann::json;
 
 struct Texts {
   std::string emailTitle, next, checking, signInTitle, signInButton, otherEmail, notSetUp,
-      malformed, unreachable, refusedSharedMailbox;
+      malformed, unreachable, refusedSharedMailbox, refusedWrongAccount;
 };
 
 const Texts kEnglish{"Welcome to Holmvik",
@@ -30,7 +31,23 @@ const Texts kEnglish{"Welcome to Holmvik",
                      "administrator.",
                      "That is not a full e-mail address.",
                      "Could not check right now. Check the connection and try again.",
-                     "A shared mailbox cannot sign in. Use your own work account."};
+                     "A shared mailbox cannot sign in. Use your own work account.",
+                     "That Google account is not one of this company. Sign in with your work "
+                     "account."};
+
+// Only what the sign-in through the browser reads.
+const Texts kGerman{"Willkommen bei Holmvik",
+                    "Weiter",
+                    "Wird geprüft…",
+                    "Bei Acme Demo anmelden",
+                    "Mit Google anmelden",
+                    "Andere E-Mail verwenden",
+                    {},
+                    {},
+                    {},
+                    {},
+                    "Dieses Google-Konto gehört nicht zu dieser Firma. Melden Sie sich mit Ihrem "
+                    "Arbeitskonto an."};
 
 const Texts kArabic{"مرحبًا بك في Holmvik",
                     "متابعة",
@@ -41,7 +58,8 @@ const Texts kArabic{"مرحبًا بك في Holmvik",
                     "شركتك لا تستخدم Holmvik بعد. تحقق من العنوان أو اسأل المسؤول.",
                     "هذا ليس عنوان بريد إلكتروني كاملًا.",
                     "تعذّر التحقق الآن. تحقق من الاتصال وحاول مرة أخرى.",
-                    "لا يمكن لصندوق بريد مشترك تسجيل الدخول. استخدم حساب العمل الخاص بك."};
+                    "لا يمكن لصندوق بريد مشترك تسجيل الدخول. استخدم حساب العمل الخاص بك.",
+                    "حساب Google هذا لا يتبع هذه الشركة. سجّل الدخول بحساب العمل."};
 
 AppOptions in(const std::string& language) {
   AppOptions options;
@@ -384,28 +402,64 @@ TEST_F(StartFlow, ClosingTheBrowserWaitCancelsWithoutAText) {
   EXPECT_TRUE(probe().state()["modal"].is_null());
 }
 
-// The whole sign-in through the stand-in default browser: a refusal first, then the
-// workspace with the session cookie, which the page's script cannot read.
-TEST_F(StartFlow, SignInThroughTheBrowserOpensTheWorkspace) {
-  startService();
-  startApp(in("en"));
+// Started from the menu or by the browser's callback, the demo app has none of the
+// variables: it finds the port and CA that the service published in its default folder.
+TEST_F(StartFlow, DemoAppFindsItsServiceWithoutVariables) {
+  startService({"--state-dir", (home().state() / "holmvik-demo-service").string()});
+  AppOptions options = in("en");
+  options.extraEnv["HOLMVIK_DEMO_PORT"] = "";
+  options.extraEnv["HOLMVIK_DEMO_CA"] = "";
+  startApp(options);
   expectEmailStep(kEnglish);
   typeAddress("ada@acme.example");
   ASSERT_TRUE(waitForTree([](const json& t) { return shows(t, "title", kEnglish.signInTitle); }))
+      << "the lookup should reach the service over TLS: " << describeLastTree();
+}
+
+// How the desktop hands the callback to the app: xdg-open in its generic mode runs
+// the entry's Exec line (a second launch that forwards the URL to the running app);
+// in GNOME mode it goes through GIO, which opens the D-Bus activatable entry with
+// a D-Bus "Open" call.
+struct HandOver {
+  const char* name;
+  const char* currentDesktop;  // XDG_CURRENT_DESKTOP; none for the generic mode
+  const char* language;
+  const Texts* texts;
+};
+
+void PrintTo(const HandOver& mode, std::ostream* out) {
+  *out << mode.name;
+}
+
+class SignInThroughTheBrowser : public StartFlow, public ::testing::WithParamInterface<HandOver> {};
+
+// The whole sign-in through the stand-in default browser: a refusal from the service
+// first, then the workspace with the session cookie, which the page's script cannot read.
+TEST_P(SignInThroughTheBrowser, OpensTheWorkspace) {
+  const HandOver& mode = GetParam();
+  const Texts& texts = *mode.texts;
+  AppOptions options = in(mode.language);
+  if (mode.currentDesktop) options.extraEnv["XDG_CURRENT_DESKTOP"] = mode.currentDesktop;
+  startService();
+  startApp(options);
+  expectEmailStep(texts);
+  typeAddress("ada@acme.example");
+  ASSERT_TRUE(waitForTree([&](const json& t) { return shows(t, "title", texts.signInTitle); }))
       << describeLastTree();
 
-  setBrowserPlan({"shared_mailbox", "ada@acme.example"});
+  // Signed in to the browser with an account of another company.
+  setBrowserPlan({"signin", "bo@globex.example"});
   ASSERT_TRUE(clickWidget("signin"));
-  ASSERT_TRUE(waitForTree([](const json& t) {
-    return shows(t, "error", kEnglish.refusedSharedMailbox) &&
+  ASSERT_TRUE(waitForTree([&](const json& t) {
+    return shows(t, "error", texts.refusedWrongAccount) && shows(t, "signin", texts.signInButton) &&
            ui::node(t, "signin")->value("sensitive", false);
   })) << describeLastTree()
       << "\nbrowser: " << browserLog();
-  EXPECT_TRUE(shows(lastTree(), "title", kEnglish.signInTitle)) << "the step should stay";
-  screenshot("en-7-refused");
+  EXPECT_TRUE(shows(lastTree(), "title", texts.signInTitle)) << "the step should stay";
+  screenshot(std::string(mode.language) + "-7-refused");
 
   setBrowserPlan({"signin", "ada@acme.example"});
-  ASSERT_TRUE(clickWidget("signin"));
+  ASSERT_TRUE(clickWidget("signin")) << "the button should work again";
   json state;
   ASSERT_TRUE(waitFor(
       [&] {
@@ -419,7 +473,7 @@ TEST_F(StartFlow, SignInThroughTheBrowserOpensTheWorkspace) {
   EXPECT_EQ(probe().eval("document.getElementById('company').textContent"), "Acme Demo");
   EXPECT_EQ(probe().eval("document.cookie.includes('holmvik_session')"), false)
       << "the session cookie must be HttpOnly";
-  screenshot("en-8-workspace");
+  screenshot(std::string(mode.language) + "-8-workspace");
 
   const std::string log = browserLog();
   // The start page got the five items in their order, the device name last.
@@ -430,19 +484,79 @@ TEST_F(StartFlow, SignInThroughTheBrowserOpensTheWorkspace) {
       "(&device_name=[^&\\s]+)?\n");
   EXPECT_TRUE(std::regex_search(log, start)) << log;
   EXPECT_NE(log.find("sign-in page shown"), std::string::npos) << log;
+  EXPECT_NE(log.find("callback com.holmvik.desktop://auth-done?error=wrong_account"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("callback com.holmvik.desktop://auth-done?code=<redacted>"), std::string::npos)
       << log;
-  EXPECT_NE(log.find("gio open exit 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("hand-over page says the tab can be closed"), std::string::npos) << log;
+  // Both hand-overs (the refusal and the code) went through xdg-open without an error.
+  const auto count = [&log](const std::string& text) {
+    std::size_t n = 0;
+    for (auto pos = log.find(text); pos != std::string::npos; pos = log.find(text, pos + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("xdg-open exit 0\n"), 2u) << log;
+  EXPECT_EQ(count("xdg-open exit "), 2u) << log;
 
   // The next start goes straight to the workspace, still signed in.
   ASSERT_TRUE(quitApp());
-  startApp(in("en"));
+  startApp(options);
   ASSERT_TRUE(waitFor([&] {
     return probe().state().value("screen", "") == "web" &&
            probe().eval("document.getElementById('account')?.textContent ?? null") ==
                "Signed in as ada@acme.example";
   })) << probe().state().dump();
   EXPECT_EQ(windowTitle(probe().tree()), "Acme Demo");
+  expectNoSecretsInLogs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SignInThroughTheBrowser,
+                         ::testing::Values(HandOver{"GenericXdgOpen", nullptr, "en", &kEnglish},
+                                           HandOver{"GnomeXdgOpen", "GNOME", "de", &kGerman}),
+                         [](const ::testing::TestParamInfo<HandOver>& mode) {
+                           return std::string(mode.param.name);
+                         });
+
+// The real thing: Firefox ESR from Debian is the default browser. It loads the start
+// page from the local service, which approves the demo account at once, and hands the
+// callback to the desktop by itself; the app ends signed in.
+class RealBrowser : public StartFlow {
+ protected:
+  void TearDown() override {
+    firefox.reset();
+    StartFlow::TearDown();
+  }
+  std::unique_ptr<Firefox> firefox;
+};
+
+TEST_F(RealBrowser, FirefoxSignsInAndHandsTheCallbackToTheApp) {
+  if (Firefox::executable().empty()) {
+    GTEST_SKIP() << "firefox-esr is not installed (scripts/install-deps.sh installs it)";
+  }
+  startService({"--auto-approve"});
+  firefox = std::make_unique<Firefox>(desktop(), home().root(), serviceCa(), artefacts());
+  startApp(in("en"));
+  expectEmailStep(kEnglish);
+  typeAddress("ada@acme.example");
+  ASSERT_TRUE(waitForTree([](const json& t) { return shows(t, "title", kEnglish.signInTitle); }))
+      << describeLastTree();
+
+  ASSERT_TRUE(clickWidget("signin"));
+  json state;
+  // A browser's first start takes a while on a loaded machine.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        state = probe().state();
+        return state.value("screen", "") == "web" &&
+               probe().eval("document.getElementById('account')?.textContent ?? null") ==
+                   "Signed in as ada@acme.example";
+      },
+      120s))
+      << state.dump() << "\nsee " << (artefacts() / "firefox.log");
+  EXPECT_TRUE(firefox->started()) << "the app did not start the default browser";
+  EXPECT_EQ(windowTitle(probe().tree()), "Acme Demo");
+  screenshot("firefox-workspace");
   expectNoSecretsInLogs();
 }
 

@@ -19,6 +19,12 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 // while being read included, is none: unreadable, which callers count as absent.
 std::optional<std::string> readStoredFile(const std::filesystem::path& file, std::size_t maxBytes);
 
+// Reads a file that another process of the same user wrote: only a regular
+// file of this user, at most `maxBytes` long, opened without following a
+// symbolic link in its last component. None otherwise.
+std::optional<std::string> readOwnSmallFile(const std::filesystem::path& file,
+                                            std::size_t maxBytes);
+
 // Replaces the file atomically: a temporary file in the same folder, written,
 // flushed to disk, then renamed over the target. Creates missing folders
 // (0700, see createFolders). Readers never see a half-written file. Answers
