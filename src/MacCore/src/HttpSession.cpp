@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -92,17 +93,38 @@ InFlight& inFlight() {
   return registry;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
-  explicit Transfer(std::size_t maxBody, std::uint64_t startedIn)
-      : headers(CurlHttpSession::kMaxHeaderBytes), maxBodyBytes(maxBody), generation(startedIn) {}
+  Transfer(std::size_t maxBody, std::chrono::seconds idleLimit, std::uint64_t startedIn)
+      : headers(CurlHttpSession::kMaxHeaderBytes),
+        maxBodyBytes(maxBody),
+        idleTimeout(idleLimit),
+        generation(startedIn) {}
   ResponseHeaders headers;
   std::string body;
   std::size_t maxBodyBytes;
   bool bodyTooLarge = false;
+
+  // Progress: any byte of the request or the response moved.
+  std::chrono::seconds idleTimeout;
+  Clock::time_point lastProgress = Clock::now();
+  curl_off_t moved = 0;
+  bool timedOut = false;
+
   std::uint64_t generation;
 
   bool aborted() const {
     return inFlight().generation.load(std::memory_order_relaxed) != generation;
+  }
+  void progress(curl_off_t bytesMoved) {
+    const Clock::time_point now = Clock::now();
+    if (bytesMoved != moved) {
+      moved = bytesMoved;
+      lastProgress = now;
+    } else if (now - lastProgress >= idleTimeout) {
+      timedOut = true;
+    }
   }
 };
 
@@ -125,8 +147,10 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 }
 
 // Called at least once a second while a transfer runs, idle or not.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->aborted() ? 1 : 0;
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->progress(downloaded + uploaded);
+  return transfer->aborted() || transfer->timedOut ? 1 : 0;
 }
 
 TransportError mapError(CURLcode code) {
@@ -316,11 +340,12 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   // No cookie engine: COOKIEFILE/COOKIEJAR stay unset, so nothing is sent or kept.
 
   // "Time without progress": a connect phase (TLS included) longer than the
-  // time-out, or any stretch of that length with less than one byte a second.
-  const long seconds = static_cast<long>(request.timeout.count() > 0 ? request.timeout.count() : 1);
-  set(CURLOPT_CONNECTTIMEOUT, seconds);
-  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  set(CURLOPT_LOW_SPEED_TIME, seconds);
+  // time-out, or any stretch of that length in which no byte moves either
+  // way. Measured here rather than with curl's low-speed limit, which averages
+  // over several seconds and so lets a stall right after an upload run long.
+  const std::chrono::seconds timeout =
+      request.timeout.count() > 0 ? request.timeout : std::chrono::seconds(1);
+  set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout.count()));
 
   // Verification is curl's default and stays on; only the trusted set grows.
   // No CA folder: a folder would keep curl from reusing the parsed store.
@@ -359,7 +384,7 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   ok = ok && headers.append("Expect:");
   set(CURLOPT_HTTPHEADER, headers.get());
 
-  Transfer transfer(request.maxBodyBytes, generation);
+  Transfer transfer(request.maxBodyBytes, timeout, generation);
   set(CURLOPT_WRITEFUNCTION, &onBody);
   set(CURLOPT_WRITEDATA, &transfer);
   set(CURLOPT_HEADERFUNCTION, &onHeader);
@@ -397,8 +422,12 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
       aborted = true;
       break;
     }
+    if (transfer.timedOut) {
+      code = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
     // Wakes on socket activity, curl's own timers, or curl_multi_wakeup().
-    if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+    if (curl_multi_poll(multi, nullptr, 0, 250, nullptr) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
       break;
     }
@@ -416,6 +445,7 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   state_->release(std::move(slot));
 
   if (aborted) return TransportError::aborted;
+  if (transfer.timedOut) return TransportError::timeout;
   if (transfer.bodyTooLarge || transfer.headers.tooLarge()) return TransportError::tooLarge;
   if (*code != CURLE_OK) return mapError(*code);
   if (!haveStatus) return TransportError::protocol;
