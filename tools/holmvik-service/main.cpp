@@ -1,6 +1,7 @@
 // holmvik-service: the Holmvik service on loopback for demos and tests.
 //
 //   holmvik-service [--port N] [--state-dir DIR] [--demo] [--lookup-table FILE]
+//                   [--faults] [--fault-seed N]
 //
 // Prints "ready <port> <path of ca.pem>" once it accepts connections and runs
 // until SIGINT or SIGTERM.
@@ -8,11 +9,14 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "DemoSites.h"
@@ -24,7 +28,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] "
-               "[--lookup-table FILE]\n";
+               "[--lookup-table FILE] [--faults] [--fault-seed N]\n";
   return 2;
 }
 
@@ -36,6 +40,15 @@ bool parsePort(const char* text, int& port) {
   return true;
 }
 
+bool parseSeed(const char* text, std::uint64_t& seed) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || *text == '-') return false;
+  seed = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +56,7 @@ int main(int argc, char** argv) {
   options.serviceDomain = holmvik::settings().serviceDomain;
   options.port = 8443;
   bool demo = false;
+  std::optional<std::uint64_t> faultSeed;
   std::string tableFile;
 
   for (int i = 1; i < argc; ++i) {
@@ -56,6 +70,12 @@ int main(int argc, char** argv) {
       tableFile = argv[++i];
     } else if (arg == "--demo") {
       demo = true;
+    } else if (arg == "--faults") {
+      if (!faultSeed) faultSeed = 1;
+    } else if (arg == "--fault-seed" && hasValue) {
+      std::uint64_t seed = 0;
+      if (!parseSeed(argv[++i], seed)) return usage();
+      faultSeed = seed;
     } else {
       return usage();
     }
@@ -88,6 +108,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   holmvik::sim::ServiceSimulator service(options);
+  if (faultSeed) service.enableFaults(*faultSeed);
   if (demo) service.lookup().addDemoTable(options.serviceDomain);
   // Sign-in and workspace pages on every company host, for whichever table is loaded.
   holmvik::sim::addDemoSites(service, holmvik::settings().callbackScheme);
@@ -95,6 +116,9 @@ int main(int argc, char** argv) {
   if (!service.start()) {
     std::cerr << "holmvik-service: cannot listen on 127.0.0.1:" << options.port << "\n";
     return 1;
+  }
+  if (faultSeed) {
+    std::cerr << "holmvik-service: fault mode, seed " << *faultSeed << "\n";
   }
   std::cout << "ready " << service.port() << " " << service.ca().caCert.string() << std::endl;
 
