@@ -8,7 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="$(cd "$here/../.." && pwd)"
 build_dir="${1:-$source_dir/build-fuzz}"
 seconds="${2:-20}"
-targets=(fuzz_callback_url fuzz_refusal_body fuzz_set_cookie fuzz_page_message fuzz_download_name)
+targets=(fuzz_callback_url fuzz_refusal_body fuzz_set_cookie fuzz_page_message fuzz_download_name
+  fuzz_response_headers)
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
