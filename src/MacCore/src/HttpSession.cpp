@@ -106,10 +106,12 @@ struct Transfer {
   std::size_t maxBodyBytes;
   bool bodyTooLarge = false;
 
-  // Progress: any byte of the request or the response moved.
+  // Progress: any byte of the request or the response moved once connected.
+  // Until then the connect time-out applies.
   std::chrono::seconds idleTimeout;
+  bool connected = false;
   Clock::time_point lastProgress = Clock::now();
-  curl_off_t moved = 0;
+  curl_off_t uploaded = 0;
   bool timedOut = false;
 
   std::uint64_t generation;
@@ -117,12 +119,12 @@ struct Transfer {
   bool aborted() const {
     return inFlight().generation.load(std::memory_order_relaxed) != generation;
   }
-  void progress(curl_off_t bytesMoved) {
-    const Clock::time_point now = Clock::now();
-    if (bytesMoved != moved) {
-      moved = bytesMoved;
-      lastProgress = now;
-    } else if (now - lastProgress >= idleTimeout) {
+  void moved() { lastProgress = Clock::now(); }
+  void checkIdle(curl_off_t uploadedNow) {
+    if (uploadedNow != uploaded) {
+      uploaded = uploadedNow;
+      moved();
+    } else if (connected && Clock::now() - lastProgress >= idleTimeout) {
       timedOut = true;
     }
   }
@@ -136,6 +138,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return 0;  // anything but `bytes` ends the transfer
   }
   transfer->body.append(data, bytes);
+  transfer->moved();
   return bytes;
 }
 
@@ -143,13 +146,22 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
+  transfer->moved();
   return transfer->headers.addLine(std::string_view(data, bytes)) ? bytes : 0;
 }
 
-// Called at least once a second while a transfer runs, idle or not.
-int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+// Called once the connection (TLS included) is up, right before the request goes out.
+int onConnected(void* user, char*, char*, int, int) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->progress(downloaded + uploaded);
+  transfer->connected = true;
+  transfer->moved();
+  return CURL_PREREQFUNC_OK;
+}
+
+// Called at least once a second while a transfer runs, idle or not.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->checkIdle(uploaded);
   return transfer->aborted() || transfer->timedOut ? 1 : 0;
 }
 
@@ -340,9 +352,10 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   // No cookie engine: COOKIEFILE/COOKIEJAR stay unset, so nothing is sent or kept.
 
   // "Time without progress": a connect phase (TLS included) longer than the
-  // time-out, or any stretch of that length in which no byte moves either
-  // way. Measured here rather than with curl's low-speed limit, which averages
-  // over several seconds and so lets a stall right after an upload run long.
+  // time-out, or, once connected, any stretch of that length in which no byte
+  // of the request or the answer (headers included) moves. Measured here
+  // rather than with curl's low-speed limit, which averages over several
+  // seconds and so lets a stall right after an upload run long.
   const std::chrono::seconds timeout =
       request.timeout.count() > 0 ? request.timeout : std::chrono::seconds(1);
   set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout.count()));
@@ -392,6 +405,8 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &onProgress);
   set(CURLOPT_XFERINFODATA, &transfer);
+  set(CURLOPT_PREREQFUNCTION, &onConnected);
+  set(CURLOPT_PREREQDATA, &transfer);
   // A body announced bigger than the cap ends the transfer before it starts.
   if (request.method != "HEAD" && request.maxBodyBytes > 0) {
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
@@ -422,6 +437,7 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
       aborted = true;
       break;
     }
+    transfer.checkIdle(transfer.uploaded);
     if (transfer.timedOut) {
       code = CURLE_OPERATION_TIMEDOUT;
       break;
