@@ -89,8 +89,12 @@ class FaultStress : public ::testing::Test {
     ASSERT_TRUE(sim_->start());
     session_ =
         std::make_shared<CurlHttpSession>(CurlHttpSession::Options{sim_->ca().caCert.string()});
-    // A stall costs a second or two rather than the production eight or twenty.
+    // A stall costs a second rather than the production eight or twenty.
     transport_ = std::make_shared<ShortTimeout>(session_, std::chrono::seconds(1));
+    // The CAs are read and parsed at the first request: not inside a second.
+    HttpRequest warmUp;
+    warmUp.url = "https://holmvik.localhost:" + std::to_string(sim_->directPort()) + "/";
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(session_->send(warmUp)));
     started_ = std::chrono::steady_clock::now();
   }
   void TearDown() override {
@@ -99,10 +103,16 @@ class FaultStress : public ::testing::Test {
   }
 
   // The last fault the service applied from entry `from` on: the one that
-  // decided the answer (a retried connection leaves an earlier one).
-  std::optional<Fault> lastFaultFrom(std::size_t from) const {
+  // decided the answer (a retried connection leaves an earlier one). None
+  // when the client gave up before the service saw anything (a slow handshake
+  // on a loaded machine); that ends like a stall.
+  Fault lastFaultFrom(std::size_t from, std::map<std::string, int>& tally) const {
     const auto applied = sim_->faultsApplied();
-    if (applied.size() <= from) return std::nullopt;
+    if (applied.size() <= from) {
+      ++tally["none: the client gave up first"];
+      return Fault::stall;
+    }
+    ++tally[std::string(sim::faultName(applied.back()))];
     return applied.back();
   }
 
@@ -112,6 +122,10 @@ class FaultStress : public ::testing::Test {
     std::cout << what << ": " << stressCount() << " survived in " << seconds.count()
               << " s, peak resident " << peak / 1024 << " MiB, seed " << stressSeed() << "\n";
     for (const auto& [fault, count] : tally) std::cout << "  " << fault << ": " << count << "\n";
+    // Real answers got through, not only failures.
+    if (stressCount() >= 50) {
+      EXPECT_GT(tally.count("good") ? tally.at("good") : 0, 0);
+    }
     RecordProperty("count", stressCount());
     RecordProperty("peakResidentKiB", static_cast<int>(peak));
     EXPECT_GT(peak, 0);
@@ -148,21 +162,19 @@ TEST_F(FaultStress, LookupsAnswerAsTheirFaultCallsFor) {
     const std::size_t from = sim_->faultsApplied().size();
     const Answer answer =
         CompanyLookup(base, transport_, cacheFile, "stress").lookup("someone@" + domain);
-    const auto fault = lastFaultFrom(from);
-    ASSERT_TRUE(fault.has_value());
-    ++tally[std::string(sim::faultName(*fault))];
+    const Fault fault = lastFaultFrom(from, tally);
 
     const auto after = readCache(cacheFile);
     if (after) {
       ASSERT_TRUE(after->is_object()) << "the cache is no longer a JSON object";
     }
 
-    if (*fault == Fault::good && listed) {
+    if (fault == Fault::good && listed) {
       const Company company = listedCompany(i % kListedDomains);
       EXPECT_EQ(answer, Answer(CompanyLookup::Found{company}));
       ASSERT_TRUE(after && after->contains(key));
       EXPECT_EQ((*after)[key], (nlohmann::json{{"name", company.name}, {"host", company.host}}));
-    } else if (*fault == Fault::good || *fault == Fault::notFound) {
+    } else if (fault == Fault::good || fault == Fault::notFound) {
       EXPECT_EQ(answer, Answer(CompanyLookup::NotSetUp{}));
       ASSERT_TRUE(after.has_value());
       EXPECT_FALSE(after->contains(key));
@@ -230,12 +242,10 @@ TEST_F(FaultStress, RedeemsAnswerAsTheirFaultCallsFor) {
     ASSERT_TRUE(browser->complete(callback));
     platform.dispatcher().runUntilIdle();
     ASSERT_EQ(result.count(), 1u);
-    const auto fault = lastFaultFrom(from);
-    ASSERT_TRUE(fault.has_value());
-    ++tally[std::string(sim::faultName(*fault))];
+    const Fault fault = lastFaultFrom(from, tally);
 
     std::optional<std::string> refusal;
-    switch (*fault) {
+    switch (fault) {
       case Fault::good:
         break;
       case Fault::notFound:
