@@ -6,10 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${HOLMVIK_BENCH_DIR:-build-bench}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLMVIK_BENCH=ON -DHOLMVIK_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target bench_maccore holmvik-demo holmvik-service
+cmake --build "$BUILD" -j"$(nproc)" --target bench_maccore bench_http_session holmvik-demo holmvik-service
 
 echo "== logic library"
 "$BUILD/bench/bench_maccore" --benchmark_min_time=0.2
+
+echo "== company lookups over loopback TLS (CPU of the client thread)"
+"$BUILD/bench/bench_http_session" --benchmark_min_time=1
 
 echo "== app start-up and memory (Xvfb, start screen)"
 TMP="$(mktemp -d)"

@@ -11,7 +11,7 @@ seconds="${2:-20}"
 shift $(( $# > 2 ? 2 : $# ))
 all_targets=(fuzz_callback_url fuzz_refusal_body fuzz_set_cookie fuzz_page_message
   fuzz_download_name fuzz_parse_entry fuzz_answer_cache fuzz_defaults_file fuzz_app_memory
-  fuzz_window_frames)
+  fuzz_window_frames fuzz_response_headers)
 if [[ $# -gt 0 ]]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 
 # Inputs up to 64 KiB for the readers of JSON, so that nesting far past the depth bound (and

@@ -1,5 +1,8 @@
 #include <httplib.h>
+#include <poll.h>
 
+#include <future>
+#include <thread>
 #include <variant>
 
 #include "MacCore/CompanyLookup.h"
@@ -127,6 +130,156 @@ TEST_F(HttpSessionTest, CertificatesAreCheckedAgainstTheSystemStoreAndTheExtraCa
   EXPECT_TRUE(std::holds_alternative<HttpResponse>(get(url)));
   EXPECT_TRUE(std::holds_alternative<HttpResponse>(
       get("https://127.0.0.1:" + std::to_string(sim_->port()) + "/")));
+}
+
+TEST_F(HttpSessionTest, BodiesPastTheirCapEndTheTransfer) {
+  // "/fixed/N" answers N bytes with a Content-Length, "/chunked/N" without one.
+  sim_->route("GET", "holmvik.localhost", "/(fixed|chunked)/([0-9]+)",
+              [](const httplib::Request&, httplib::Response& res, const std::smatch& path) {
+                const std::size_t size = std::stoul(path[2].str());
+                res.status = 404;  // the status does not matter
+                if (path[1] == "fixed") {
+                  res.set_content(std::string(size, 'x'), "text/plain");
+                  return;
+                }
+                res.set_chunked_content_provider(
+                    "text/plain",
+                    [size, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                      const std::size_t part = std::min<std::size_t>(4096, size - sent);
+                      if (part > 0 && !sink.write(std::string(part, 'x').data(), part))
+                        return false;
+                      sent += part;
+                      if (sent == size) sink.done();
+                      return true;
+                    });
+              });
+  constexpr std::size_t cap = 64 * 1024;
+  const struct {
+    std::string path;
+    bool fits;
+  } cases[] = {
+      {"/fixed/" + std::to_string(cap), true},
+      {"/fixed/" + std::to_string(cap + 1), false},
+      {"/fixed/" + std::to_string(8 * cap), false},
+      {"/chunked/" + std::to_string(cap), true},
+      {"/chunked/" + std::to_string(cap + 1), false},
+      {"/chunked/" + std::to_string(64 * cap), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpRequest request;
+    request.url = sim_->origin("holmvik.localhost") + c.path;
+    request.maxBodyBytes = cap;
+    const HttpResult result = session_->send(request);
+    if (c.fits) {
+      ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
+      EXPECT_EQ(std::get<HttpResponse>(result).body.size(), cap);
+    } else {
+      EXPECT_EQ(errorOf(result), TransportError::tooLarge);
+    }
+  }
+}
+
+TEST_F(HttpSessionTest, HeaderLinesPastTheirCapEndTheTransfer) {
+  sim_->route("GET", "holmvik.localhost", "/headers/([0-9]+)",
+              [](const httplib::Request&, httplib::Response& res, const std::smatch& path) {
+                for (int i = 0; i < std::stoi(path[1].str()); ++i)
+                  res.set_header("X-Filler-" + std::to_string(i), std::string(1000, 'h'));
+                res.set_content("ok", "text/plain");
+              });
+  const HttpResult some = get(sim_->origin("holmvik.localhost") + "/headers/20");
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(some));
+  EXPECT_EQ(std::get<HttpResponse>(some).body, "ok");
+  EXPECT_EQ(errorOf(get(sim_->origin("holmvik.localhost") + "/headers/80")),
+            TransportError::tooLarge);
+}
+
+// A loopback port that takes connections into its queue and never answers.
+class SilentPort {
+ public:
+  SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::listen(fd_, 8) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  ~SilentPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  // Whether a connection is waiting in the queue within `wait`.
+  bool connectionWaiting(std::chrono::milliseconds wait) const {
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(wait.count())) == 1;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST_F(HttpSessionTest, AbortEndsTransfersUnderWayAndNoLaterOnes) {
+  // The hang guard: without the abort each of these would take the whole
+  // 20 s time-out and end as a time-out.
+  const auto sendInBackground = [this](std::string url) {
+    return std::async(std::launch::async, [this, url] { return get(url); });
+  };
+  const auto waitFor = [](const auto& ready) {
+    for (int i = 0; i < 1000 && !ready(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ready();
+  };
+
+  SilentPort silent;
+  ASSERT_NE(silent.port(), 0);
+  auto handshake = sendInBackground("https://127.0.0.1:" + std::to_string(silent.port()) + "/");
+  ASSERT_TRUE(silent.connectionWaiting(std::chrono::seconds(10)));
+
+  sim_->lookup().setFault(Reply::stall());
+  const std::string lookupUrl = lookupBase() + CompanyLookup::lookupKey("acme.example") + ".json";
+  auto stalled = sendInBackground(lookupUrl);
+  ASSERT_TRUE(waitFor([this] { return sim_->requests().size() == 1; }));
+
+  abortAllTransfers();
+  EXPECT_EQ(errorOf(handshake.get()), TransportError::aborted);
+  EXPECT_EQ(errorOf(stalled.get()), TransportError::aborted);
+
+  sim_->lookup().setFault(std::nullopt);
+  const HttpResult later = get(lookupUrl);
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(later));
+  EXPECT_EQ(std::get<HttpResponse>(later).status, 404);
+}
+
+TEST_F(HttpSessionTest, OneSessionServesManyThreadsAtOnce) {
+  sim_->route("GET", "*", "/echo/(.*)",
+              [](const httplib::Request&, httplib::Response& res, const std::smatch& path) {
+                res.set_content(path[1].str(), "text/plain");
+              });
+  constexpr int kThreads = 6;
+  constexpr int kEach = 5;
+  std::vector<std::future<int>> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.push_back(std::async(std::launch::async, [this, t] {
+      int right = 0;
+      // Two hosts, so that connections and TLS sessions for both are in play.
+      const std::string host = t % 2 == 0 ? "holmvik.localhost" : "acme.holmvik.localhost";
+      for (int n = 0; n < kEach; ++n) {
+        const std::string tag = std::to_string(t) + "-" + std::to_string(n);
+        const HttpResult result = get(sim_->origin(host) + "/echo/" + tag);
+        const auto* response = std::get_if<HttpResponse>(&result);
+        if (response && response->status == 200 && response->body == tag) ++right;
+      }
+      return right;
+    }));
+  }
+  for (auto& thread : threads) EXPECT_EQ(thread.get(), kEach);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <httplib.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
+
+#include "FaultFront.h"
+#include "SignInRoutes.h"
 
 namespace holmvik::sim {
 namespace {
@@ -51,6 +55,27 @@ bool isAddedByServer(const std::string& name) {
 }
 
 constexpr std::chrono::minutes kLongestStall{10};
+
+// A server thread that writes to a dropped connection must see EPIPE rather
+// than a SIGPIPE ending the whole process. Threads started from here inherit
+// the mask.
+void blockSigpipe() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+// Fault mode's big answers: several megabytes, far past what any client takes.
+constexpr std::size_t kHugeBodyBytes = 16 * 1024 * 1024;
+constexpr std::size_t kHugeBodyPiece = 64 * 1024;
+// Fault mode's dropped answers announce this much and send half.
+constexpr std::size_t kDroppedBodyBytes = 8 * 1024;
+
+const std::regex& lookupPath() {
+  static const std::regex pattern("/c/[0-9a-f]{32}\\.json");
+  return pattern;
+}
 
 }  // namespace
 
@@ -116,8 +141,12 @@ bool ServiceSimulator::start() {
   // seconds between connecting and its TLS hello.
   server->set_read_timeout(30);
   server->set_write_timeout(30);
+  // Headers and body go out as separate writes; waiting to fill a segment
+  // would add the client's delayed acknowledgement to every answer.
+  server->set_tcp_nodelay(true);
 
-  int port = options_.port;
+  // In fault mode the front takes the asked-for port and the server any free one.
+  int port = faults_ ? 0 : options_.port;
   if (port == 0) {
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) return false;
@@ -125,22 +154,148 @@ bool ServiceSimulator::start() {
     return false;
   }
   port_ = port;
+  directPort_ = port;
   server_ = std::move(server);
   {
     std::lock_guard lock(mutex_);
     stopping_ = false;
   }
   thread_ = std::thread([server = server_.get()] {
-    // A dropped connection makes the server write to a closed socket. The
-    // worker threads inherit this mask, so that write fails with EPIPE instead
-    // of a SIGPIPE ending the whole process.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    blockSigpipe();
     server->listen_after_bind();
   });
+  if (faults_ && !startFaultFront(port)) {
+    stop();
+    return false;
+  }
   return true;
+}
+
+void ServiceSimulator::enableFaults(std::uint64_t seed) {
+  if (!server_) faults_ = std::make_unique<FaultPlan>(seed);
+}
+
+bool ServiceSimulator::startFaultFront(int servicePort) {
+  auto other =
+      std::make_unique<httplib::SSLServer>(ca_->otherHostCert.c_str(), ca_->otherHostKey.c_str());
+  if (!other->is_valid()) return false;
+  // Clients refuse its certificate; anything that does get through finds nothing.
+  other->Get(".*",
+             [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+  other->set_keep_alive_timeout(1);
+  const int otherPort = other->bind_to_any_port("127.0.0.1");
+  if (otherPort <= 0) return false;
+  otherHost_ = std::move(other);
+  otherHostThread_ = std::thread([server = otherHost_.get()] {
+    blockSigpipe();
+    server->listen_after_bind();
+  });
+  front_ = std::make_unique<FaultFront>(FaultFront::Targets{servicePort, otherPort}, *faults_);
+  if (!front_->start(options_.port)) return false;
+  port_ = front_->port();
+  return true;
+}
+
+std::vector<Fault> ServiceSimulator::faultsApplied() const {
+  return faults_ ? faults_->applied() : std::vector<Fault>();
+}
+
+bool ServiceSimulator::takesFaults(const httplib::Request& request, const std::string& host) const {
+  if (!faults_) return false;
+  if (request.method == "GET" && host == options_.serviceDomain) {
+    return std::regex_match(request.path, lookupPath());
+  }
+  return request.method == "POST" && request.path == SignInRoutes::kRedeemPath &&
+         hostMatches("*." + options_.serviceDomain, host);
+}
+
+void ServiceSimulator::answerWithFault(Fault fault, const httplib::Request& request,
+                                       httplib::Response& response) {
+  // A redeem's 200s carry a session cookie, so that a client reading a broken
+  // answer as good would be seen signing in.
+  const bool redeem = request.method == "POST";
+  const auto goodLooking = [&] {
+    response.status = 200;
+    if (redeem) {
+      response.set_header("Set-Cookie", std::string(SignInRoutes::kCookieName) +
+                                            "=from-a-broken-answer; Path=/; Secure; HttpOnly");
+    }
+  };
+  switch (fault) {
+    case Fault::good:
+      return;
+    case Fault::notFound:
+      response.status = 404;
+      response.set_content(R"({"error":"not_found"})", "application/json");
+      return;
+    case Fault::serverError:
+      response.status = 500;
+      response.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+      return;
+    case Fault::stall:
+      waitForClientToLeave(request);
+      dropConnection(request);
+      return;
+    case Fault::resetMidBody: {
+      goodLooking();
+      // The request outlives the provider: both end with the exchange.
+      const httplib::Request* exchange = &request;
+      response.set_content_provider(kDroppedBodyBytes, "application/json",
+                                    [exchange](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                      const std::string half =
+                                          "{\"pad\":\"" + std::string(kDroppedBodyBytes / 2, 'x');
+                                      sink.write(half.data(), half.size());
+                                      dropConnection(*exchange);
+                                      return false;
+                                    });
+      return;
+    }
+    case Fault::truncatedHandshake:
+    case Fault::wrongHostCertificate:
+      // Connection faults; the front applies them before any request.
+      return;
+    case Fault::garbageBody:
+      response.status = 200;
+      response.set_content("<html><body>Service temporarily unavailable</body></html>",
+                           "text/html");
+      return;
+    case Fault::hugeBody: {
+      goodLooking();
+      // Half announce their length, half do not, so clients meet both.
+      const auto provide = [](std::size_t offset, httplib::DataSink& sink) {
+        const std::string piece = offset == 0 ? "{\"pad\":\"" + std::string(kHugeBodyPiece - 8, 'x')
+                                              : std::string(kHugeBodyPiece, 'x');
+        return sink.write(piece.data(), piece.size());
+      };
+      if (faults_->coin()) {
+        response.set_content_provider(
+            kHugeBodyBytes, "application/json",
+            [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+              return provide(offset, sink);
+            });
+      } else {
+        response.set_chunked_content_provider(
+            "application/json",
+            [provide, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+              if (!provide(sent, sink)) return false;
+              sent += kHugeBodyPiece;
+              if (sent >= kHugeBodyBytes) sink.done();
+              return true;
+            });
+      }
+      return;
+    }
+  }
+}
+
+void ServiceSimulator::waitForClientToLeave(const httplib::Request& request) {
+  const int fd = request.ssl ? SSL_get_fd(request.ssl) : -1;
+  const auto until = std::chrono::steady_clock::now() + kLongestStall;
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd entry{fd, POLLIN | POLLRDHUP, 0};
+    if (fd >= 0 && ::poll(&entry, 1, 0) > 0) return;
+    if (pause(std::chrono::milliseconds(50))) return;
+  }
 }
 
 void ServiceSimulator::stop() {
@@ -149,6 +304,9 @@ void ServiceSimulator::stop() {
     stopping_ = true;
   }
   stopped_.notify_all();
+  if (front_) front_->stop();
+  if (otherHost_) otherHost_->stop();
+  if (otherHostThread_.joinable()) otherHostThread_.join();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -197,6 +355,13 @@ void ServiceSimulator::dispatch(const httplib::Request& request, httplib::Respon
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(record));
+  }
+  if (takesFaults(request, host)) {
+    const Fault fault = faults_->forRequest();
+    if (fault != Fault::good) return answerWithFault(fault, request, response);
+  }
+  {
+    std::lock_guard lock(mutex_);
     for (const Route& r : routes_) {
       if (r.method == method && hostMatches(r.hostPattern, host) &&
           std::regex_match(request.path, path, r.path)) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "FaultPlan.h"
 #include "LookupService.h"
 #include "ThrowawayCa.h"
 
@@ -24,6 +26,8 @@ class SSLServer;
 }  // namespace httplib
 
 namespace holmvik::sim {
+
+class FaultFront;
 
 // One request as the simulator received it.
 struct RecordedRequest {
@@ -66,6 +70,11 @@ class ServiceSimulator {
   void route(std::string method, std::string hostPattern, const std::string& pathPattern,
              Handler handler);
 
+  // Fault mode, before start(): lookups and redeems get a random fault or the
+  // real answer, and connections pass a TCP front that adds the TLS faults
+  // (FaultPlan), all drawn from `seed`.
+  void enableFaults(std::uint64_t seed);
+
   // Makes the CA, binds 127.0.0.1 and serves in the background. False when any
   // of that fails.
   bool start();
@@ -74,6 +83,11 @@ class ServiceSimulator {
   void stop();
 
   int port() const { return port_; }
+  // The HTTPS server's own port: port(), but in fault mode the one behind the
+  // front, free of connection faults (lookups and redeems still get theirs).
+  int directPort() const { return directPort_; }
+  // The faults applied so far, in order; empty outside fault mode.
+  std::vector<Fault> faultsApplied() const;
   const std::string& serviceDomain() const { return options_.serviceDomain; }
   // Valid after a successful start().
   const ThrowawayCa& ca() const { return *ca_; }
@@ -101,12 +115,23 @@ class ServiceSimulator {
   };
 
   void dispatch(const httplib::Request& request, httplib::Response& response);
+  bool takesFaults(const httplib::Request& request, const std::string& host) const;
+  void answerWithFault(Fault fault, const httplib::Request& request, httplib::Response& response);
+  // Waits until the client closes or sends anything, or the simulator stops.
+  void waitForClientToLeave(const httplib::Request& request);
+  bool startFaultFront(int servicePort);
 
   Options options_;
   std::optional<ThrowawayCa> ca_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   std::atomic<int> port_{0};
+  std::atomic<int> directPort_{0};
+
+  std::unique_ptr<FaultPlan> faults_;
+  std::unique_ptr<httplib::SSLServer> otherHost_;
+  std::thread otherHostThread_;
+  std::unique_ptr<FaultFront> front_;
 
   mutable std::mutex mutex_;
   std::vector<Route> routes_;

@@ -110,7 +110,8 @@ std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
                                            const std::string& serviceDomain) {
   const Key caKey = makeKey();
   const Key serverKey = makeKey();
-  if (!caKey || !serverKey) return std::nullopt;
+  const Key otherKey = makeKey();
+  if (!caKey || !serverKey || !otherKey) return std::nullopt;
 
   const Cert ca = makeCert(caKey.get(), "Holmvik throwaway CA", nullptr, caKey.get(),
                            {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"},
@@ -131,17 +132,30 @@ std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
                                 {NID_authority_key_identifier, "keyid:always"},
                                 {NID_subject_alt_name, names}});
   if (!server) return std::nullopt;
+  const Cert other = makeCert(otherKey.get(), kOtherHost, ca.get(), caKey.get(),
+                              {{NID_basic_constraints, "critical,CA:FALSE"},
+                               {NID_key_usage, "critical,digitalSignature"},
+                               {NID_ext_key_usage, "serverAuth"},
+                               {NID_subject_key_identifier, "hash"},
+                               {NID_authority_key_identifier, "keyid:always"},
+                               {NID_subject_alt_name, std::string("DNS:") + kOtherHost}});
+  if (!other) return std::nullopt;
 
   const auto caPem = pemOf(ca.get());
   const auto serverPem = pemOf(server.get());
   const auto keyPem = pemOf(serverKey.get());
-  if (!caPem || !serverPem || !keyPem) return std::nullopt;
+  const auto otherPem = pemOf(other.get());
+  const auto otherKeyPem = pemOf(otherKey.get());
+  if (!caPem || !serverPem || !keyPem || !otherPem || !otherKeyPem) return std::nullopt;
 
-  ThrowawayCa files{folder / "ca.pem", folder / "server.pem", folder / "server-key.pem"};
+  ThrowawayCa files{folder / "ca.pem", folder / "server.pem", folder / "server-key.pem",
+                    folder / "other-host.pem", folder / "other-host-key.pem"};
   // Atomic writes create each file readable by the owner only.
   if (!fs::writeFileAtomically(files.caCert, *caPem) ||
       !fs::writeFileAtomically(files.serverCert, *serverPem) ||
-      !fs::writeFileAtomically(files.serverKey, *keyPem))
+      !fs::writeFileAtomically(files.serverKey, *keyPem) ||
+      !fs::writeFileAtomically(files.otherHostCert, *otherPem) ||
+      !fs::writeFileAtomically(files.otherHostKey, *otherKeyPem))
     return std::nullopt;
   return files;
 }

@@ -1,7 +1,7 @@
 // holmvik-service: the Holmvik service on loopback for demos and tests.
 //
 //   holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve]
-//                   [--lookup-table FILE]
+//                   [--lookup-table FILE] [--faults] [--fault-seed N]
 //
 // Prints "ready <port> <path of ca.pem>" once it accepts connections and runs
 // until SIGINT or SIGTERM. With --demo the state folder defaults to the one the
@@ -12,11 +12,14 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -30,7 +33,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve] "
-               "[--lookup-table FILE]\n";
+               "[--lookup-table FILE] [--faults] [--fault-seed N]\n";
   return 2;
 }
 
@@ -42,6 +45,15 @@ bool parsePort(const char* text, int& port) {
   return true;
 }
 
+bool parseSeed(const char* text, std::uint64_t& seed) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || *text == '-') return false;
+  seed = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +62,7 @@ int main(int argc, char** argv) {
   options.port = 8443;
   bool demo = false;
   bool autoApprove = false;
+  std::optional<std::uint64_t> faultSeed;
   std::string tableFile;
 
   for (int i = 1; i < argc; ++i) {
@@ -65,6 +78,12 @@ int main(int argc, char** argv) {
       demo = true;
     } else if (arg == "--auto-approve") {
       autoApprove = true;
+    } else if (arg == "--faults") {
+      if (!faultSeed) faultSeed = 1;
+    } else if (arg == "--fault-seed" && hasValue) {
+      std::uint64_t seed = 0;
+      if (!parseSeed(argv[++i], seed)) return usage();
+      faultSeed = seed;
     } else {
       return usage();
     }
@@ -105,6 +124,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   holmvik::sim::ServiceSimulator service(options);
+  if (faultSeed) service.enableFaults(*faultSeed);
   if (demo) service.lookup().addDemoTable(options.serviceDomain);
   // Sign-in and workspace pages on every company host, for whichever table is loaded.
   holmvik::sim::addDemoSites(service, holmvik::settings().callbackScheme, autoApprove);
@@ -115,6 +135,9 @@ int main(int argc, char** argv) {
   }
   if (demo && !holmvik::demo::publishPort(options.stateDir, service.port())) {
     std::cerr << "holmvik-service: cannot write the port into " << options.stateDir << "\n";
+  }
+  if (faultSeed) {
+    std::cerr << "holmvik-service: fault mode, seed " << *faultSeed << "\n";
   }
   std::cout << "ready " << service.port() << " " << service.ca().caCert.string() << std::endl;
 

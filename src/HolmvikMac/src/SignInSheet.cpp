@@ -91,7 +91,11 @@ void SignInSheet::redeem(const std::string& code, const std::string& verifier) {
 
 void SignInSheet::redeemed(const HttpResult& result, const std::string& requestURL) {
   const auto* response = std::get_if<HttpResponse>(&result);
-  if (!response) return finish(Refused{offline});
+  if (!response) {
+    // An answer came, but past its size cap: a malformed answer, not a lost connection.
+    const bool tooLarge = std::get<TransportError>(result) == TransportError::tooLarge;
+    return finish(Refused{tooLarge ? failed : offline});
+  }
   if (response->status != 200) {
     return finish(Refused{DesktopSignIn::refusalReason(response->body)});
   }

@@ -26,6 +26,8 @@ CompanyLookup::Answer CompanyLookup::lookup(std::string_view email) const {
   request.url = url.value_or(std::string());
   request.headers = {{"Accept", "application/json"}, {"User-Agent", userAgent_}};
   request.timeout = requestTimeout;
+  // An answer is a name and a host; room to spare for members added later.
+  request.maxBodyBytes = 64 * 1024;
   request.reloadIgnoringCache = true;
   request.handleCookies = false;
 

@@ -116,6 +116,8 @@ HttpRequest redeemRequest(std::string_view base, std::string_view code, std::str
       {"User-Agent", std::string(userAgent)},
   };
   request.timeout = std::chrono::seconds(20);
+  // A refusal is a small JSON object; room to spare for an error page in front of the service.
+  request.maxBodyBytes = 512 * 1024;
   request.reloadIgnoringCache = true;
   request.handleCookies = false;
   // nlohmann's objects keep their keys sorted, and a dump without indent has no whitespace.

@@ -1,13 +1,27 @@
 #include "MacCore/HttpSession.h"
 
 #include <curl/curl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "MacCore/FileSystem.h"
+#include "MacCore/ResponseHeaders.h"
 #include "MacCore/Settings.h"
 
 namespace holmvik {
@@ -17,6 +31,14 @@ struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+struct MultiDeleter {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+struct ShareDeleter {
+  void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
+};
+using ShareHandle = std::unique_ptr<CURLSH, ShareDeleter>;
 
 // Owns a header list; append() keeps the list valid when curl cannot grow it.
 class HeaderList {
@@ -43,55 +65,104 @@ void initialiseCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The CA bundle curl was built to use, read once. Setting a CA blob replaces
-// that bundle, so an extra CA is appended to a copy of it rather than used alone.
-const std::string& systemCaBundle() {
-  static const std::string bundle = [] {
-    std::string path = "/etc/ssl/certs/ca-certificates.crt";
+// The CA bundle file curl was built to use.
+std::string systemCaFile() {
+  static const std::string path = [] {
+    std::string found = "/etc/ssl/certs/ca-certificates.crt";
     if (CurlHandle probe{curl_easy_init()}) {
       char* builtIn = nullptr;
       if (curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &builtIn) == CURLE_OK && builtIn &&
           *builtIn)
-        path = builtIn;
+        found = builtIn;
     }
-    return fs::readFile(path).value_or(std::string());
+    return found;
   }();
-  return bundle;
+  return path;
 }
 
-std::string_view trim(std::string_view text) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
+// Transfers under way in the process, so that abortAllTransfers() can wake
+// them. A transfer started before an abort carries an older generation.
+struct InFlight {
+  std::atomic<std::uint64_t> generation{0};
+  std::mutex mutex;
+  std::set<CURLM*> multis;
+};
+
+InFlight& inFlight() {
+  static InFlight registry;
+  return registry;
 }
+
+using Clock = std::chrono::steady_clock;
 
 struct Transfer {
-  HttpResponse response;
+  Transfer(std::size_t maxBody, std::chrono::seconds idleLimit, std::uint64_t startedIn)
+      : headers(CurlHttpSession::kMaxHeaderBytes),
+        maxBodyBytes(maxBody),
+        idleTimeout(idleLimit),
+        generation(startedIn) {}
+  ResponseHeaders headers;
+  std::string body;
+  std::size_t maxBodyBytes;
+  bool bodyTooLarge = false;
+
+  // Progress: any byte of the request or the response moved once connected.
+  // Until then the connect time-out applies.
+  std::chrono::seconds idleTimeout;
+  bool connected = false;
+  Clock::time_point lastProgress = Clock::now();
+  curl_off_t uploaded = 0;
+  bool timedOut = false;
+
+  std::uint64_t generation;
+
+  bool aborted() const {
+    return inFlight().generation.load(std::memory_order_relaxed) != generation;
+  }
+  void moved() { lastProgress = Clock::now(); }
+  void checkIdle(curl_off_t uploadedNow) {
+    if (uploadedNow != uploaded) {
+      uploaded = uploadedNow;
+      moved();
+    } else if (connected && Clock::now() - lastProgress >= idleTimeout) {
+      timedOut = true;
+    }
+  }
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->response.body.append(data, size * count);
-  return size * count;
+  const std::size_t bytes = size * count;
+  if (bytes > transfer->maxBodyBytes - transfer->body.size()) {
+    transfer->bodyTooLarge = true;
+    return 0;  // anything but `bytes` ends the transfer
+  }
+  transfer->body.append(data, bytes);
+  transfer->moved();
+  return bytes;
 }
 
-// Called once per header line of every response curl reads, interim ones
-// (100 Continue) included; a status line starts the list afresh so only the
-// final response's headers remain.
+// Called once per header line of every response curl reads, interim ones included.
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    transfer->response.headers.clear();
-    return size * count;
-  }
-  const std::size_t colon = line.find(':');
-  if (colon != std::string_view::npos && colon > 0) {
-    transfer->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                            std::string(trim(line.substr(colon + 1))));
-  }
-  return size * count;
+  const std::size_t bytes = size * count;
+  transfer->moved();
+  return transfer->headers.addLine(std::string_view(data, bytes)) ? bytes : 0;
+}
+
+// Called once the connection (TLS included) is up, right before the request goes out.
+int onConnected(void* user, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->connected = true;
+  transfer->moved();
+  return CURL_PREREQFUNC_OK;
+}
+
+// Called at least once a second while a transfer runs, idle or not.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->checkIdle(uploaded);
+  return transfer->aborted() || transfer->timedOut ? 1 : 0;
 }
 
 TransportError mapError(CURLcode code) {
@@ -129,23 +200,144 @@ TransportError mapError(CURLcode code) {
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_UNSUPPORTED_PROTOCOL:
       return TransportError::protocol;
+    case CURLE_FILESIZE_EXCEEDED:
+      return TransportError::tooLarge;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TransportError::aborted;
     default:
       return TransportError::other;
   }
 }
 
+// One easy handle in a multi handle of its own. The multi keeps the handle's
+// live connections and the parsed CA store between requests; taking the multi
+// rather than curl_easy_perform() lets an abort wake the wait at once.
+struct Slot {
+  MultiHandle multi;
+  CurlHandle easy;
+};
+
+constexpr std::size_t kIdleSlotsKept = 4;
+// The parsed CA store is reused for this long before the file is read again.
+constexpr long kCaCacheSeconds = 24 * 60 * 60;
+
 }  // namespace
+
+struct CurlHttpSession::State {
+  explicit State(Options given) : options(std::move(given)) {}
+  ~State() {
+    if (!privateFolder.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(privateFolder, ignored);
+    }
+  }
+
+  // Settles once which CAs this session trusts. The system store is the
+  // bundle file itself; with an extra CA, the bundle and that CA are written
+  // together once into a folder only this user can enter, so curl can keep the
+  // parsed store (it does so for files, not for in-memory bundles).
+  void settleTrust() {
+    std::call_once(trustOnce, [this] {
+      caFile = systemCaFile();
+      if (options.extraCaFile.empty()) return;
+      const auto extra = fs::readFile(options.extraCaFile);
+      if (!extra) return;  // the system store alone
+      std::string combined = fs::readFile(caFile).value_or(std::string());
+      if (!combined.empty() && combined.back() != '\n') combined += '\n';
+      combined += *extra;
+
+      std::string pattern = (std::filesystem::temp_directory_path() / "holmvik-ca-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) && ::chmod(pattern.c_str(), S_IRWXU) == 0) {
+        privateFolder = pattern;
+        const std::filesystem::path file = privateFolder / "trusted.pem";
+        if (fs::writeFileAtomically(file, combined)) {
+          caFile = file.string();
+          return;
+        }
+      }
+      // No private folder: hand the bundle over in memory on every request.
+      caFile.clear();
+      caBlob = std::move(combined);
+    });
+  }
+
+  std::unique_ptr<Slot> acquire() {
+    {
+      std::lock_guard lock(poolMutex);
+      if (!idle.empty()) {
+        std::unique_ptr<Slot> slot = std::move(idle.back());
+        idle.pop_back();
+        return slot;
+      }
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->multi.reset(curl_multi_init());
+    slot->easy.reset(curl_easy_init());
+    if (!slot->multi || !slot->easy) return nullptr;
+    return slot;
+  }
+
+  void release(std::unique_ptr<Slot> slot) {
+    std::lock_guard lock(poolMutex);
+    if (idle.size() < kIdleSlotsKept) idle.push_back(std::move(slot));
+  }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<State*>(user)->shareLocks[static_cast<std::size_t>(data) % kLocks].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<State*>(user)->shareLocks[static_cast<std::size_t>(data) % kLocks].unlock();
+  }
+
+  // Name lookups and TLS sessions are shared by every handle of the session.
+  // Connections stay with their handle: curl does not support sharing them
+  // between threads.
+  bool makeShare() {
+    share.reset(curl_share_init());
+    if (!share) return false;
+    return curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &State::lock) == CURLSHE_OK &&
+           curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &State::unlock) == CURLSHE_OK &&
+           curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+           curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+           curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) ==
+               CURLSHE_OK;
+  }
+
+  Options options;
+
+  std::once_flag trustOnce;
+  std::string caFile;
+  std::string caBlob;
+  std::filesystem::path privateFolder;
+
+  static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
+  std::array<std::mutex, kLocks> shareLocks;
+  ShareHandle share;
+
+  std::mutex poolMutex;
+  // Destroyed before the share handle, which must outlive every handle using it.
+  std::vector<std::unique_ptr<Slot>> idle;
+};
 
 CurlHttpSession::CurlHttpSession() : CurlHttpSession(Options{}) {}
 
-CurlHttpSession::CurlHttpSession(Options options) : options_(std::move(options)) {
+CurlHttpSession::CurlHttpSession(Options options)
+    : state_(std::make_unique<State>(std::move(options))) {
   initialiseCurlOnce();
+  if (!state_->makeShare()) state_->share.reset();
 }
 
+CurlHttpSession::~CurlHttpSession() = default;
+
 HttpResult CurlHttpSession::send(const HttpRequest& request) {
-  CurlHandle curl{curl_easy_init()};
-  if (!curl) return TransportError::other;
-  CURL* h = curl.get();
+  // Taken first, so an abort from now on ends this transfer too.
+  const std::uint64_t generation = inFlight().generation.load();
+  state_->settleTrust();
+  std::unique_ptr<Slot> slot = state_->acquire();
+  if (!slot) return TransportError::other;
+  CURL* h = slot->easy.get();
+  // Options start afresh; live connections, the share and the CA store stay.
+  curl_easy_reset(h);
 
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) {
@@ -156,24 +348,26 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   set(CURLOPT_PROTOCOLS_STR, "https,http");
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_FOLLOWLOCATION, 0L);
+  if (state_->share) set(CURLOPT_SHARE, state_->share.get());
   // No cookie engine: COOKIEFILE/COOKIEJAR stay unset, so nothing is sent or kept.
 
   // "Time without progress": a connect phase (TLS included) longer than the
-  // time-out, or any stretch of that length with less than one byte a second.
-  const long seconds = static_cast<long>(request.timeout.count() > 0 ? request.timeout.count() : 1);
-  set(CURLOPT_CONNECTTIMEOUT, seconds);
-  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  set(CURLOPT_LOW_SPEED_TIME, seconds);
+  // time-out, or, once connected, any stretch of that length in which no byte
+  // of the request or the answer (headers included) moves. Measured here
+  // rather than with curl's low-speed limit, which averages over several
+  // seconds and so lets a stall right after an upload run long.
+  const std::chrono::seconds timeout =
+      request.timeout.count() > 0 ? request.timeout : std::chrono::seconds(1);
+  set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout.count()));
 
   // Verification is curl's default and stays on; only the trusted set grows.
-  std::string caBlob;
-  if (!options_.extraCaFile.empty()) {
-    caBlob = systemCaBundle();
-    if (const auto extra = fs::readFile(options_.extraCaFile)) {
-      if (!caBlob.empty() && caBlob.back() != '\n') caBlob += '\n';
-      caBlob += *extra;
-    }
-    curl_blob blob{caBlob.data(), caBlob.size(), CURL_BLOB_NOCOPY};
+  // No CA folder: a folder would keep curl from reusing the parsed store.
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  curl_blob blob{state_->caBlob.data(), state_->caBlob.size(), CURL_BLOB_NOCOPY};
+  if (!state_->caFile.empty()) {
+    set(CURLOPT_CAINFO, state_->caFile.c_str());
+    set(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+  } else {
     set(CURLOPT_CAINFO_BLOB, &blob);
   }
 
@@ -203,22 +397,86 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   ok = ok && headers.append("Expect:");
   set(CURLOPT_HTTPHEADER, headers.get());
 
-  Transfer transfer;
+  Transfer transfer(request.maxBodyBytes, timeout, generation);
   set(CURLOPT_WRITEFUNCTION, &onBody);
   set(CURLOPT_WRITEDATA, &transfer);
   set(CURLOPT_HEADERFUNCTION, &onHeader);
   set(CURLOPT_HEADERDATA, &transfer);
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+  set(CURLOPT_XFERINFODATA, &transfer);
+  set(CURLOPT_PREREQFUNCTION, &onConnected);
+  set(CURLOPT_PREREQDATA, &transfer);
+  // A body announced bigger than the cap ends the transfer before it starts.
+  if (request.method != "HEAD" && request.maxBodyBytes > 0) {
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+  }
 
   if (!ok) return TransportError::other;
 
-  const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) return mapError(code);
+  CURLM* multi = slot->multi.get();
+  if (curl_multi_add_handle(multi, h) != CURLM_OK) return TransportError::other;
+  {
+    std::lock_guard lock(inFlight().mutex);
+    inFlight().multis.insert(multi);
+  }
+  std::optional<CURLcode> code;
+  bool aborted = false;
+  while (!code) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == h) code = message->data.result;
+    }
+    if (code) break;
+    if (transfer.aborted()) {
+      aborted = true;
+      break;
+    }
+    transfer.checkIdle(transfer.uploaded);
+    if (transfer.timedOut) {
+      code = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    // Wakes on socket activity, curl's own timers, or curl_multi_wakeup().
+    if (curl_multi_poll(multi, nullptr, 0, 250, nullptr) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  {
+    std::lock_guard lock(inFlight().mutex);
+    inFlight().multis.erase(multi);
+  }
+  // Removing an unfinished transfer closes its connection.
+  curl_multi_remove_handle(multi, h);
 
   long status = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0)
-    return TransportError::protocol;
-  transfer.response.status = status;
-  return std::move(transfer.response);
+  const bool haveStatus =
+      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0;
+  state_->release(std::move(slot));
+
+  if (aborted) return TransportError::aborted;
+  if (transfer.timedOut) return TransportError::timeout;
+  if (transfer.bodyTooLarge || transfer.headers.tooLarge()) return TransportError::tooLarge;
+  if (*code != CURLE_OK) return mapError(*code);
+  if (!haveStatus) return TransportError::protocol;
+  HttpResponse response;
+  response.status = status;
+  response.headers = transfer.headers.take();
+  response.body = std::move(transfer.body);
+  return response;
+}
+
+void abortAllTransfers() {
+  InFlight& registry = inFlight();
+  registry.generation.fetch_add(1);
+  std::lock_guard lock(registry.mutex);
+  for (CURLM* multi : registry.multis) curl_multi_wakeup(multi);
 }
 
 std::shared_ptr<HttpTransport> ephemeralNoCache() {

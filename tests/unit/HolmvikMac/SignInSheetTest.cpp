@@ -183,6 +183,8 @@ TEST_F(SignInSheetTest, RedeemAnswersOtherThanCookiesForTheHostAreRefusals) {
       {"204 with a cookie", response(204, {"sid=1; Path=/; Secure"}), "failed"},
       {"no connection", TransportError::connect, "offline"},
       {"time-out", TransportError::timeout, "offline"},
+      {"aborted", TransportError::aborted, "offline"},
+      {"answer past its size cap", TransportError::tooLarge, "failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

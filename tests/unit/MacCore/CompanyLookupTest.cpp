@@ -150,6 +150,8 @@ TEST_F(CompanyLookupTest, OutcomeTable) {
       {"resolve", TransportError::resolve, filled, cachedOld, filled},
       {"connect", TransportError::connect, filled, cachedOld, filled},
       {"protocol", TransportError::protocol, {}, unreachable, {}},
+      {"answer past its size cap", TransportError::tooLarge, filled, cachedOld, filled},
+      {"aborted", TransportError::aborted, filled, cachedOld, filled},
       {"damaged cache", TransportError::connect, cacheWithAcme(R"({"name":"Acme"})"), unreachable,
        cacheWithAcme(R"({"name":"Acme"})")},
       {"cached host no longer valid", TransportError::connect,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ struct HttpRequest {
   std::optional<std::string> body;
   // The longest the transfer may go without progress.
   std::chrono::seconds timeout{20};
+  // The largest response body taken in. A bigger one, announced or counted
+  // while it arrives, ends the transfer with TransportError::tooLarge.
+  std::size_t maxBodyBytes = 1024 * 1024;
   // Never read from or stored in any cache.
   bool reloadIgnoringCache = true;
   // Off: no stored cookies are sent and none of the response are kept.
@@ -36,7 +40,10 @@ struct HttpResponse {
 };
 
 // Why a transfer failed. None of these is an HTTP status.
-enum class TransportError { connect, resolve, tls, timeout, protocol, other };
+//   tooLarge: the response's body or header lines passed their cap; an answer
+//             arrived, but not one to read.
+//   aborted:  abortAllTransfers() ended it.
+enum class TransportError { connect, resolve, tls, timeout, protocol, tooLarge, aborted, other };
 
 using HttpResult = std::variant<HttpResponse, TransportError>;
 
@@ -50,21 +57,38 @@ class HttpTransport {
 
 // libcurl: HTTPS with certificate verification always on, no cookies kept or
 // sent, no cache. Redirects are not followed. Timeouts are measured as time
-// without progress.
+// without progress. The header lines of one response may take at most
+// kMaxHeaderBytes together; more ends the transfer with tooLarge.
+//
+// Connections, TLS sessions and the parsed set of trusted CAs are kept and
+// reused by later requests of the same session.
 class CurlHttpSession final : public HttpTransport {
  public:
   struct Options {
-    // PEM file of one more CA to trust besides the system store. For the local
-    // test and demo services only; verification stays on.
+    // PEM file of one more CA to trust besides the system store, read at the
+    // first request. For the local test and demo services only; verification
+    // stays on.
     std::string extraCaFile;
   };
+  static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+
   CurlHttpSession();
   explicit CurlHttpSession(Options options);
+  ~CurlHttpSession() override;
+  CurlHttpSession(const CurlHttpSession&) = delete;
+  CurlHttpSession& operator=(const CurlHttpSession&) = delete;
+
   HttpResult send(const HttpRequest& request) override;
 
  private:
-  Options options_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
+
+// Ends every transfer of this process that is under way, in every session,
+// within moments; their send() answers TransportError::aborted. Transfers that
+// start afterwards run as usual. Safe from any thread.
+void abortAllTransfers();
 
 // The one shared session of the logic library, made on first use. Demo builds
 // also trust the local service's CA (Settings::extraCaFile).
