@@ -126,7 +126,7 @@ void WebController::decidePolicyForNavigationAction(
       case WebPolicy::Decision::allow:
         return done(NavigationActionPolicy::allow);
       case WebPolicy::Decision::openInBrowser:
-        self->platform_.workspace().openURL(*action.url);
+        self->openOutside(*action.url);
         return done(NavigationActionPolicy::cancel);
       case WebPolicy::Decision::signIn:
         if (self->wantsSignIn_) self->wantsSignIn_();
@@ -172,7 +172,7 @@ void WebController::carryOutNewWindow(const std::string& url) {
       webView_->load(platform::URLRequest{url});
       break;
     case WebPolicy::Decision::openInBrowser:
-      platform_.workspace().openURL(url);
+      openOutside(url);
       break;
     case WebPolicy::Decision::signIn:
       if (wantsSignIn_) wantsSignIn_();
@@ -180,6 +180,23 @@ void WebController::carryOutNewWindow(const std::string& url) {
     case WebPolicy::Decision::ignore:
       break;
   }
+}
+
+}  // namespace holmvik
+
+namespace holmvik {
+
+void WebController::openOutside(const std::string& url) {
+  // The page stays as it is; the user learns when nothing took the link.
+  platform_.workspace().openURL(url, platform::Completion<void(bool)>(
+                                         [weak = weak_from_this(), url](bool opened) {
+                                           if (opened) return;
+                                           if (const auto self = weak.lock()) {
+                                             self->tellUser(Notices::Key::noApplicationForLink,
+                                                            url);
+                                           }
+                                         },
+                                         true));
 }
 
 }  // namespace holmvik
