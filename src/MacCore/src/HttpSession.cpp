@@ -9,6 +9,7 @@
 
 #include "MacCore/FileSystem.h"
 #include "MacCore/Settings.h"
+#include "MacCore/TransferAbort.h"
 
 namespace holmvik {
 namespace {
@@ -134,6 +135,10 @@ TransportError mapError(CURLcode code) {
   }
 }
 
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return transfersAborted() ? 1 : 0;
+}
+
 }  // namespace
 
 CurlHttpSession::CurlHttpSession() : CurlHttpSession(Options{}) {}
@@ -202,6 +207,10 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   // An empty "Expect:" stops curl from waiting for 100-continue before a body.
   ok = ok && headers.append("Expect:");
   set(CURLOPT_HTTPHEADER, headers.get());
+
+  // The progress callback is how a quitting app stops a transfer in flight.
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &onProgress);
 
   Transfer transfer;
   set(CURLOPT_WRITEFUNCTION, &onBody);
