@@ -138,6 +138,26 @@ TEST_F(Workspace, RefusedTopFrameNavigationsNeverReachTheForeignSite) {
             "Signed in as ada@acme.example");
 }
 
+// A notification that asks for interaction sounds, but is not critical: critical
+// ones would pass do-not-disturb and never expire.
+TEST_F(Workspace, UrgentNotificationsOnlyAddTheSound) {
+  signIn();
+  ASSERT_FALSE(HasFatalFailure());
+  probe().eval(
+      "Notification.requestPermission().then(() => new Notification('Due now', "
+      "{ body: 'Sign the form', requireInteraction: true })); true");
+  json shown;
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& call : notifications().shown()) {
+      if (call.value("summary", "") == "Due now") shown = call;
+    }
+    return !shown.is_null();
+  })) << json(notifications().calls()).dump();
+  EXPECT_EQ(shown["body"], "Sign the form");
+  EXPECT_TRUE(shown["hints"].contains("sound-name")) << shown.dump();
+  EXPECT_FALSE(shown["hints"].contains("urgency")) << shown.dump();
+}
+
 // Quit while a lookup waits on a frozen service: the process ends at once and a launch
 // right after it shows the window.
 TEST_F(Workspace, QuitWhileTheServiceIsFrozenEndsAtOnce) {
