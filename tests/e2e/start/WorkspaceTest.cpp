@@ -170,9 +170,9 @@ TEST_F(Workspace, QuitWhileTheServiceIsFrozenEndsAtOnce) {
   suspendService();
   // A frozen service would not end at the test's end.
   struct Resume {
-    Workspace* test;
-    ~Resume() { test->resumeService(); }
-  } resume{this};
+    LocalService& service;
+    ~Resume() { service.resume(); }
+  } resume{service()};
   ASSERT_TRUE(focusApp());
   ASSERT_TRUE(desktop().key("ctrl+a"));
   ASSERT_TRUE(desktop().type("ada@acme.example"));

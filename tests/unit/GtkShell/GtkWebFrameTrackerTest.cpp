@@ -58,9 +58,9 @@ TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
   const auto t0 = Clock::time_point{} + 1h;
   GtkWebFrameTracker::CaptureRequester requester;
   const GtkWebFrameTracker::CaptureRequester top{"https://own.example", "https://own.example/",
-                                                 true};
+                                                 true, ""};
   const GtkWebFrameTracker::CaptureRequester framed{"https://other.example",
-                                                    "https://other.example/w", false};
+                                                    "https://other.example/w", false, ""};
   {
     GtkWebFrameTracker tracker;
     EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::none);
