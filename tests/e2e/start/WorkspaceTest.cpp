@@ -34,9 +34,11 @@ bool privateMode(const fs::path& path) {
 class Workspace : public E2eTest {
  protected:
   // A first start, the company's address, and the sign-in in the stand-in browser.
-  void signIn() {
+  void signIn(const std::string& language = "en") {
     startService();
-    startApp();
+    AppOptions options;
+    options.language = language;
+    startApp(options);
     ASSERT_TRUE(waitForTree([](const json& tree) {
       const auto field = ui::node(tree, "email");
       return field && field->value("visible", false);
@@ -139,6 +141,24 @@ TEST_F(Workspace, RefusedTopFrameNavigationsNeverReachTheForeignSite) {
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(serviceLog().find("widget host: GET /away"), std::string::npos) << serviceLog();
   EXPECT_EQ(serviceLog().find("widget host: POST /away"), std::string::npos) << serviceLog();
+  EXPECT_EQ(probe().eval("document.getElementById('account')?.textContent ?? null"),
+            "Signed in as ada@acme.example");
+}
+
+// With no mail client, a mailto: link is explained in the user's language, in the
+// window, and the page stays.
+TEST_F(Workspace, ALinkNothingCanOpenIsExplainedInTheUsersLanguage) {
+  signIn("de");
+  ASSERT_FALSE(HasFatalFailure());
+  probe().eval("document.getElementById('mail-link').click(); true");
+  ASSERT_TRUE(waitFor([&] { return probe().state()["modal"].is_string(); }))
+      << probe().state().dump();
+  EXPECT_EQ(probe().state()["modal"], "Acme Demo");
+  const std::string text =
+      "Kein Programm auf diesem Computer kann \u2068mailto:help@example.com\u2069 öffnen";
+  EXPECT_NE(probe().tree().dump().find(text), std::string::npos) << probe().tree().dump();
+  ASSERT_TRUE(probe().answerPanel("ok"));
+  EXPECT_TRUE(waitFor([&] { return probe().state()["modal"].is_null(); }));
   EXPECT_EQ(probe().eval("document.getElementById('account')?.textContent ?? null"),
             "Signed in as ada@acme.example");
 }
