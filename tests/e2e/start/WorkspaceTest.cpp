@@ -105,6 +105,13 @@ TEST_F(Workspace, SameNameDownloadsGetTwoFullFilesAndNothingIsOpenToOthers) {
   EXPECT_TRUE(content == readAll(second)) << listing();
   // The missing Downloads folder was made, for the user only.
   EXPECT_TRUE(privateMode(downloads));
+  // This session has no file manager and nothing that opens folders: the window
+  // says where each file went.
+  for (const fs::path& file : {first, second}) {
+    const std::string told = "The download was saved as \u2068" + file.string() + "\u2069";
+    EXPECT_TRUE(waitFor([&] { return probe().tree().dump().find(told) != std::string::npos; }))
+        << told;
+  }
 
   // The web engine's folders hold the session: nobody else may enter them, so
   // nothing the engine keeps inside can be read by others.
