@@ -229,7 +229,12 @@ TEST_F(WebFrames, CaptureOrigin) {
       window.askTop = () => ask().then((r) => { window.result = r; });
     </script></body>)");
   page(PageService::widgetHost, "/camera", "<!doctype html><script>" + capture + R"(
-      addEventListener("message", (e) => { if (e.data === "go") ask().then((r) => parent.postMessage(r, "*")); });
+      addEventListener("message", (e) => {
+        if (e.data === "go") ask().then((r) => parent.postMessage(r, "*"));
+        if (e.data === "video") navigator.mediaDevices.getUserMedia({ video: true }).then(
+          (s) => { s.getTracks().forEach((t) => t.stop()); parent.postMessage("granted", "*"); },
+          (e) => parent.postMessage("denied:" + e.name, "*"));
+      });
     </script>)");
 
   open("/");
@@ -252,6 +257,15 @@ TEST_F(WebFrames, CaptureOrigin) {
   EXPECT_FALSE(framed.frame.isMainFrame);
   EXPECT_EQ(framed.frame.url, widget + "/camera");
   EXPECT_EQ(framed.answer, platform::PermissionDecision::deny);
+
+  // Both at the same moment, for different devices: each request is told apart,
+  // and the workspace still gets its camera.
+  view->evaluateJavaScript(
+      "window.result = 'pending'; window.frameResult = 'pending';"
+      "document.getElementById('widget').contentWindow.postMessage('video', '*');"
+      "window.askTop();");
+  ASSERT_TRUE(waitForValue(*view, "window.result", "\"granted\""));
+  ASSERT_TRUE(waitForValue(*view, "window.frameResult", "\"denied:NotAllowedError\""));
 }
 
 TEST_F(WebFrames, PanelsAndDownloads) {
