@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "GtkObjectRef.h"
+#include "MacCore/HttpSession.h"
 
 namespace holmvik::gtk {
 
 using platform::MenuAction;
 
 namespace {
+
+// The bus daemon answers at once; this only bounds a broken bus.
+constexpr int kReleaseNameTimeoutMs = 500;
 
 constexpr MenuAction kAllActions[] = {
     MenuAction::changeCompany,
@@ -172,7 +176,20 @@ void GtkApplicationBackend::activate() {
 }
 
 void GtkApplicationBackend::quit() {
-  g_application_quit(G_APPLICATION(application_));
+  GApplication* application = G_APPLICATION(application_);
+  // The single-instance name goes at once, not when the process has wound
+  // down: a launch right after Quit starts a new instance with a window.
+  const char* id = g_application_get_application_id(application);
+  if (GDBusConnection* bus = g_application_get_dbus_connection(application); bus && id) {
+    GVariantPtr released(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        kReleaseNameTimeoutMs, nullptr, nullptr));
+  }
+  // Transfers waiting on the network would hold up the background threads
+  // that the shutdown joins.
+  abortAllTransfers();
+  g_application_quit(application);
 }
 
 void GtkApplicationBackend::reopen() {

@@ -35,6 +35,9 @@ gboolean GtkDownload::onDecideDestination(WebKitDownload* download, gchar* sugge
         if (path.empty()) {
           webkit_download_cancel(held.get());
         } else {
+          // The app created the file exclusively to hold the name for this
+          // download; the engine writes over that empty file.
+          webkit_download_set_allow_overwrite(held.get(), TRUE);
           webkit_download_set_destination(held.get(), path.c_str());
         }
       },

@@ -82,6 +82,9 @@ void GtkMainWindow::showStartView(std::shared_ptr<platform::StartViewModel> mode
   // Remove the old content before the old view object goes.
   setContent(view->widget());
   startView_ = std::move(view);
+  // The web view is no longer shown: holding it here would keep a replaced
+  // company's page, its process and its memory alive.
+  webView_.reset();
   screen_ = Screen::start;
 }
 

@@ -143,8 +143,8 @@ void GtkNotificationCenter::notify(const std::string& identifier, Shown shown) {
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                         g_variant_new_string(desktopEntry_.c_str()));
+  // Only the sound: critical urgency would pass do-not-disturb and never expire.
   if (shown.sound) {
-    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(2));
     g_variant_builder_add(&hints, "{sv}", "sound-name",
                           g_variant_new_string("message-new-instant"));
   } else {

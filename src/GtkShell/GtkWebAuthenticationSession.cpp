@@ -188,8 +188,9 @@ void GtkWebAuthenticationSession::openBrowser() {
   std::weak_ptr<void> alive = liveness_.token();
   // A browser that cannot be started ends the attempt like an invalid
   // presentation context.
-  GtkWorkspace::launchDefault(request_.url, [this, alive] {
-    if (!alive.expired()) finish(platform::WebAuthenticationError::presentationContextInvalid);
+  GtkWorkspace::launchDefault(request_.url, [this, alive](bool started) {
+    if (started || alive.expired()) return;
+    finish(platform::WebAuthenticationError::presentationContextInvalid);
   });
 }
 

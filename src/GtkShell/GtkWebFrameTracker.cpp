@@ -51,7 +51,9 @@ std::optional<GtkWebFrameTracker::NavigationGuess> GtkWebFrameTracker::takeNavig
     const std::string& url, bool form, Clock::time_point now) {
   prune(navigations_, now, kReportAge);
   auto it = std::find_if(navigations_.begin(), navigations_.end(), [&](const Entry& e) {
-    return e.form == form && (form ? withoutQuery(e.url) == withoutQuery(url) : e.url == url);
+    // The same address always matches; a submission reported without the
+    // fields a GET form adds matches by address without query.
+    return e.url == url || (form && e.form && withoutQuery(e.url) == withoutQuery(url));
   });
   if (it == navigations_.end()) return std::nullopt;
   NavigationGuess guess{it->mainFrame, it->download};
@@ -84,19 +86,24 @@ void GtkWebFrameTracker::noteCapture(CaptureRequester requester, Clock::time_poi
 }
 
 GtkWebFrameTracker::CaptureMatch GtkWebFrameTracker::takeCapture(Clock::time_point now,
+                                                                 const std::string& devices,
                                                                  CaptureRequester& requester) {
   while (!captures_.empty() && now - captures_.front().at > kReportAge) captures_.pop_front();
-  if (captures_.empty()) return CaptureMatch::none;
-  const auto& first = captures_.front().requester;
-  bool agree = std::all_of(captures_.begin(), captures_.end(), [&](const Capture& c) {
-    return c.requester.origin == first.origin && c.requester.mainFrame == first.mainFrame;
+  const auto candidate = [&](const Capture& c) {
+    return c.requester.devices.empty() || devices.empty() || c.requester.devices == devices;
+  };
+  const auto first = std::find_if(captures_.begin(), captures_.end(), candidate);
+  if (first == captures_.end()) return CaptureMatch::none;
+  const bool agree = std::all_of(captures_.begin(), captures_.end(), [&](const Capture& c) {
+    return !candidate(c) || (c.requester.origin == first->requester.origin &&
+                             c.requester.mainFrame == first->requester.mainFrame);
   });
   if (!agree) {
-    captures_.clear();
+    std::erase_if(captures_, candidate);
     return CaptureMatch::ambiguous;
   }
-  requester = first;
-  captures_.pop_front();
+  requester = first->requester;
+  captures_.erase(first);
   return CaptureMatch::found;
 }
 

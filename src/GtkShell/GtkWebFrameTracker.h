@@ -24,6 +24,8 @@ class GtkWebFrameTracker {
     std::string origin;  // serialised security origin, "null" when opaque
     std::string url;
     bool mainFrame = false;
+    // "audio", "video", "audio+video" or "display"; empty when not known.
+    std::string devices;
   };
   enum class CaptureMatch { found, none, ambiguous };
 
@@ -44,9 +46,11 @@ class GtkWebFrameTracker {
   bool takeAllowed(const std::string& url, bool mainFrame, Clock::time_point now);
 
   void noteCapture(CaptureRequester requester, Clock::time_point now);
-  // The frame behind the next camera or microphone request. Reports that
-  // disagree with each other make the match ambiguous.
-  CaptureMatch takeCapture(Clock::time_point now, CaptureRequester& requester);
+  // The frame behind the next request for `devices`. Only reports that may
+  // be for these devices count: frames asking for other devices are told
+  // apart. Candidates that disagree with each other make the match ambiguous.
+  CaptureMatch takeCapture(Clock::time_point now, const std::string& devices,
+                           CaptureRequester& requester);
 
   // A new top-level page: reports from the old one no longer apply.
   void forgetReports();

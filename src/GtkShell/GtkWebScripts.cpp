@@ -97,12 +97,17 @@ constexpr const char* kReporter = R"JS((() => {
     const base = document.querySelector("base[target]");
     return base ? base.getAttribute("target") : "";
   };
+  const withoutQuery = (url) => url.split("#")[0].split("?")[0];
+  // The last click or submission reported, so that its navigate event (next
+  // in the same task) is not reported twice.
+  let reported = null;
+  const report = (navigation) => { reported = navigation; post(navigation); };
   window.addEventListener("click", (event) => {
     const origin = event.composedPath ? event.composedPath()[0] : event.target;
     const link = origin instanceof Element ? origin.closest("a[href], area[href]") : null;
     if (!link) { return; }
     const target = link.hasAttribute("target") ? link.getAttribute("target") : baseTarget();
-    post({ kind: "navigate", url: String(link.href), frame: frameOf(target), download: link.hasAttribute("download") });
+    report({ kind: "navigate", url: String(link.href), frame: frameOf(target), download: link.hasAttribute("download") });
   }, true);
   window.addEventListener("submit", (event) => {
     const form = event.target;
@@ -111,10 +116,25 @@ constexpr const char* kReporter = R"JS((() => {
     const action = submitter && submitter.hasAttribute("formaction") ? submitter.formAction : form.action;
     const target = submitter && submitter.hasAttribute("formtarget") ? submitter.getAttribute("formtarget")
       : form.hasAttribute("target") ? form.getAttribute("target") : baseTarget();
-    post({ kind: "navigate", url: String(action), frame: frameOf(target), download: false, form: true });
+    report({ kind: "navigate", url: String(action), frame: frameOf(target), download: false, form: true });
   }, true);
-  window.addEventListener("holmvik-capture", () => {
-    post({ kind: "capture", origin: String(self.origin), url: String(location.href), main: isMain });
+  // Navigations of the top frame that no click or submission announced:
+  // location changes and form.submit() by script. The event comes before the
+  // request, and the report reaches the app before the engine's policy request.
+  const navigation = isMain ? window.navigation : null;
+  if (navigation && typeof navigation.addEventListener === "function") {
+    navigation.addEventListener("navigate", (event) => {
+      const url = String(event.destination && event.destination.url);
+      const last = reported;
+      reported = null;
+      if (event.hashChange || event.navigationType === "traverse") { return; }
+      if (last && (last.url === url || (last.form && withoutQuery(last.url) === withoutQuery(url)))) { return; }
+      post({ kind: "navigate", url, frame: "main", download: false, form: false });
+    }, true);
+  }
+  window.addEventListener("holmvik-capture", (event) => {
+    const devices = typeof event.detail === "string" ? event.detail : "";
+    post({ kind: "capture", origin: String(self.origin), url: String(location.href), main: isMain, devices });
   }, true);
 })();)JS";
 
@@ -124,11 +144,17 @@ constexpr const char* kCaptureSignal = R"JS((() => {
   if (!devices) { return; }
   const dispatch = EventTarget.prototype.dispatchEvent;
   const Custom = CustomEvent;
-  const signal = () => { dispatch.call(window, new Custom("holmvik-capture")); };
+  // Which devices are asked for, as the engine's request will tell them.
+  const kinds = (name, constraints) => {
+    if (name === "getDisplayMedia") { return "display"; }
+    const c = constraints || {};
+    return (c.audio ? "audio" : "") + (c.audio && c.video ? "+" : "") + (c.video ? "video" : "");
+  };
+  const signal = (detail) => { dispatch.call(window, new Custom("holmvik-capture", { detail })); };
   for (const name of ["getUserMedia", "getDisplayMedia"]) {
     const original = devices[name];
     if (typeof original !== "function") { continue; }
-    const wrapped = { [name](constraints) { signal(); return original.call(this, constraints); } }[name];
+    const wrapped = { [name](constraints) { signal(kinds(name, constraints)); return original.call(this, constraints); } }[name];
     Object.defineProperty(devices, name, { configurable: true, enumerable: true, writable: true, value: wrapped });
   }
 })();)JS";

@@ -61,17 +61,20 @@ void GtkWebView::configure(WebKitNetworkSession* session,
     agent += " " + configuration.applicationNameForUserAgent;
     webkit_settings_set_user_agent(settings, agent.c_str());
   }
-  if (!configuration.suspendWhenInactive) {
-    // WebKitGTK has no scheduling policy for hidden views; these two features
-    // are what slows a hidden page down.
-    FeatureListPtr features(webkit_settings_get_all_features());
-    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
-      WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
-      const char* id = webkit_feature_get_identifier(feature);
-      if (g_str_equal(id, "HiddenPageDOMTimerThrottling") ||
-          g_str_equal(id, "HiddenPageCSSAnimationSuspension")) {
-        webkit_settings_set_feature_enabled(settings, feature, FALSE);
-      }
+  // WebKitGTK has no scheduling policy for hidden views; these two features
+  // are what slows a hidden page down. The Navigation API lets the isolated
+  // reporter see script navigations of the top frame (location, form.submit())
+  // before their request leaves, so they are decided as top-frame ones.
+  FeatureListPtr features(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    const char* id = webkit_feature_get_identifier(feature);
+    if (!configuration.suspendWhenInactive &&
+        (g_str_equal(id, "HiddenPageDOMTimerThrottling") ||
+         g_str_equal(id, "HiddenPageCSSAnimationSuspension"))) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    } else if (g_str_equal(id, "NavigationAPI")) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
     }
   }
 

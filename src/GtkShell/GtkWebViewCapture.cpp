@@ -45,11 +45,19 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
         }
       },
       platform::PermissionDecision::deny);
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+  const bool video = webkit_user_media_permission_is_for_video_device(media);
+  std::string devices = webkit_user_media_permission_is_for_display_device(media) ? "display"
+                        : audio && video                                          ? "audio+video"
+                        : audio                                                   ? "audio"
+                        : video                                                   ? "video"
+                                                                                  : "";
   GtkWebFrameTracker::CaptureRequester requester;
-  auto match = self->tracker_.takeCapture(Clock::now(), requester);
+  auto match = self->tracker_.takeCapture(Clock::now(), devices, requester);
   auto delegate = self->delegate_.lock();
-  // Without a report the asking frame is unknown, and with reports that
-  // disagree it is unclear: neither is granted.
+  // Without a report the asking frame is unknown, and with reports for these
+  // devices that disagree it is unclear: neither is granted.
   if (match != GtkWebFrameTracker::CaptureMatch::found || !delegate) return TRUE;
   platform::FrameInfo frame{requester.mainFrame, requester.url};
   delegate->requestMediaCapturePermission(originFromText(requester.origin), frame, std::move(done));

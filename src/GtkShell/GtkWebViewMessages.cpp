@@ -93,7 +93,9 @@ void GtkWebView::onFrameReport(JSCValue* value) {
     auto origin = stringProperty(value, "origin");
     if (!origin) return;
     tracker_.noteCapture(
-        {*origin, stringProperty(value, "url").value_or(""), boolProperty(value, "main")}, now);
+        {*origin, stringProperty(value, "url").value_or(""), boolProperty(value, "main"),
+         stringProperty(value, "devices").value_or("")},
+        now);
   }
 }
 

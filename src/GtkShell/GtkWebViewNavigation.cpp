@@ -78,19 +78,18 @@ void GtkWebView::decideNavigation(WebKitPolicyDecision* decision) {
     auto kind = webkit_navigation_action_get_navigation_type(action);
     if (tracker_.takeOwnLoad(*navigation.url, now)) {
       mainFrame = true;
-    } else if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-               kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED) {
-      if (auto guess = tracker_.takeNavigation(
-              *navigation.url, kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED, now)) {
-        mainFrame = guess->mainFrame;
-        navigation.shouldPerformDownload = guess->download;
-      }
+    } else if (auto guess = tracker_.takeNavigation(
+                   *navigation.url, kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED, now)) {
+      // A click, a submission, or a script navigation of the top frame.
+      mainFrame = guess->mainFrame;
+      navigation.shouldPerformDownload = guess->download;
     }
   }
   if (!mainFrame && navigation.url && isHttp(*navigation.url)) {
-    // The engine does not say which frame this is. An http(s) navigation
-    // always ends in a response, which does say it: the question is asked
-    // there, before anything of the response is shown.
+    // The engine does not say which frame this is (a script navigation of a
+    // subframe, a redirect, a navigation a foreign frame started). An http(s)
+    // navigation always ends in a response, which does say it: the question is
+    // asked there, before anything of the response is shown.
     webkit_policy_decision_use(decision);
     return;
   }

@@ -29,30 +29,30 @@ GtkWorkspace::~GtkWorkspace() {
   g_cancellable_cancel(cancellable_.get());
 }
 
-void GtkWorkspace::launchDefault(const std::string& uri, std::function<void()> failed) {
+void GtkWorkspace::launchDefault(const std::string& uri, UniqueFunction<void(bool)> done) {
   GdkDisplay* display = gdk_display_get_default();
   GRef<GdkAppLaunchContext> context(display ? gdk_display_get_app_launch_context(display)
                                             : nullptr);
   g_app_info_launch_default_for_uri_async(
       uri.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, nullptr,
-      &asyncTrampoline, asyncData([failed = std::move(failed)](GObject*, GAsyncResult* result) {
+      &asyncTrampoline, asyncData([done = std::move(done)](GObject*, GAsyncResult* result) mutable {
         const bool ok = g_app_info_launch_default_for_uri_finish(result, nullptr);
-        if (!ok && failed) failed();
+        if (done) done(ok);
       }));
 }
 
-void GtkWorkspace::openURL(const std::string& url) {
-  launchDefault(url);
+void GtkWorkspace::openURL(const std::string& url, platform::Completion<void(bool)> done) {
+  launchDefault(url, [done = std::move(done)](bool opened) mutable { done(opened); });
 }
 
-void GtkWorkspace::revealFile(const std::string& path) {
+void GtkWorkspace::revealFile(const std::string& path, platform::Completion<void(bool)> done) {
   const std::string uri = fileUri(path);
-  if (uri.empty()) return;
+  if (uri.empty()) return done(false);
   const std::string folder = fileUri(std::filesystem::path(path).parent_path().string());
-  if (!sessionBus_) {
-    launchDefault(folder);
-    return;
-  }
+  auto openFolder = [folder](platform::Completion<void(bool)> answer) {
+    launchDefault(folder, [answer = std::move(answer)](bool shown) mutable { answer(shown); });
+  };
+  if (!sessionBus_) return openFolder(std::move(done));
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&uris, "s", uri.c_str());
@@ -60,15 +60,17 @@ void GtkWorkspace::revealFile(const std::string& path) {
       sessionBus_.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
       G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, cancellable_.get(), &asyncTrampoline,
-      asyncData([folder](GObject* source, GAsyncResult* result) {
+      asyncData([openFolder, done = std::move(done)](GObject* source,
+                                                     GAsyncResult* result) mutable {
         GErrorPtr error;
         GError* raw = nullptr;
         GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
         error.reset(raw);
-        if (reply) return;
+        if (reply) return done(true);
+        // Shutting down: the answer no longer matters.
         if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
         // No file manager on the bus: open the folder instead.
-        launchDefault(folder);
+        openFolder(std::move(done));
       }));
 }
 
@@ -121,17 +123,29 @@ std::optional<std::string> GtkWorkspace::computerName() const {
 }
 
 std::optional<std::string> GtkWorkspace::downloadsFolder() const {
+  std::filesystem::path folder;
   if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir) {
-    return std::string(dir);
+    folder = dir;
+  } else {
+    folder = std::filesystem::path(g_get_home_dir()) / "Downloads";
   }
+  // A folder the user already has keeps its mode. One made here holds only the
+  // company's files so far, so only the user may enter it.
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return std::nullopt;
   std::error_code error;
-  const auto fallback = std::filesystem::path(g_get_home_dir()) / "Downloads";
-  if (std::filesystem::is_directory(fallback, error)) return fallback.string();
-  return std::nullopt;
+  if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+  return folder.string();
 }
 
 std::string GtkWorkspace::temporaryFolder() const {
-  return g_get_tmp_dir();
+  std::lock_guard lock(mutex_);
+  if (privateTemporary_.empty()) {
+    // Made once per run, mode 0700: the shared temporary folder is readable by
+    // everyone, this one only by the user.
+    GChars made(g_dir_make_tmp("holmvik-downloads-XXXXXX", nullptr));
+    privateTemporary_ = made ? made.get() : g_get_tmp_dir();
+  }
+  return privateTemporary_;
 }
 
 }  // namespace holmvik::gtk

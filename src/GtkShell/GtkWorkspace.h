@@ -15,11 +15,14 @@ namespace holmvik::gtk {
 // - openURL: the default handler for the URI's scheme (GIO, with the display's
 //   launch context);
 // - revealFile: org.freedesktop.FileManager1.ShowItems, else the containing
-//   folder is opened;
+//   folder is opened with the handler for folders;
 // - announceDownloadFinished: the file is added to the recently used files;
 // - computerName: the pretty host name of systemd-hostnamed when it answers
 //   quickly, else the host name;
-// - downloadsFolder: the XDG download folder, else ~/Downloads if it exists.
+// - downloadsFolder: the XDG download folder, else ~/Downloads; made (0700)
+//   when missing;
+// - temporaryFolder: a private folder (0700) in the temporary folder, made
+//   once per run.
 class GtkWorkspace final : public platform::Workspace {
  public:
   explicit GtkWorkspace(GDBusConnection* sessionBus);
@@ -28,8 +31,8 @@ class GtkWorkspace final : public platform::Workspace {
   GtkWorkspace(const GtkWorkspace&) = delete;
   GtkWorkspace& operator=(const GtkWorkspace&) = delete;
 
-  void openURL(const std::string& url) override;
-  void revealFile(const std::string& path) override;
+  void openURL(const std::string& url, platform::Completion<void(bool)> done) override;
+  void revealFile(const std::string& path, platform::Completion<void(bool)> done) override;
   void announceDownloadFinished(const std::string& path) override;
 
   std::vector<std::string> preferredLanguages() const override;
@@ -37,8 +40,8 @@ class GtkWorkspace final : public platform::Workspace {
   std::optional<std::string> downloadsFolder() const override;
   std::string temporaryFolder() const override;
 
-  // Opens `uri` with its default application; `failed` runs on failure.
-  static void launchDefault(const std::string& uri, std::function<void()> failed = {});
+  // Opens `uri` with its default application; `done` learns whether one took it.
+  static void launchDefault(const std::string& uri, UniqueFunction<void(bool)> done = {});
 
  private:
   void fetchPrettyHostname();
@@ -47,6 +50,7 @@ class GtkWorkspace final : public platform::Workspace {
   GRef<GCancellable> cancellable_;
   mutable std::mutex mutex_;
   std::optional<std::string> prettyHostname_;
+  mutable std::string privateTemporary_;
   Liveness liveness_;
 };
 

@@ -1,5 +1,7 @@
 #include "WebKitContext.h"
 
+#include <fcntl.h>
+#include <glib/gstdio.h>
 #include <webkit/webkit.h>
 
 #include <filesystem>
@@ -24,6 +26,23 @@ void preferSharedMemoryWithoutRenderNode() {
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);  // an explicit choice wins
 }
 
+// The engine's folders hold the session cookies: only the user may enter
+// them, also when an earlier run left them open.
+void makePrivateFolder(const std::filesystem::path& folder) {
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  g_chmod(folder.c_str(), 0700);
+}
+
+// A cookie store made here is the user's alone; SQLite gives its journal
+// files the store's mode.
+void makePrivateFile(const std::filesystem::path& file) {
+  const int fd = g_open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) g_close(fd, nullptr);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    g_chmod((file.string() + suffix).c_str(), 0600);
+  }
+}
+
 class WebKitContextImpl final : public WebKitContext {
  public:
   WebKitContextImpl(const Options& options, platform::Dispatcher& dispatcher)
@@ -31,10 +50,14 @@ class WebKitContextImpl final : public WebKitContext {
     preferSharedMemoryWithoutRenderNode();
     auto dataDir = std::filesystem::path(g_get_user_data_dir()) / options.appFolder / "webkit";
     auto cacheDir = std::filesystem::path(g_get_user_cache_dir()) / options.appFolder / "webkit";
+    for (const auto& folder : {dataDir.parent_path(), dataDir, cacheDir.parent_path(), cacheDir}) {
+      makePrivateFolder(folder);
+    }
     session_ = GRef<WebKitNetworkSession>::adopt(
         webkit_network_session_new(dataDir.c_str(), cacheDir.c_str()));
     // Cookies (the session cookies of the sign-in among them) outlive the run.
     auto cookies = dataDir / "cookies.sqlite";
+    makePrivateFile(cookies);
     webkit_cookie_manager_set_persistent_storage(
         webkit_network_session_get_cookie_manager(session_.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -16,6 +16,7 @@
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/Settings.h"
+#include "MacCore/HttpSession.h"
 #ifdef HOLMVIK_TEST_PROBE
 #include "TestProbe.h"
 #endif
@@ -88,6 +89,9 @@ void onOpen(GApplication*, GFile** files, gint count, const gchar*, gpointer dat
 
 void onShutdown(GApplication*, gpointer data) {
   auto* app = static_cast<App*>(data);
+  // However the main loop ended: background threads are joined below, and a
+  // transfer in flight must not keep them.
+  holmvik::abortAllTransfers();
 #ifdef HOLMVIK_TEST_PROBE
   app->probe.reset();
 #endif

@@ -68,11 +68,13 @@ void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme, 
                     }
                   });
   }
-  service.route(
-      "GET", DemoWorkspace::kWidgetHost, "/.*",
-      [workspace](const httplib::Request& req, httplib::Response& res, const std::smatch&) {
-        if (!workspace->handleWidget(req, res)) res.status = 404;
-      });
+  for (const char* method : {"GET", "POST"}) {
+    service.route(
+        method, DemoWorkspace::kWidgetHost, "/.*",
+        [workspace](const httplib::Request& req, httplib::Response& res, const std::smatch&) {
+          if (!workspace->handleWidget(req, res)) res.status = 404;
+        });
+  }
 }
 
 }  // namespace holmvik::sim

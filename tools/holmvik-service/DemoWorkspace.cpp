@@ -2,12 +2,19 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
 #include <utility>
 
 #include "SignInRoutes.h"
 
 namespace holmvik::sim {
 namespace {
+
+constexpr std::size_t kBigFileSize = 4 * 1024 * 1024;
+constexpr std::size_t kBigFileChunk = 64 * 1024;
 
 constexpr const char* kStyle = R"(<style>
   :root { color-scheme: light; }
@@ -149,7 +156,7 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
     return true;
   }
   const bool known = req.path == "/" || req.path == "/team" || req.path == "/files/report.txt" ||
-                     req.path == "/files/notes.txt";
+                     req.path == "/files/notes.txt" || req.path == "/files/big.bin";
   if (!known) return false;
 
   const std::optional<std::string> email = signIn_.sessionEmail(req);
@@ -165,6 +172,21 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
     res.set_header("Content-Disposition", "attachment; filename=\"report.txt\"");
     res.set_content("Quarterly report of " + name + "\nEverything is on track.\n",
                     "text/plain; charset=utf-8");
+    return true;
+  }
+  if (req.path == "/files/big.bin") {
+    // Large and slow enough that two downloads of it overlap.
+    res.set_header("Content-Disposition", "attachment; filename=\"big.bin\"");
+    res.set_content_provider(kBigFileSize, "application/octet-stream",
+                             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               std::string chunk(std::min<std::size_t>(length, kBigFileChunk),
+                                                 '\0');
+                               for (std::size_t i = 0; i < chunk.size(); ++i) {
+                                 chunk[i] = static_cast<char>('a' + (offset + i) % 26);
+                               }
+                               std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                               return sink.write(chunk.data(), chunk.size());
+                             });
     return true;
   }
   if (req.path == "/files/notes.txt") {
@@ -195,6 +217,7 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
       "<a class=\"button\" id=\"download-attachment\" href=\"/files/report.txt\">Report</a>\n"
       "<a class=\"button\" id=\"download-attribute\" href=\"/files/notes.txt\" "
       "download=\"team-notes.txt\">Team notes</a>\n"
+      "<a class=\"button\" id=\"download-big\" href=\"/files/big.bin\" download>Archive</a>\n"
       "<p class=\"note\">Upload files:</p>\n<input type=\"file\" id=\"upload\" multiple>"
       "</section>\n"
       "<section><h2>Dialogs</h2>\n<button id=\"alert\">Alert</button>\n"
@@ -210,7 +233,10 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
       widget +
       "/widget\">Partner site</a>\n"
       "<a class=\"button\" id=\"mail-link\" href=\"mailto:help@example.com\">Mail support</a>\n"
-      "<a class=\"button\" id=\"login-link\" href=\"/login\">Sign in again</a></section>\n"
+      "<a class=\"button\" id=\"login-link\" href=\"/login\">Sign in again</a>\n"
+      "<form id=\"partner-form\" method=\"post\" action=\"" +
+      widget +
+      "/away\"><input type=\"hidden\" name=\"order\" value=\"1\"></form></section>\n"
       "<section id=\"log-card\"><h2>Log</h2>\n<ol id=\"log\"></ol></section>\n"
       "</main>\n<script>const WIDGET_ORIGIN = \"" +
       widget + "\";</script>\n" + kWorkspaceScript;
@@ -219,6 +245,13 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
 }
 
 bool DemoWorkspace::handleWidget(const httplib::Request& req, httplib::Response& res) const {
+  // Every request the foreign site gets is written down: a test can tell that
+  // a navigation the app refused never reached it.
+  std::cerr << "widget host: " << req.method << " " << req.path << std::endl;
+  if (req.path == "/away") {
+    answerHtml(res, 200, page("Partner site", "<main><p>The partner site.</p></main>"));
+    return true;
+  }
   if (req.method != "GET" || req.path != "/widget") return false;
   answerHtml(res, 200,
              "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"

@@ -25,11 +25,15 @@ class SignInRoutes;
 //   /team                a second page of the workspace
 //   /files/report.txt    text served with Content-Disposition: attachment
 //   /files/notes.txt     text served inline (linked with <a download>)
+//   /files/big.bin       4 MiB served slowly as an attachment (#download-big, <a download>)
+//   #partner-form        a POST form to the widget host's /away, for script submission
 // Company host, without a session: every page above answers 302 /login.
 //   /login               a plain page; the app treats it as a sign-in path
 // widgets.localhost:
 //   /widget              tries the app's message handler, a notification and the camera,
 //                        and posts each result to its parent ("widget: ..." in the log)
+//   /away                a plain page (GET or POST)
+//   Every request to it is written to stderr as "widget host: <method> <path>".
 //
 // Log texts: "permission: <p>", "notification: created", "notification: clicked",
 // "notifications: unavailable", "alert: closed", "confirm: true|false",

@@ -25,7 +25,9 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
                      {
                          entry(wording(Key::signOut), MenuAction::changeCompany, ""),
                          MenuItem::separator(),
-                         entry(wording(Key::hide), MenuAction::hide, "h"),
+                         // No shortcut: GNOME gives Hide and Minimize none, and web
+                         // apps use Ctrl+H and Ctrl+M themselves.
+                         entry(wording(Key::hide), MenuAction::hide, ""),
                          MenuItem::separator(),
                          entry(wording(Key::quit), MenuAction::terminate, "q"),
                      },
@@ -55,7 +57,7 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
   menu.menus.push_back(platform::Menu{wording(Key::window),
                                       {
                                           entry(wording(Key::close), MenuAction::performClose, "w"),
-                                          entry("Minimize", MenuAction::performMiniaturize, "m"),
+                                          entry("Minimize", MenuAction::performMiniaturize, ""),
                                       },
                                       true});
 

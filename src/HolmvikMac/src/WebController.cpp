@@ -144,11 +144,6 @@ void WebController::decidePolicyForNavigationResponse(
   });
 }
 
-void WebController::openOutside(const std::string& url) {
-  // Beyond the limit the address is dropped: the page stays as it is.
-  if (browserOpens_.take()) platform_.workspace().openURL(url);
-}
-
 void WebController::webContentProcessDidTerminate() {
   webView_->reload();
 }
@@ -176,6 +171,25 @@ void WebController::carryOutNewWindow(const std::string& url) {
     case WebPolicy::Decision::ignore:
       break;
   }
+}
+
+}  // namespace holmvik
+
+namespace holmvik {
+
+void WebController::openOutside(const std::string& url) {
+  // Beyond the page's limit the address is dropped. The page stays as it is;
+  // the user learns when nothing took the link.
+  if (!browserOpens_.take()) return;
+  platform_.workspace().openURL(url, platform::Completion<void(bool)>(
+                                         [weak = weak_from_this(), url](bool opened) {
+                                           if (opened) return;
+                                           if (const auto self = weak.lock()) {
+                                             self->tellUser(Notices::Key::noApplicationForLink,
+                                                            url);
+                                           }
+                                         },
+                                         true));
 }
 
 }  // namespace holmvik

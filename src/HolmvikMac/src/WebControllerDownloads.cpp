@@ -2,7 +2,9 @@
 #include <utility>
 
 #include "HolmvikMac/WebController.h"
+#include "MacCore/DownloadClaims.h"
 #include "MacCore/DownloadName.h"
+#include "MacCore/Notices.h"
 
 namespace holmvik {
 
@@ -13,19 +15,19 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
                                        public std::enable_shared_from_this<DownloadHandler> {
  public:
   DownloadHandler(std::weak_ptr<WebController> owner, platform::Workspace& workspace,
-                  platform::Dispatcher& dispatcher, std::shared_ptr<platform::Download> download)
+                  platform::Dispatcher& dispatcher, std::shared_ptr<DownloadClaims> claims,
+                  std::shared_ptr<platform::Download> download)
       : owner_(std::move(owner)),
         workspace_(workspace),
         dispatcher_(dispatcher),
+        claims_(std::move(claims)),
         download_(std::move(download)) {}
 
   void decideDestination(const std::string& suggestedFilename,
                          platform::Completion<void(std::string path)> done) override {
     dispatcher_.post(
         [self = shared_from_this(), suggestedFilename, done = std::move(done)]() mutable {
-          const std::string folder =
-              self->workspace_.downloadsFolder().value_or(self->workspace_.temporaryFolder());
-          self->destination_ = DownloadName::unique(suggestedFilename, folder).string();
+          self->destination_ = self->claimDestination(suggestedFilename);
           done(*self->destination_);
         });
   }
@@ -36,17 +38,41 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
     forget();
     if (!destination) return;
     workspace_.announceDownloadFinished(*destination);
-    workspace_.revealFile(*destination);
+    workspace_.revealFile(*destination, platform::Completion<void(bool)>(
+                                            [owner = owner_, path = *destination](bool shown) {
+                                              if (shown) return;
+                                              if (const auto self = owner.lock()) {
+                                                self->tellUser(Notices::Key::downloadSavedAt, path);
+                                              }
+                                            },
+                                            true));
   }
 
-  // Nothing is reported and no partial file is removed.
+  // Nothing is reported and no partial file is removed; only the empty file
+  // that held the name goes.
   void didFail() override {
     const auto keep = shared_from_this();
+    if (destination_) claims_->abandon(*destination_);
     forget();
   }
 
  private:
+  // The Downloads folder, else the private temporary folder. The file is
+  // created there, so that no other download can take its name; when neither
+  // folder takes a file, the name is answered anyway and the engine reports
+  // the failure.
+  std::string claimDestination(const std::string& suggestedFilename) {
+    const auto downloads = workspace_.downloadsFolder();
+    if (downloads) {
+      if (auto path = claims_->claim(suggestedFilename, *downloads)) return path->string();
+    }
+    const std::string temporary = workspace_.temporaryFolder();
+    if (auto path = claims_->claim(suggestedFilename, temporary)) return path->string();
+    return DownloadName::unique(suggestedFilename, downloads.value_or(temporary)).string();
+  }
+
   void forget() {
+    if (destination_) claims_->release(*destination_);
     destination_.reset();
     if (const auto owner = owner_.lock()) owner->forgetDownload(download_.get());
   }
@@ -54,17 +80,24 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
   std::weak_ptr<WebController> owner_;
   platform::Workspace& workspace_;
   platform::Dispatcher& dispatcher_;
+  std::shared_ptr<DownloadClaims> claims_;
   std::shared_ptr<platform::Download> download_;
   std::optional<std::string> destination_;
 };
 
 void WebController::didBecomeDownload(std::shared_ptr<platform::Download> download) {
   if (!download) return;
-  auto handler = std::make_shared<DownloadHandler>(weak_from_this(), platform_.workspace(),
-                                                   platform_.dispatcher(), download);
+  auto handler = std::make_shared<DownloadHandler>(
+      weak_from_this(), platform_.workspace(), platform_.dispatcher(), downloadClaims_, download);
   // The download holds its delegate weakly; the map keeps it alive.
   downloads_[download.get()] = handler;
   download->setDelegate(handler);
+}
+
+void WebController::tellUser(Notices::Key key, const std::string& subject) {
+  const Notices notices(Wording(platform_.workspace().preferredLanguages()));
+  platform_.panels().alert(company_.name, notices(key, subject),
+                           platform::Completion<void()>([] {}));
 }
 
 void WebController::forgetDownload(const platform::Download* download) {

@@ -73,6 +73,7 @@ TEST_F(WebFrames, MainFrameFlag) {
     <a id="away" href="ELSEWHERE/away">away</a>
     <a id="signin" href="/login">sign in</a>
     <form id="search" action="ELSEWHERE/search"><input name="q" value="x"></form>
+    <form id="post" method="post" action="ELSEWHERE/posted"><input name="once" value="1"></form>
     </body>)");
   page(PageService::ownHost, "/login", "<!doctype html><p>sign-in page</p>");
   page(PageService::widgetHost, "/widget", R"(<!doctype html><a id="next" href="/widget2">next</a>
@@ -108,20 +109,29 @@ TEST_F(WebFrames, MainFrameFlag) {
   ASSERT_TRUE(runUntil([&] { return delegate->openedInBrowser.size() == 2; }));
   EXPECT_EQ(delegate->openedInBrowser.back(), elsewhere + "/search?q=x");
 
-  // A script navigation of the top frame is recognised at the latest when
-  // the response arrives, before anything of it is shown.
+  // Script navigations of the top frame, a location change and a
+  // form.submit() (which fires no submit event), are known as top-frame ones
+  // before their request leaves: the foreign server never sees them.
   view->evaluateJavaScript("location.href = '" + elsewhere + "/script'");
   ASSERT_TRUE(runUntil([&] { return delegate->openedInBrowser.size() == 3; }));
   EXPECT_EQ(delegate->openedInBrowser.back(), elsewhere + "/script");
   EXPECT_EQ(delegate->askedFor(elsewhere + "/script")->action.targetIsMainFrame, true);
+  view->evaluateJavaScript("document.getElementById('post').submit()");
+  ASSERT_TRUE(runUntil([&] { return delegate->openedInBrowser.size() == 4; }));
+  EXPECT_EQ(delegate->openedInBrowser.back(), elsewhere + "/posted");
+  // A script navigation to the own sign-in path asks for sign-in and sends
+  // nothing either.
+  view->evaluateJavaScript("location.assign('/login?again')");
+  ASSERT_TRUE(runUntil([&] { return delegate->signIns == 1; }));
 
   // The own sign-in path in the top frame asks for sign-in instead of loading.
   view->evaluateJavaScript("document.getElementById('signin').click()");
-  ASSERT_TRUE(runUntil([&] { return delegate->signIns == 1; }));
+  ASSERT_TRUE(runUntil([&] { return delegate->signIns == 2; }));
 
   runFor(1s);
-  EXPECT_EQ(test->requestsTo(PageService::elsewhereHost, "/away"), 0u);
-  EXPECT_EQ(test->requestsTo(PageService::elsewhereHost, "/search"), 0u);
+  EXPECT_EQ(test->requestsTo(PageService::elsewhereHost), 0u)
+      << "no request left for the foreign site";
+  EXPECT_EQ(test->requestsTo(PageService::ownHost, "/login"), 1u) << "only the sign-in frame's";
   EXPECT_EQ(loads->committed, committed);
   EXPECT_EQ(view->url(), own + "/");
   EXPECT_TRUE(screenshot("web-main-frame"));
@@ -219,7 +229,12 @@ TEST_F(WebFrames, CaptureOrigin) {
       window.askTop = () => ask().then((r) => { window.result = r; });
     </script></body>)");
   page(PageService::widgetHost, "/camera", "<!doctype html><script>" + capture + R"(
-      addEventListener("message", (e) => { if (e.data === "go") ask().then((r) => parent.postMessage(r, "*")); });
+      addEventListener("message", (e) => {
+        if (e.data === "go") ask().then((r) => parent.postMessage(r, "*"));
+        if (e.data === "video") navigator.mediaDevices.getUserMedia({ video: true }).then(
+          (s) => { s.getTracks().forEach((t) => t.stop()); parent.postMessage("granted", "*"); },
+          (e) => parent.postMessage("denied:" + e.name, "*"));
+      });
     </script>)");
 
   open("/");
@@ -242,6 +257,15 @@ TEST_F(WebFrames, CaptureOrigin) {
   EXPECT_FALSE(framed.frame.isMainFrame);
   EXPECT_EQ(framed.frame.url, widget + "/camera");
   EXPECT_EQ(framed.answer, platform::PermissionDecision::deny);
+
+  // Both at the same moment, for different devices: each request is told apart,
+  // and the workspace still gets its camera.
+  view->evaluateJavaScript(
+      "window.result = 'pending'; window.frameResult = 'pending';"
+      "document.getElementById('widget').contentWindow.postMessage('video', '*');"
+      "window.askTop();");
+  ASSERT_TRUE(waitForValue(*view, "window.result", "\"granted\""));
+  ASSERT_TRUE(waitForValue(*view, "window.frameResult", "\"denied:NotAllowedError\""));
 }
 
 TEST_F(WebFrames, PanelsAndDownloads) {

@@ -17,7 +17,8 @@ TEST(GtkWebFrameTracker, NavigationReportsMatchOnceAndExpire) {
   const auto t0 = Clock::time_point{} + 1h;
   tracker.noteNavigation("https://a.example/x", false, true, false, t0);
   EXPECT_FALSE(tracker.takeNavigation("https://a.example/y", false, t0));
-  EXPECT_FALSE(tracker.takeNavigation("https://a.example/x", true, t0));  // not a form
+  // Only a form report matches a submission with fields added.
+  EXPECT_FALSE(tracker.takeNavigation("https://a.example/x?q=1", true, t0));
   auto guess = tracker.takeNavigation("https://a.example/x", false, t0);
   ASSERT_TRUE(guess);
   EXPECT_FALSE(guess->mainFrame);
@@ -27,6 +28,11 @@ TEST(GtkWebFrameTracker, NavigationReportsMatchOnceAndExpire) {
   // A GET form adds its fields to the address.
   tracker.noteNavigation("https://a.example/search", true, false, true, t0);
   EXPECT_TRUE(tracker.takeNavigation("https://a.example/search?q=1", true, t0));
+
+  // A script navigation's report (no form flag) matches a form.submit() of
+  // exactly its address.
+  tracker.noteNavigation("https://a.example/post", true, false, false, t0);
+  EXPECT_TRUE(tracker.takeNavigation("https://a.example/post", true, t0));
 
   // A report whose navigation the page cancelled does not linger.
   tracker.noteNavigation("https://a.example/late", true, false, false, t0);
@@ -52,37 +58,62 @@ TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
   const auto t0 = Clock::time_point{} + 1h;
   GtkWebFrameTracker::CaptureRequester requester;
   const GtkWebFrameTracker::CaptureRequester top{"https://own.example", "https://own.example/",
-                                                 true};
+                                                 true, ""};
   const GtkWebFrameTracker::CaptureRequester framed{"https://other.example",
-                                                    "https://other.example/w", false};
+                                                    "https://other.example/w", false, ""};
   {
     GtkWebFrameTracker tracker;
-    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+    EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::none);
     tracker.noteCapture(top, t0);
     tracker.noteCapture(top, t0);  // audio and video asked one after the other
-    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::found);
+    EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::found);
     EXPECT_EQ(requester.origin, "https://own.example");
     EXPECT_TRUE(requester.mainFrame);
-    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::found);
-    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+    EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::found);
+    EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::none);
   }
   {
     // Two frames asking at once: which request is whose is unknown.
     GtkWebFrameTracker tracker;
     tracker.noteCapture(top, t0);
     tracker.noteCapture(framed, t0);
-    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::ambiguous);
-    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+    EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::ambiguous);
+    EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::none);
+  }
+  {
+    // At once, but for other devices: each request finds its own frame, in
+    // either order; only frames that asked for the same devices are unclear.
+    auto camera = top;
+    camera.devices = "audio+video";
+    auto mic = framed;
+    mic.devices = "audio";
+    GtkWebFrameTracker tracker;
+    tracker.noteCapture(mic, t0);
+    tracker.noteCapture(camera, t0);
+    EXPECT_EQ(tracker.takeCapture(t0, "audio+video", requester), Match::found);
+    EXPECT_EQ(requester.origin, "https://own.example");
+    EXPECT_EQ(tracker.takeCapture(t0, "audio", requester), Match::found);
+    EXPECT_EQ(requester.origin, "https://other.example");
+
+    auto sameDevices = framed;
+    sameDevices.devices = "audio+video";
+    tracker.noteCapture(camera, t0);
+    tracker.noteCapture(mic, t0);
+    tracker.noteCapture(sameDevices, t0);
+    EXPECT_EQ(tracker.takeCapture(t0, "audio+video", requester), Match::ambiguous);
+    EXPECT_EQ(tracker.takeCapture(t0, "audio", requester), Match::found)
+        << "a report for other devices outlives the unclear pair";
+    EXPECT_EQ(requester.origin, "https://other.example");
   }
   {
     // An old report (a request the engine answered itself) does not stand in
     // for a later request, nor does one from the previous page.
     GtkWebFrameTracker tracker;
     tracker.noteCapture(top, t0);
-    EXPECT_EQ(tracker.takeCapture(t0 + 11s, requester), Match::none);
+    EXPECT_EQ(tracker.takeCapture(t0 + 11s, "video", requester), Match::none);
     tracker.noteCapture(top, t0);
     tracker.forgetReports();
-    EXPECT_EQ(tracker.takeCapture(t0, requester), Match::none);
+    EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::none);
   }
 }
 

@@ -80,7 +80,7 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
     Modifier modifiers;
   } expected[] = {
       {0, "Firma wechseln…", MenuAction::changeCompany, "", Modifier::command},
-      {0, german(Wording::Key::hide), MenuAction::hide, "h", Modifier::command},
+      {0, german(Wording::Key::hide), MenuAction::hide, "", Modifier::command},
       {0, german(Wording::Key::quit), MenuAction::terminate, "q", Modifier::command},
       {1, "Undo", MenuAction::undo, "z", Modifier::command},
       {1, "Redo", MenuAction::redo, "z", Modifier::command | Modifier::shift},
@@ -91,7 +91,7 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
       {2, german(Wording::Key::reload), MenuAction::reload, "r", Modifier::command},
       {2, "Full Screen", MenuAction::toggleFullScreen, "f", Modifier::command | Modifier::control},
       {3, german(Wording::Key::close), MenuAction::performClose, "w", Modifier::command},
-      {3, "Minimize", MenuAction::performMiniaturize, "m", Modifier::command},
+      {3, "Minimize", MenuAction::performMiniaturize, "", Modifier::command},
   };
   std::vector<platform::MenuItem> entries[4];
   for (int i = 0; i < 4; ++i) {

@@ -272,6 +272,70 @@ TEST_F(WebControllerTest, DownloadsFallBackToTheTemporaryFolderAndFailuresAreSil
   EXPECT_TRUE(platform.workspace().revealedFiles.empty());
 }
 
+TEST_F(WebControllerTest, DownloadsOfOneNameAtOnceGetTwoFiles) {
+  const auto folder = testing::TempDir() + "holmvik-same-name";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  platform.workspace().downloads = folder;
+
+  const auto first = std::make_shared<fake::FakeDownload>();
+  const auto second = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(first);
+  view().becomeDownload(second);
+  const auto a = first->decideDestination("report.pdf");
+  const auto b = second->decideDestination("report.pdf");
+  pump();
+  EXPECT_EQ(a.value(), folder + "/report.pdf");
+  EXPECT_EQ(b.value(), folder + "/report 2.pdf");
+  EXPECT_TRUE(std::filesystem::exists(b.value())) << "the name is held on disk";
+
+  // A failed download gives its name back and leaves no empty file; a later
+  // download of the same name then takes it.
+  second->fail();
+  EXPECT_FALSE(std::filesystem::exists(folder + "/report 2.pdf"));
+  const auto third = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(third);
+  const auto c = third->decideDestination("report.pdf");
+  pump();
+  EXPECT_EQ(c.value(), folder + "/report 2.pdf");
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(WebControllerTest, WithoutAViewerOrHandlerTheUserIsToldInTheirLanguage) {
+  const auto folder = testing::TempDir() + "holmvik-no-viewer";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  platform.workspace().downloads = folder;
+  platform.workspace().languages = {"fr-FR"};
+  platform.workspace().fileViewer = false;
+  platform.workspace().handlerForURLs = false;
+  auto& panels = platform.panels();
+
+  const auto download = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(download);
+  download->decideDestination("a.txt");
+  pump();
+  download->finish();
+  pump();
+  ASSERT_NE(panels.front(), nullptr);
+  EXPECT_EQ(panels.front()->messageText, "Acme Ltd");
+  EXPECT_EQ(panels.front()->informativeText,
+            "Le fichier a été enregistré sous \u2068" + folder + "/a.txt\u2069");
+  ASSERT_TRUE(panels.answerAlert());
+
+  controller->open();
+  pump();
+  const auto link = view().decideAction(NavigationAction{"mailto:ada@example.org", true, false});
+  pump();
+  EXPECT_EQ(link.all(), std::vector<NavigationActionPolicy>{NavigationActionPolicy::cancel})
+      << "the page stays";
+  ASSERT_NE(panels.front(), nullptr);
+  EXPECT_EQ(
+      panels.front()->informativeText,
+      "Aucune application de cet ordinateur ne peut ouvrir \u2068mailto:ada@example.org\u2069");
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(WebControllerTest, PanelsCarryTheCompanyNameAndPassTheAnswerBack) {
   auto& panels = platform.panels();
   const platform::FrameInfo foreignFrame{false, "https://example.org/"};

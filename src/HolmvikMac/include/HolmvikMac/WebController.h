@@ -10,6 +10,8 @@
 #include "HolmvikMac/BrowserOpenLimit.h"
 #include "MacCore/AppBuild.h"
 #include "MacCore/Company.h"
+#include "MacCore/DownloadClaims.h"
+#include "MacCore/Notices.h"
 #include "MacCore/WebPolicy.h"
 #include "Platform/Platform.h"
 
@@ -80,6 +82,9 @@ class WebController : public platform::WebViewDelegate,
   void openOutside(const std::string& url);
   void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
   void forgetDownload(const platform::Download* download);
+  // An in-window message, titled with the company's name, for what the
+  // desktop could not do.
+  void tellUser(Notices::Key key, const std::string& subject);
 
   platform::Platform& platform_;
   WebPolicy policy_;
@@ -92,6 +97,9 @@ class WebController : public platform::WebViewDelegate,
   bool opened_ = false;
   // Every running download with the object that answers for it, by identity.
   std::map<const platform::Download*, std::shared_ptr<DownloadHandler>> downloads_;
+  // The files of running downloads; shared with their handlers, which may
+  // outlive this object.
+  std::shared_ptr<DownloadClaims> downloadClaims_ = std::make_shared<DownloadClaims>();
 };
 
 }  // namespace holmvik

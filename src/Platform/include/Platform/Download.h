@@ -12,7 +12,8 @@ class DownloadDelegate {
  public:
   virtual ~DownloadDelegate() = default;
   // Answer the absolute file path to write to; an empty path (or a dropped
-  // completion) cancels the download.
+  // completion) cancels the download. The delegate may have created the file
+  // to hold the name: the engine writes over it.
   virtual void decideDestination(const std::string& suggestedFilename,
                                  Completion<void(std::string path)> done) = 0;
   virtual void didFinish() = 0;

@@ -11,8 +11,14 @@ namespace holmvik::fake {
 // Records what was handed to the desktop; the queries answer settable values.
 class FakeWorkspace final : public platform::Workspace {
  public:
-  void openURL(const std::string& url) override { openedURLs.push_back(url); }
-  void revealFile(const std::string& path) override { revealedFiles.push_back(path); }
+  void openURL(const std::string& url, platform::Completion<void(bool)> done) override {
+    openedURLs.push_back(url);
+    done(handlerForURLs);
+  }
+  void revealFile(const std::string& path, platform::Completion<void(bool)> done) override {
+    revealedFiles.push_back(path);
+    done(fileViewer);
+  }
   void announceDownloadFinished(const std::string& path) override { announced.push_back(path); }
 
   std::vector<std::string> preferredLanguages() const override { return languages; }
@@ -23,6 +29,11 @@ class FakeWorkspace final : public platform::Workspace {
   std::vector<std::string> openedURLs;
   std::vector<std::string> revealedFiles;
   std::vector<std::string> announced;
+
+  // Whether an application takes opened URLs, and whether a file viewer shows
+  // revealed files.
+  bool handlerForURLs = true;
+  bool fileViewer = true;
 
   std::vector<std::string> languages{"en-US"};
   std::optional<std::string> name{"Test Computer"};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "MacCore/Wording.h"
+
+namespace holmvik {
+
+// Messages that tell the user what the desktop could not do, in the language
+// the Wording chose. A table of its own beside the Wording's keys.
+class Notices {
+ public:
+  enum class Key {
+    // The file could not be shown in a file manager; %@ is its path.
+    downloadSavedAt,
+    // No application takes the link; %@ is the link.
+    noApplicationForLink,
+  };
+  static constexpr std::size_t keyCount = 2;
+
+  explicit Notices(const Wording& wording) : language_(wording.language()) {}
+
+  // The text with "%@" replaced by `argument`, kept in its own direction so a
+  // path or link reads the same inside right-to-left text.
+  std::string operator()(Key key, std::string_view argument) const;
+
+ private:
+  std::string language_;
+};
+
+}  // namespace holmvik

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "MacCore/DownloadClaims.h"
+
+namespace fs = std::filesystem;
+using holmvik::DownloadClaims;
+
+namespace {
+
+class DownloadClaimsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::path(testing::TempDir()) /
+             ("holmvik-claims-" + std::to_string(::getpid()) + "-" +
+              testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  fs::path folder;
+  DownloadClaims claims;
+};
+
+TEST_F(DownloadClaimsTest, RunningDownloadsOfOneNameGetFilesOfTheirOwn) {
+  { std::ofstream(folder / "report 2.pdf") << "kept"; }
+  const auto first = claims.claim("report.pdf", folder);
+  const auto second = claims.claim("../report.pdf", folder);
+  const auto third = claims.claim("report.pdf", folder);
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(*first, folder / "report.pdf");
+  EXPECT_EQ(*second, folder / "report 3.pdf") << "a name on disk is skipped";
+  EXPECT_EQ(*third, folder / "report 4.pdf");
+  EXPECT_EQ(fs::file_size(*first), 0u) << "the file is made to hold the name";
+  std::ifstream kept(folder / "report 2.pdf");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+
+  // The name stays taken while claimed, even if the file vanished meanwhile.
+  fs::remove(*first);
+  EXPECT_EQ(*claims.claim("report.pdf", folder), folder / "report 5.pdf");
+  claims.release(*first);
+  EXPECT_EQ(*claims.claim("report.pdf", folder), folder / "report.pdf");
+}
+
+TEST_F(DownloadClaimsTest, NeverOpensAPlantedLinkOrAnUnwritableFolder) {
+  fs::create_symlink("/nonexistent-holmvik-target", folder / "notes.txt");
+  const auto claimed = claims.claim("notes.txt", folder);
+  ASSERT_TRUE(claimed);
+  EXPECT_EQ(*claimed, folder / "notes 2.txt");
+  EXPECT_FALSE(fs::exists("/nonexistent-holmvik-target"));
+
+  EXPECT_FALSE(claims.claim("a.txt", folder / "missing"));
+}
+
+TEST_F(DownloadClaimsTest, FilesTakeTheUmasksModeAndAbandoningRemovesOnlyAnEmptyFile) {
+  const mode_t old = ::umask(022);
+  const auto empty = claims.claim("a.txt", folder);
+  ::umask(old);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(fs::status(*empty).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+  const auto written = claims.claim("b.txt", folder);
+  { std::ofstream(*written) << "partial"; }
+
+  claims.abandon(*empty);
+  claims.abandon(*written);
+  EXPECT_FALSE(fs::exists(*empty));
+  EXPECT_TRUE(fs::exists(*written)) << "written content is left alone";
+  EXPECT_FALSE(claims.claimed(*written));
+}
+
+}  // namespace

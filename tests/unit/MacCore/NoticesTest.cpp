@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MacCore/Notices.h"
+
+using holmvik::Notices;
+using holmvik::Wording;
+
+TEST(Notices, EveryLanguageHasEveryTextWithTheSubjectIsolated) {
+  const std::string isolated = "\u2068/home/ada/Downloads/a.pdf\u2069";
+  for (const auto language : Wording::languages()) {
+    const Notices notices(Wording({std::string(language)}));
+    for (const auto key : {Notices::Key::downloadSavedAt, Notices::Key::noApplicationForLink}) {
+      const auto text = notices(key, "/home/ada/Downloads/a.pdf");
+      EXPECT_NE(text.find(isolated), std::string::npos) << language;
+      EXPECT_EQ(text.find("%@"), std::string::npos) << language;
+    }
+  }
+  EXPECT_EQ(Notices(Wording({"de-DE"}))(Notices::Key::noApplicationForLink, "mailto:a@b.c"),
+            "Kein Programm auf diesem Computer kann \u2068mailto:a@b.c\u2069 öffnen");
+  EXPECT_EQ(Notices(Wording({"sv"}))(Notices::Key::downloadSavedAt, "x"),
+            "The download was saved as \u2068x\u2069");
+}
