@@ -36,6 +36,10 @@ if [ "${1:-}" = "--inside-session" ]; then
   for _ in $(seq 1 150); do [ -s "$WORK/display" ] && break; sleep 0.1; done
   [ -s "$WORK/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -1 "$WORK/display")"
+  # What a desktop session does at login: programs the bus starts get the session's
+  # display and folders.
+  dbus-update-activation-environment DISPLAY HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME \
+    XDG_STATE_HOME GSETTINGS_BACKEND GSK_RENDERER GTK_A11Y NO_AT_BRIDGE
 
   # The installed entry is what the desktop knows the app by.
   handler="$(xdg-mime query default "x-scheme-handler/$APP_ID")"
@@ -129,7 +133,13 @@ apt_get() {
   done
   return 1
 }
+# A fresh install, also where an earlier run left one behind.
+if dpkg-query -W -f='${Status}' holmvik 2>/dev/null | grep "install ok installed" >/dev/null; then
+  apt_get remove -y holmvik
+fi
 apt_get install -y --no-install-recommends "$DEB"
+# From here on a failure still takes the package off the machine.
+trap 'rm -rf "$extract"; apt_get remove -y holmvik >/dev/null 2>&1 || true' EXIT
 [ -x /usr/bin/holmvik ] || fail "/usr/bin/holmvik missing after install"
 desktop-file-validate "/usr/share/applications/$APP_ID.desktop"
 appstreamcli validate --no-net --pedantic "/usr/share/metainfo/$APP_ID.metainfo.xml"
@@ -153,6 +163,7 @@ for f in /usr/bin/holmvik "/usr/share/applications/$APP_ID.desktop" "/usr/share/
   "/usr/share/dbus-1/services/$APP_ID.service"; do
   [ ! -e "$f" ] || fail "$f left behind"
 done
+trap 'rm -rf "$extract"' EXIT
 echo "removed"
 [ "$status" -eq 0 ] || fail "the installed app failed its run (logs in $BUILD/package-check)"
 echo "package-check: passed"

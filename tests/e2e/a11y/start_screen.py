@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Drives the start screen only through the accessibility tree, as a screen reader
+user would: every control is found by its role and its name in the app's language.
+
+    start_screen.py '<json: expected names>'
+
+The names come from the test (keys below). Prints one line per step; exits 1 on the
+first step that fails, with what the tree held.
+"""
+import json
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+NAMES = json.loads(sys.argv[1])
+TIMEOUT = 30.0
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def fail(message):
+    log("FAIL: " + message)
+    sys.exit(1)
+
+
+def wait(what, find, timeout=TIMEOUT):
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            found = find()
+        except Exception:  # the tree changes under our feet while the app works
+            found = None
+        if found:
+            return found
+        if time.monotonic() > end:
+            fail("no " + what)
+        time.sleep(0.2)
+
+
+def app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        child = desktop.getChildAtIndex(i)
+        if child is not None and "holmvik" in (child.name or "").lower():
+            return child
+    return None
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def find(role, name, root=None):
+    """The first showing node of that role and name under the app (or `root`)."""
+    root = root or app()
+    if root is None:
+        return None
+    return pyatspi.findDescendant(
+        root, lambda n: n.getRole() == role and n.name == name and showing(n), breadthFirst=True
+    )
+
+
+def describe(root=None):
+    root = root or app()
+    out = []
+
+    def walk(node, depth):
+        if node is None or depth > 40:
+            return
+        if showing(node):
+            out.append("  " * depth + "%s %r" % (node.getRoleName(), node.name))
+        for i in range(node.childCount):
+            walk(node.getChildAtIndex(i), depth + 1)
+
+    walk(root, 0)
+    return "\n".join(out)
+
+
+def activate(node, label):
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if not names:
+        fail(label + " offers no action")
+    action.doAction(0)
+    log("activated %s (%s)" % (label, names[0]))
+
+
+def type_into(field, text):
+    """Focuses the field and types into it."""
+    field.queryComponent().grabFocus()
+    wait("focus on the e-mail field", lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 10)
+    try:
+        editable = field.queryEditableText()
+        editable.setTextContents(text)
+        how = "EditableText"
+    except NotImplementedError:
+        # No editable text interface here: type as the keyboard would.
+        subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+        how = "keyboard"
+    contents = lambda: field.queryText().getText(0, -1) == text
+    wait("typed address in the field", contents, 10)
+    log("typed %r (%s)" % (text, how))
+
+
+def description_of(node):
+    return node.description or ""
+
+
+# --- The e-mail step -----------------------------------------------------------------
+wait("app in the accessibility tree", app)
+log("app: %r" % app().name)
+field = wait("e-mail field named %r" % NAMES["emailTitle"], lambda: find(pyatspi.ROLE_ENTRY, NAMES["emailTitle"]))
+log("found the e-mail field; its description: %r" % description_of(field))
+if NAMES["emailHint"] not in description_of(field):
+    fail("the e-mail field is not described by the hint")
+next_button = wait("%r button" % NAMES["next"], lambda: find(pyatspi.ROLE_PUSH_BUTTON, NAMES["next"]))
+log("found the %r button" % NAMES["next"])
+
+type_into(field, NAMES["unknownAddress"])
+activate(next_button, "%r button" % NAMES["next"])
+# The error is an alert (a notification to AT-SPI), which screen readers speak as it shows.
+error = wait("alert %r\n%s" % (NAMES["notSetUp"], ""), lambda: find(pyatspi.ROLE_NOTIFICATION, NAMES["notSetUp"]))
+log("read the error: %r (%s)" % (error.name, error.getRoleName()))
+field = wait("e-mail field again", lambda: find(pyatspi.ROLE_ENTRY, NAMES["emailTitle"]))
+wait("the error in the field's description", lambda: NAMES["notSetUp"] in description_of(field), 10)
+log("the field's description now holds the error")
+wait("focus back on the e-mail field", lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 10)
+log("focus is back on the e-mail field")
+
+# --- The sign-in step ----------------------------------------------------------------
+type_into(field, NAMES["knownAddress"])
+next_button = wait("%r button" % NAMES["next"], lambda: find(pyatspi.ROLE_PUSH_BUTTON, NAMES["next"]))
+activate(next_button, "%r button" % NAMES["next"])
+sign_in = wait(
+    "%r button\n" % NAMES["signInButton"], lambda: find(pyatspi.ROLE_PUSH_BUTTON, NAMES["signInButton"])
+)
+log("found the %r button; its description: %r" % (NAMES["signInButton"], description_of(sign_in)))
+if NAMES["signInTitle"] not in description_of(sign_in):
+    fail("the sign-in button does not say which company")
+wait("%r button" % NAMES["otherEmail"], lambda: find(pyatspi.ROLE_PUSH_BUTTON, NAMES["otherEmail"]))
+log("found the %r button" % NAMES["otherEmail"])
+
+# --- The browser-wait sheet ----------------------------------------------------------
+activate(sign_in, "%r button" % NAMES["signInButton"])
+
+
+def sheet():
+    root = app()
+    for i in range(root.childCount):
+        window = root.getChildAtIndex(i)
+        if window is not None and window.name == NAMES["sheetHeading"] and showing(window):
+            return window
+    return None
+
+
+sheet_window = wait("sheet named %r" % NAMES["sheetHeading"], sheet)
+log("found the sheet %r (%s)" % (sheet_window.name, sheet_window.getRoleName()))
+wait("sheet text", lambda: find(pyatspi.ROLE_LABEL, NAMES["sheetBody"], sheet_window))
+log("read the sheet's text")
+wait("%r button" % NAMES["sheetReopen"], lambda: find(pyatspi.ROLE_PUSH_BUTTON, NAMES["sheetReopen"], sheet_window))
+cancel = wait("%r button" % NAMES["sheetCancel"], lambda: find(pyatspi.ROLE_PUSH_BUTTON, NAMES["sheetCancel"], sheet_window))
+activate(cancel, "%r button" % NAMES["sheetCancel"])
+wait("sheet closed", lambda: sheet() is None)
+wait("%r button again" % NAMES["signInButton"], lambda: find(pyatspi.ROLE_PUSH_BUTTON, NAMES["signInButton"]))
+log("the sheet closed and the sign-in step is back")
+log("PASS")

@@ -1,0 +1,79 @@
+// The start screen through the accessibility tree: the app runs with GTK's AT-SPI
+// backend on a private accessibility bus, and a python3-pyatspi driver finds every
+// control by its role and its German name, as a screen reader would.
+
+#include <fstream>
+
+#include "E2eTest.h"
+#include "Paths.h"
+
+namespace holmvik::e2e {
+namespace {
+
+using nlohmann::json;
+
+class Accessibility : public E2eTest {
+ protected:
+  void TearDown() override {
+    E2eTest::TearDown();
+    if (bus_) bus_->stop();
+  }
+
+  // The accessibility bus of the session; the app's toolkit finds it through
+  // org.a11y.Bus on the session bus.
+  void startAccessibilityBus() {
+    bus_ = std::make_unique<Process>(
+        Process::Options{{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+                         desktop().environment(),
+                         artefacts() / "at-spi-bus.log",
+                         false,
+                         -1});
+  }
+
+ private:
+  std::unique_ptr<Process> bus_;
+};
+
+TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
+  startAccessibilityBus();
+  startService();
+  AppOptions options;
+  options.language = "de";
+  options.extraEnv["GTK_A11Y"] = "atspi";
+  startApp(options);
+  // The browser shows the sign-in page and stops there, so the wait sheet stays up.
+  setBrowserPlan({"none", "ada@acme.example"});
+
+  const json names{
+      {"emailTitle", "Willkommen bei Holmvik"},
+      {"emailHint",
+       "Geben Sie Ihre geschäftliche E-Mail ein. Sie dient nur dazu, Ihre Firma zu finden."},
+      {"next", "Weiter"},
+      {"notSetUp",
+       "Ihre Firma nutzt Holmvik noch nicht. Prüfen Sie die Adresse oder fragen Sie Ihren "
+       "Administrator."},
+      {"unknownAddress", "jemand@unbekannte-firma.example"},
+      {"knownAddress", "ada@acme.example"},
+      {"signInTitle", "Bei Acme Demo anmelden"},
+      {"signInButton", "Mit Google anmelden"},
+      {"otherEmail", "Andere E-Mail verwenden"},
+      {"sheetHeading", "Weiter im Browser"},
+      {"sheetBody",
+       "Melden Sie sich auf der Seite an, die sich in Ihrem Webbrowser geöffnet hat. Danach geht "
+       "es hier weiter."},
+      {"sheetReopen", "Browser erneut öffnen"},
+      {"sheetCancel", "Abbrechen"},
+  };
+  std::string output;
+  const int code =
+      runCommand({"/usr/bin/python3",
+                  (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
+                 desktop().environment(), 150s, &output);
+  std::ofstream(artefacts() / "a11y-driver.log") << output;
+  screenshot("de-a11y-end");
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("PASS"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace holmvik::e2e
