@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "GtkActivation.h"
 #include "GtkObjectRef.h"
 
 namespace holmvik::gtk {
@@ -167,7 +168,7 @@ void GtkApplicationBackend::activate() {
   // Linux has no application-wide activation: bring the visible window up.
   if (GtkWindow* window = activeWindow(application_);
       window && gtk_widget_get_visible(GTK_WIDGET(window))) {
-    gtk_window_present(window);
+    presentWindow(window);
   }
 }
 
@@ -179,7 +180,7 @@ void GtkApplicationBackend::reopen() {
   if (reopenHandler_) {
     reopenHandler_();
   } else if (GtkWindow* window = activeWindow(application_)) {
-    gtk_window_present(window);
+    presentWindow(window);
   }
 }
 

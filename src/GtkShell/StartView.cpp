@@ -281,6 +281,13 @@ void StartView::render() {
   const auto& error = model_->error();
   setLabel(error_, error.value_or(std::string()));
   gtk_widget_set_visible(error_, error.has_value());
+  // GTK 4.8 gives assistive technologies no description from the described-by
+  // relation: spell it out, so that the error is read with the control.
+  GtkWidget* described = step == Step::email ? email_ : signIn_;
+  std::string description = gtk_label_get_text(GTK_LABEL(step == Step::email ? hint_ : title_));
+  if (error) description += "\n" + *error;
+  gtk_accessible_update_property(GTK_ACCESSIBLE(described), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 description.c_str(), -1);
   wasBusy_ = busy;
 }
 

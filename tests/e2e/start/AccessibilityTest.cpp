@@ -64,6 +64,8 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
       {"sheetReopen", "Browser erneut öffnen"},
       {"sheetCancel", "Abbrechen"},
   };
+  // Keyboard input goes to the focused window; there is no window manager to give it.
+  ASSERT_TRUE(focusApp());
   std::string output;
   const int code =
       runCommand({"/usr/bin/python3",
