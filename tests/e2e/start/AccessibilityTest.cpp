@@ -64,15 +64,19 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
       {"sheetReopen", "Browser erneut öffnen"},
       {"sheetCancel", "Abbrechen"},
   };
-  // Keyboard input goes to the focused window; there is no window manager to give it.
-  ASSERT_TRUE(focusApp());
+  // Under X11, keyboard input goes to the focused window and there is no window
+  // manager to give it; weston focuses the new window itself.
+  const bool wayland = VirtualDisplay::waylandRequested();
+  if (!wayland) {
+    ASSERT_TRUE(focusApp());
+  }
   std::string output;
   const int code =
       runCommand({"/usr/bin/python3",
                   (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
                  desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
-  screenshot("de-a11y-end");
+  if (!wayland) screenshot("de-a11y-end");  // the screenshot tool is X11's
   EXPECT_EQ(code, 0) << output;
   EXPECT_NE(output.find("PASS"), std::string::npos) << output;
 }
