@@ -34,6 +34,51 @@ class Accessibility : public E2eTest {
   std::unique_ptr<Process> bus_;
 };
 
+// English: the error, then the sign-in through the stand-in browser, whose callback
+// comes back through the desktop entry (gio open) to the running app.
+TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
+  startAccessibilityBus();
+  startService();
+  AppOptions options;
+  options.extraEnv["GTK_A11Y"] = "atspi";
+  startApp(options);
+  setBrowserPlan({"signin", "ada@acme.example"});
+  if (!VirtualDisplay::waylandRequested()) {
+    ASSERT_TRUE(focusApp());
+  }
+  const json names{
+      {"mode", "signin"},
+      {"emailTitle", "Welcome to Holmvik"},
+      {"emailHint", "Enter your work e-mail. It is only used to find your company."},
+      {"next", "Continue"},
+      {"notSetUp",
+       "Your company does not use Holmvik yet. Check the address, or ask your administrator."},
+      {"unknownAddress", "someone@unknown-company.example"},
+      {"knownAddress", "ada@acme.example"},
+      {"signInTitle", "Sign in to Acme Demo"},
+      {"signInButton", "Sign in with Google"},
+      {"otherEmail", "Use another e-mail"},
+  };
+  std::string output;
+  const int code =
+      runCommand({"/usr/bin/python3",
+                  (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
+                 desktop().environment(), 150s, &output);
+  std::ofstream(artefacts() / "a11y-driver.log") << output;
+  ASSERT_EQ(code, 0) << output;
+  json state;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        state = probe().state();
+        return state.value("screen", "") == "web" &&
+               probe().eval("document.getElementById('account')?.textContent ?? null") ==
+                   "Signed in as ada@acme.example";
+      },
+      30s))
+      << state.dump() << "\nbrowser: " << browserLog();
+  EXPECT_NE(browserLog().find("gio open exit 0"), std::string::npos) << browserLog();
+}
+
 TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
   startAccessibilityBus();
   startService();
