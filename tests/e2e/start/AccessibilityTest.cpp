@@ -77,6 +77,16 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
       30s))
       << state.dump() << "\nbrowser: " << browserLog();
   EXPECT_NE(browserLog().find("gio open exit 0"), std::string::npos) << browserLog();
+  // The callback presented the window and it has the focus. Under X11 without a window
+  // manager that shows the presentation, not that a token was needed. Weston's
+  // headless backend has no keyboard, so no window ever becomes active there: the
+  // state is only recorded.
+  if (VirtualDisplay::waylandRequested()) {
+    std::ofstream(artefacts() / "window-state.json") << probe().state().dump();
+  } else {
+    EXPECT_TRUE(waitFor([&] { return probe().state().value("active", false); }))
+        << probe().state().dump();
+  }
 }
 
 TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
