@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${HOLMVIK_BENCH_DIR:-build-bench}"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLMVIK_BENCH=ON -DHOLMVIK_TESTS=OFF >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLMVIK_BENCH=ON -DHOLMVIK_TESTS=OFF -DHOLMVIK_TEST_PROBE=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target bench_maccore bench_http_session holmvik-demo holmvik-service
 
 echo "== logic library"

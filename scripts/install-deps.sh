@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-core libgl1-mesa-dri
   imagemagick xdotool python3 python3-dbus desktop-file-utils xdg-utils shared-mime-info
   firefox-esr libnss3-tools
+  librsvg2-bin appstream dpkg-dev file weston python3-pyatspi
 )
 
 missing=()

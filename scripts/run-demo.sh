@@ -7,7 +7,7 @@ ROOT="$(pwd)"
 
 scripts/install-deps.sh
 BUILD="${HOLMVIK_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLMVIK_WERROR=ON
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLMVIK_WERROR=ON -DHOLMVIK_TEST_PROBE=ON
 cmake --build "$BUILD" -j"$(nproc)" --target holmvik-demo holmvik-service
 
 PORT="${HOLMVIK_DEMO_PORT:-8443}"

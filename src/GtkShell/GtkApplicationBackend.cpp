@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "GtkActivation.h"
 #include "GtkObjectRef.h"
 #include "MacCore/HttpSession.h"
 
@@ -171,7 +172,7 @@ void GtkApplicationBackend::activate() {
   // Linux has no application-wide activation: bring the visible window up.
   if (GtkWindow* window = activeWindow(application_);
       window && gtk_widget_get_visible(GTK_WIDGET(window))) {
-    gtk_window_present(window);
+    presentWindow(window);
   }
 }
 
@@ -196,7 +197,7 @@ void GtkApplicationBackend::reopen() {
   if (reopenHandler_) {
     reopenHandler_();
   } else if (GtkWindow* window = activeWindow(application_)) {
-    gtk_window_present(window);
+    presentWindow(window);
   }
 }
 

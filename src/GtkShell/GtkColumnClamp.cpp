@@ -71,6 +71,9 @@ static void holmvik_column_clamp_class_init(HolmvikColumnClampClass* klass) {
   widgetClass->size_allocate = clampAllocate;
   widgetClass->get_request_mode = clampRequestMode;
   gtk_widget_class_set_css_name(widgetClass, "clamp");
+  // A plain container to assistive technologies, as a box is; otherwise GTK 4.8
+  // names it after its type.
+  gtk_widget_class_set_accessible_role(widgetClass, GTK_ACCESSIBLE_ROLE_GENERIC);
 }
 
 static void holmvik_column_clamp_init(HolmvikColumnClamp* self) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "GtkActivation.h"
 #include "StartView.h"
 #include "WebKitContext.h"
 
@@ -114,7 +115,7 @@ std::string GtkMainWindow::title() const {
 }
 
 void GtkMainWindow::show() {
-  gtk_window_present(gtkWindow());
+  presentWindow(gtkWindow());
 }
 
 bool GtkMainWindow::isMiniaturized() const {
@@ -125,11 +126,11 @@ bool GtkMainWindow::isMiniaturized() const {
 
 // Presenting a minimised toplevel restores it where the window manager allows.
 void GtkMainWindow::deminiaturize() {
-  gtk_window_present(gtkWindow());
+  presentWindow(gtkWindow());
 }
 
 void GtkMainWindow::makeKeyAndOrderFront() {
-  gtk_window_present(gtkWindow());
+  presentWindow(gtkWindow());
 }
 
 void GtkMainWindow::orderOut() {

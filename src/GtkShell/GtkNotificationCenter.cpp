@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "GtkActivation.h"
+
 namespace holmvik::gtk {
 
 namespace {
@@ -27,6 +29,10 @@ GtkNotificationCenter::GtkNotificationCenter(GDBusConnection* connection, std::s
   // Only the service's own signals: the bus matches the well-known name to its owner.
   actionSubscription_ = g_dbus_connection_signal_subscribe(
       bus_.get(), kService, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      &GtkNotificationCenter::onSignal, this, nullptr);
+  // The click's activation token comes just before ActionInvoked.
+  tokenSubscription_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), kService, kInterface, "ActivationToken", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &GtkNotificationCenter::onSignal, this, nullptr);
   closedSubscription_ = g_dbus_connection_signal_subscribe(
       bus_.get(), kService, kInterface, "NotificationClosed", kPath, nullptr,
@@ -57,6 +63,7 @@ GtkNotificationCenter::~GtkNotificationCenter() {
   if (bus_) {
     if (actionSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), actionSubscription_);
     if (closedSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), closedSubscription_);
+    if (tokenSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), tokenSubscription_);
   }
 }
 
@@ -244,6 +251,15 @@ void GtkNotificationCenter::onSignal(GDBusConnection*, const gchar*, const gchar
     const platform::NotificationRequest request = found->second;
     // Every action counts as a click on the notification.
     if (auto delegate = self->delegate_.lock()) delegate->didReceive(request, [] {});
+    return;
+  }
+  if (g_strcmp0(signal, "ActivationToken") == 0 &&
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    guint32 id = 0;
+    const gchar* token = nullptr;
+    g_variant_get(parameters, "(u&s)", &id, &token);
+    // Raising the window for the click that follows needs it.
+    if (self->shown_.count(id)) setActivationToken(token);
     return;
   }
   if (g_strcmp0(signal, "NotificationClosed") == 0 &&

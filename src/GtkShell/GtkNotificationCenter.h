@@ -72,6 +72,7 @@ class GtkNotificationCenter final : public platform::NotificationCenter {
   std::string iconName_;
   guint actionSubscription_ = 0;
   guint closedSubscription_ = 0;
+  guint tokenSubscription_ = 0;
   bool bodyMarkup_ = false;
   std::map<std::string, Entry> entries_;                    // identifier -> state
   std::map<guint32, platform::NotificationRequest> shown_;  // server id -> request

@@ -141,8 +141,11 @@ void StartView::clearColumn() {
   title_ = hint_ = email_ = continue_ = signIn_ = otherEmail_ = error_ = nullptr;
 }
 
-GtkWidget* StartView::addLabel(const char* name, const std::string& text, const char* cssClass) {
-  GtkWidget* label = gtk_label_new(text.c_str());
+GtkWidget* StartView::addLabel(const char* name, const std::string& text, const char* cssClass,
+                               GtkAccessibleRole role) {
+  // The role can only be given at construction.
+  GtkWidget* label = GTK_WIDGET(
+      g_object_new(GTK_TYPE_LABEL, "label", text.c_str(), "accessible-role", role, nullptr));
   gtk_widget_set_name(label, name);
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
@@ -198,9 +201,6 @@ void StartView::build(Step step, const std::optional<Company>& company) {
     gtk_entry_set_input_purpose(GTK_ENTRY(email_), GTK_INPUT_PURPOSE_EMAIL);
     gtk_entry_set_input_hints(GTK_ENTRY(email_), GTK_INPUT_HINT_NO_SPELLCHECK);
     gtk_widget_set_halign(email_, GTK_ALIGN_FILL);
-    gtk_accessible_update_relation(GTK_ACCESSIBLE(email_), GTK_ACCESSIBLE_RELATION_LABELLED_BY,
-                                   title_, nullptr, GTK_ACCESSIBLE_RELATION_DESCRIBED_BY, hint_,
-                                   nullptr, -1);
     writingEmail_ = true;
     gtk_editable_set_text(GTK_EDITABLE(email_), model_->email().c_str());
     writingEmail_ = false;
@@ -218,9 +218,19 @@ void StartView::build(Step step, const std::optional<Company>& company) {
     setButtonLabel(otherEmail_, wording(Wording::Key::otherEmail));
   }
 
-  error_ = addLabel("error", "", "holmvik-error");
+  // An alert, so that a screen reader speaks it when it appears; the control it is
+  // about also names it as its description, read again when the focus returns there.
+  error_ = addLabel("error", "", "holmvik-error", GTK_ACCESSIBLE_ROLE_ALERT);
   gtk_widget_add_css_class(error_, "error");
   gtk_widget_set_visible(error_, FALSE);
+  if (step == Step::email) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(email_), GTK_ACCESSIBLE_RELATION_LABELLED_BY,
+                                   title_, nullptr, GTK_ACCESSIBLE_RELATION_DESCRIBED_BY, hint_,
+                                   error_, nullptr, -1);
+  } else {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(signIn_), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY,
+                                   title_, error_, nullptr, -1);
+  }
 
   applyDirection();
   if (gtk_widget_get_mapped(root_.get())) applyDefaultWidget();
@@ -271,6 +281,13 @@ void StartView::render() {
   const auto& error = model_->error();
   setLabel(error_, error.value_or(std::string()));
   gtk_widget_set_visible(error_, error.has_value());
+  // GTK 4.8 gives assistive technologies no description from the described-by
+  // relation: spell it out, so that the error is read with the control.
+  GtkWidget* described = step == Step::email ? email_ : signIn_;
+  std::string description = gtk_label_get_text(GTK_LABEL(step == Step::email ? hint_ : title_));
+  if (error) description += "\n" + *error;
+  gtk_accessible_update_property(GTK_ACCESSIBLE(described), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 description.c_str(), -1);
   wasBusy_ = busy;
 }
 

@@ -39,7 +39,8 @@ class StartView {
   void clearColumn();
   void applyDirection();
   void applyDefaultWidget();
-  GtkWidget* addLabel(const char* name, const std::string& text, const char* cssClass);
+  GtkWidget* addLabel(const char* name, const std::string& text, const char* cssClass,
+                      GtkAccessibleRole role = GTK_ACCESSIBLE_ROLE_LABEL);
   GtkWidget* addButton(const char* name, bool prominent, GCallback onClicked);
 
   static void onMap(GtkWidget* widget, gpointer data);

@@ -302,6 +302,8 @@ json TestProbe::state() const {
     if (const auto& view = window->webView()) {
       if (auto url = view->url()) answer["url"] = *url;
     }
+    // Whether the display gave the window the keyboard focus.
+    answer["active"] = gtk_window_is_active(window->gtkWindow()) != FALSE;
   }
   if (auto title = platform_.modals().frontTitle()) answer["modal"] = *title;
   return answer;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GtkActivation.h"
 #include "GtkObjectRef.h"
 #include "GtkPlatform.h"
 #include "GtkRenderer.h"
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   g_set_prgname(app.id.c_str());
   g_set_application_name("Holmvik");
   holmvik::gtk::GRef<GtkApplication> application(
-      gtk_application_new(app.id.c_str(), G_APPLICATION_HANDLES_OPEN));
+      holmvik::gtk::activatingApplicationNew(app.id.c_str(), G_APPLICATION_HANDLES_OPEN));
   g_signal_connect(application.get(), "startup", G_CALLBACK(onStartup), &app);
   g_signal_connect(application.get(), "activate", G_CALLBACK(onActivate), &app);
   g_signal_connect(application.get(), "open", G_CALLBACK(onOpen), &app);

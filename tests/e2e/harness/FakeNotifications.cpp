@@ -26,6 +26,7 @@ constexpr const char* kIntrospection = R"(<node>
     </method>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
   </interface>
 </node>)";
 
@@ -230,6 +231,10 @@ std::vector<nlohmann::json> FakeNotifications::shown() const {
 }
 
 void FakeNotifications::invokeAction(std::uint32_t id, const std::string& action) {
+  // As desktop notification servers do: the token that lets the app raise its window
+  // comes first. A display without activation tokens ignores it.
+  const std::string token = "holmvik-e2e-click-" + std::to_string(id);
+  state_->emit("ActivationToken", g_variant_new("(us)", id, token.c_str()));
   state_->emit("ActionInvoked", g_variant_new("(us)", id, action.c_str()));
   state_->emit("NotificationClosed", g_variant_new("(uu)", id, 2u));
   g_dbus_connection_flush_sync(state_->connection.get(), nullptr, nullptr);

@@ -29,8 +29,8 @@ class FakeNotifications {
   // The Notify calls only.
   std::vector<nlohmann::json> shown() const;
 
-  // What a click on a notification sends: ActionInvoked(id, action), then
-  // NotificationClosed(id, 2).
+  // What a click on a notification sends: ActivationToken(id, token),
+  // ActionInvoked(id, action), then NotificationClosed(id, 2).
   void invokeAction(std::uint32_t id, const std::string& action = "default");
 
   struct State;  // shared with the server thread

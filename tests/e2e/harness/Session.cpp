@@ -7,8 +7,13 @@
 namespace holmvik::e2e {
 namespace {
 
-Environment withSession(Environment env, const std::string& display, const std::string& bus) {
-  env["DISPLAY"] = display;
+Environment withSession(Environment env, const VirtualDisplay& display, const std::string& bus) {
+  if (display.wayland()) {
+    env["WAYLAND_DISPLAY"] = display.name();
+    env["GDK_BACKEND"] = "wayland";
+  } else {
+    env["DISPLAY"] = display.name();
+  }
   env["DBUS_SESSION_BUS_ADDRESS"] = bus;
   return env;
 }
@@ -27,7 +32,6 @@ std::filesystem::path testArtefacts() {
 Session::Session(const std::filesystem::path& logs)
     : display_(home_.environment(), logs / "xvfb.log"),
       bus_(home_.environment(), home_.runtime() / "bus", logs / "dbus.log"),
-      desktop_(withSession(home_.environment(), display_.name(), bus_.address()), display_.name()) {
-}
+      desktop_(withSession(home_.environment(), display_, bus_.address()), display_.name()) {}
 
 }  // namespace holmvik::e2e

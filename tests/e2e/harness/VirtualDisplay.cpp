@@ -4,11 +4,43 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace holmvik::e2e {
 
+bool VirtualDisplay::waylandRequested() {
+  const char* which = std::getenv("HOLMVIK_E2E_DISPLAY");
+  return which && std::string(which) == "wayland";
+}
+
+void VirtualDisplay::startWeston(const Environment& env, const std::filesystem::path& log) {
+  const auto runtime = env.find("XDG_RUNTIME_DIR");
+  if (runtime == env.end()) throw std::runtime_error("weston needs XDG_RUNTIME_DIR");
+  wayland_ = true;
+  name_ = "holmvik-e2e-" + std::to_string(::getpid());
+  const auto socket = std::filesystem::path(runtime->second) / name_;
+  server_ = Process({{"weston", "--backend=headless-backend.so", "--socket=" + name_,
+                      "--width=1280", "--height=900", "--idle-time=0", "--no-config"},
+                     env,
+                     log,
+                     false,
+                     -1});
+  for (int i = 0; i < 150 && !std::filesystem::exists(socket); ++i) {
+    if (!server_.running()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!std::filesystem::exists(socket)) {
+    throw std::runtime_error("weston did not start (see " + log.string() + ")");
+  }
+}
+
 VirtualDisplay::VirtualDisplay(const Environment& env, const std::filesystem::path& log) {
+  if (waylandRequested()) {
+    startWeston(env, log);
+    return;
+  }
   // Xvfb picks a free display itself and writes its number to fd 3.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -7,18 +7,27 @@
 
 namespace holmvik::e2e {
 
-// An Xvfb server of its own (1280x900, 24 bit, no TCP) on a free display number.
+// A display server of its own: an Xvfb (1280x900, 24 bit, no TCP) on a free display
+// number, or, when HOLMVIK_E2E_DISPLAY=wayland, Debian's weston with its headless
+// backend on a socket in the session's XDG_RUNTIME_DIR.
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(const Environment& env, const std::filesystem::path& log);
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-  const std::string& name() const { return name_; }  // ":N"
+  // What the tests of this process run on.
+  static bool waylandRequested();
+
+  bool wayland() const { return wayland_; }
+  const std::string& name() const { return name_; }  // ":N", or the Wayland socket's name
 
  private:
+  void startWeston(const Environment& env, const std::filesystem::path& log);
+
   Process server_;
   std::string name_;
+  bool wayland_ = false;
 };
 
 }  // namespace holmvik::e2e

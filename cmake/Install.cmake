@@ -1,0 +1,93 @@
+# Install rules and the Debian package: the app, its desktop entry, D-Bus service
+# file, icons and AppStream metainfo, all named after the application id, which is
+# the callback scheme (see src/GtkShell/main.cpp).
+
+set(HOLMVIK_APP_ID "${HOLMVIK_CALLBACK_SCHEME}")
+# The icon name the app shows in its windows and notifications.
+set(HOLMVIK_ICON_NAME "com.holmvik.desktop")
+set(HOLMVIK_INSTALLED_BINARY "${CMAKE_INSTALL_FULL_BINDIR}/holmvik")
+set(HOLMVIK_DATA_OUT "${PROJECT_BINARY_DIR}/data")
+
+install(TARGETS holmvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop entry: the same template as the per-user installer's. Its
+# placeholders are filled in a function, so that their short names stay local.
+function(holmvik_configure_entry template output exec)
+  set(NAME "Holmvik")
+  set(EXEC "${exec}")
+  set(ICON "${HOLMVIK_ICON_NAME}")
+  set(APP_ID "${HOLMVIK_APP_ID}")
+  set(SCHEME "${HOLMVIK_CALLBACK_SCHEME}")
+  configure_file(${template} ${output} @ONLY)
+  # Debian 12's desktop-file-validate knows the entry format up to 1.4, and nothing
+  # the entry uses is newer.
+  file(READ ${output} text)
+  string(REPLACE "\nVersion=1.5\n" "\nVersion=1.4\n" text "${text}")
+  file(WRITE ${output} "${text}")
+endfunction()
+
+holmvik_configure_entry(${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.desktop.in
+                        ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.desktop "${HOLMVIK_INSTALLED_BINARY}")
+install(FILES ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# D-Bus activation: the session bus starts the app as a GApplication service.
+set(HOLMVIK_SERVICE_TEMPLATE ${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.service.in)
+set(HOLMVIK_SERVICE_OUT ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.service)
+if(EXISTS ${HOLMVIK_SERVICE_TEMPLATE})
+  holmvik_configure_entry(${HOLMVIK_SERVICE_TEMPLATE} ${HOLMVIK_SERVICE_OUT} "${HOLMVIK_INSTALLED_BINARY}")
+else()
+  file(WRITE ${HOLMVIK_SERVICE_OUT}
+       "[D-BUS Service]\nName=${HOLMVIK_APP_ID}\nExec=${HOLMVIK_INSTALLED_BINARY} --gapplication-service\n")
+endif()
+install(FILES ${HOLMVIK_SERVICE_OUT} DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+
+# Icons: the scalable one as drawn, and the bitmap sizes desktops ask for, rendered
+# from it at build time.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/holmvik.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${HOLMVIK_ICON_NAME}.svg)
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  set(HOLMVIK_ICON_PNGS "")
+  foreach(size 16 24 32 48 64 128 256 512)
+    set(png ${HOLMVIK_DATA_OUT}/icons/${size}x${size}/${HOLMVIK_ICON_NAME}.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${HOLMVIK_DATA_OUT}/icons/${size}x${size}
+      COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --keep-aspect-ratio
+              --output=${png} ${PROJECT_SOURCE_DIR}/resources/holmvik.svg
+      DEPENDS ${PROJECT_SOURCE_DIR}/resources/holmvik.svg
+      VERBATIM)
+    list(APPEND HOLMVIK_ICON_PNGS ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(holmvik-icons ALL DEPENDS ${HOLMVIK_ICON_PNGS})
+else()
+  message(WARNING "rsvg-convert (librsvg2-bin) not found: only the scalable icon is installed")
+endif()
+
+# AppStream metainfo.
+string(TIMESTAMP HOLMVIK_RELEASE_DATE "%Y-%m-%d" UTC)
+set(HOLMVIK_METAINFO ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.metainfo.xml.in ${HOLMVIK_METAINFO} @ONLY)
+install(FILES ${HOLMVIK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The Debian package. Its dependencies are what dpkg-shlibdeps finds the binary needs.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "holmvik")
+set(CPACK_PACKAGE_VERSION "${HOLMVIK_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Holmvik")
+set(CPACK_PACKAGE_CONTACT "Holmvik <support@holmvik.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Your company's Holmvik workspace on the desktop")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Holmvik finds your company from your work e-mail address, signs you in through your browser and shows your company's web workspace in a single native window, with its notifications, downloads and dialogs bridged to the desktop.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${HOLMVIK_BUILD_NUMBER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The sign-in opens the default browser through the desktop's URL handlers.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+include(CPack)

@@ -1,0 +1,140 @@
+// The start screen through the accessibility tree: the app runs with GTK's AT-SPI
+// backend on a private accessibility bus, and a python3-pyatspi driver finds every
+// control by its role and its German name, as a screen reader would.
+
+#include <fstream>
+
+#include "E2eTest.h"
+#include "Paths.h"
+
+namespace holmvik::e2e {
+namespace {
+
+using nlohmann::json;
+
+class Accessibility : public E2eTest {
+ protected:
+  void TearDown() override {
+    E2eTest::TearDown();
+    if (bus_) bus_->stop();
+  }
+
+  // The accessibility bus of the session; the app's toolkit finds it through
+  // org.a11y.Bus on the session bus.
+  void startAccessibilityBus() {
+    bus_ = std::make_unique<Process>(
+        Process::Options{{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+                         desktop().environment(),
+                         artefacts() / "at-spi-bus.log",
+                         false,
+                         -1});
+  }
+
+ private:
+  std::unique_ptr<Process> bus_;
+};
+
+// English: the error, then the sign-in through the stand-in browser, whose callback
+// comes back through the desktop entry (gio open) to the running app.
+TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
+  startAccessibilityBus();
+  startService();
+  AppOptions options;
+  options.extraEnv["GTK_A11Y"] = "atspi";
+  startApp(options);
+  setBrowserPlan({"signin", "ada@acme.example"});
+  if (!VirtualDisplay::waylandRequested()) {
+    ASSERT_TRUE(focusApp());
+  }
+  const json names{
+      {"mode", "signin"},
+      {"emailTitle", "Welcome to Holmvik"},
+      {"emailHint", "Enter your work e-mail. It is only used to find your company."},
+      {"next", "Continue"},
+      {"notSetUp",
+       "Your company does not use Holmvik yet. Check the address, or ask your administrator."},
+      {"unknownAddress", "someone@unknown-company.example"},
+      {"knownAddress", "ada@acme.example"},
+      {"signInTitle", "Sign in to Acme Demo"},
+      {"signInButton", "Sign in with Google"},
+      {"otherEmail", "Use another e-mail"},
+  };
+  std::string output;
+  const int code =
+      runCommand({"/usr/bin/python3",
+                  (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
+                 desktop().environment(), 150s, &output);
+  std::ofstream(artefacts() / "a11y-driver.log") << output;
+  ASSERT_EQ(code, 0) << output;
+  json state;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        state = probe().state();
+        return state.value("screen", "") == "web" &&
+               probe().eval("document.getElementById('account')?.textContent ?? null") ==
+                   "Signed in as ada@acme.example";
+      },
+      30s))
+      << state.dump() << "\nbrowser: " << browserLog();
+  EXPECT_NE(browserLog().find("gio open exit 0"), std::string::npos) << browserLog();
+  // The callback presented the window and it has the focus. Under X11 without a window
+  // manager that shows the presentation, not that a token was needed. Weston's
+  // headless backend has no keyboard, so no window ever becomes active there: the
+  // state is only recorded.
+  if (VirtualDisplay::waylandRequested()) {
+    std::ofstream(artefacts() / "window-state.json") << probe().state().dump();
+  } else {
+    EXPECT_TRUE(waitFor([&] { return probe().state().value("active", false); }))
+        << probe().state().dump();
+  }
+}
+
+TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
+  startAccessibilityBus();
+  startService();
+  AppOptions options;
+  options.language = "de";
+  options.extraEnv["GTK_A11Y"] = "atspi";
+  startApp(options);
+  // The browser shows the sign-in page and stops there, so the wait sheet stays up.
+  setBrowserPlan({"none", "ada@acme.example"});
+
+  const json names{
+      {"emailTitle", "Willkommen bei Holmvik"},
+      {"emailHint",
+       "Geben Sie Ihre geschäftliche E-Mail ein. Sie dient nur dazu, Ihre Firma zu finden."},
+      {"next", "Weiter"},
+      {"notSetUp",
+       "Ihre Firma nutzt Holmvik noch nicht. Prüfen Sie die Adresse oder fragen Sie Ihren "
+       "Administrator."},
+      {"unknownAddress", "jemand@unbekannte-firma.example"},
+      {"knownAddress", "ada@acme.example"},
+      {"signInTitle", "Bei Acme Demo anmelden"},
+      {"signInButton", "Mit Google anmelden"},
+      {"otherEmail", "Andere E-Mail verwenden"},
+      {"sheetHeading", "Weiter im Browser"},
+      {"sheetBody",
+       "Melden Sie sich auf der Seite an, die sich in Ihrem Webbrowser geöffnet hat. Danach geht "
+       "es hier weiter."},
+      {"sheetReopen", "Browser erneut öffnen"},
+      {"sheetCancel", "Abbrechen"},
+  };
+  // Under X11, keyboard input goes to the focused window and there is no window
+  // manager to give it; weston focuses the new window itself.
+  const bool wayland = VirtualDisplay::waylandRequested();
+  if (!wayland) {
+    ASSERT_TRUE(focusApp());
+  }
+  std::string output;
+  const int code =
+      runCommand({"/usr/bin/python3",
+                  (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
+                 desktop().environment(), 150s, &output);
+  std::ofstream(artefacts() / "a11y-driver.log") << output;
+  if (!wayland) screenshot("de-a11y-end");  // the screenshot tool is X11's
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("PASS"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace holmvik::e2e
