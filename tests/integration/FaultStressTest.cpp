@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "DemoSites.h"
@@ -25,6 +26,17 @@
 
 namespace holmvik::testing {
 namespace {
+
+// The callback URL of the service's hand-over page, as a browser follows it.
+std::string handedOverCallback(const std::string& body) {
+  static const std::regex link(R"RE(<a id="callback" href="([^"]*)">)RE");
+  std::smatch m;
+  if (!std::regex_search(body, m, link)) return {};
+  std::string url = m[1];
+  for (std::size_t at = url.find("&amp;"); at != std::string::npos; at = url.find("&amp;", at + 1))
+    url.replace(at, 5, "&");
+  return url;
+}
 
 using sim::Fault;
 using Answer = CompanyLookup::Answer;
@@ -230,10 +242,8 @@ TEST_F(FaultStress, RedeemsAnswerAsTheirFaultCallsFor) {
                 "&device_id=install-" + std::to_string(i);
     const HttpResult page = session_->send(form);
     ASSERT_TRUE(std::holds_alternative<HttpResponse>(page));
-    std::string callback;
-    for (const auto& [name, value] : std::get<HttpResponse>(page).headers) {
-      if (name == "Location") callback = value;
-    }
+    // The form answers with a hand-over page that links the callback.
+    const std::string callback = handedOverCallback(std::get<HttpResponse>(page).body);
     ASSERT_FALSE(callback.empty());
 
     auto& cookies = platform.defaultDataStore().cookies;

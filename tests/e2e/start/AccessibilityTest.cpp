@@ -76,7 +76,7 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
       },
       30s))
       << state.dump() << "\nbrowser: " << browserLog();
-  EXPECT_NE(browserLog().find("gio open exit 0"), std::string::npos) << browserLog();
+  EXPECT_NE(browserLog().find("xdg-open exit 0"), std::string::npos) << browserLog();
   // The callback presented the window and it has the focus. Under X11 without a window
   // manager that shows the presentation, not that a token was needed. Weston's
   // headless backend has no keyboard, so no window ever becomes active there: the
