@@ -16,8 +16,8 @@
 #include "HolmvikMac/AppDelegate.h"
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
-#include "MacCore/Settings.h"
 #include "MacCore/HttpSession.h"
+#include "MacCore/Settings.h"
 #ifdef HOLMVIK_TEST_PROBE
 #include "TestProbe.h"
 #endif
