@@ -19,11 +19,6 @@ function(holmvik_configure_entry template output exec)
   set(APP_ID "${HOLMVIK_APP_ID}")
   set(SCHEME "${HOLMVIK_CALLBACK_SCHEME}")
   configure_file(${template} ${output} @ONLY)
-  # Debian 12's desktop-file-validate knows the entry format up to 1.4, and nothing
-  # the entry uses is newer.
-  file(READ ${output} text)
-  string(REPLACE "\nVersion=1.5\n" "\nVersion=1.4\n" text "${text}")
-  file(WRITE ${output} "${text}")
 endfunction()
 
 holmvik_configure_entry(${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.desktop.in

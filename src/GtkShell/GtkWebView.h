@@ -77,7 +77,7 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
     std::unique_ptr<HandlerSlot> slot;  // the signal's data
   };
 
-  GtkWebView(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  explicit GtkWebView(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
   void configure(WebKitNetworkSession* session,
                  const platform::WebViewConfiguration& configuration);
   void connectSignals();

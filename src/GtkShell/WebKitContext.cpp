@@ -9,6 +9,7 @@
 
 #include "GtkDownload.h"
 #include "GtkObjectRef.h"
+#include "GtkRenderer.h"
 #include "GtkWebTlsTrust.h"
 #include "GtkWebView.h"
 #include "GtkWebsiteDataStore.h"
@@ -19,10 +20,7 @@ namespace {
 // Without a GPU render node (virtual machines, Xvfb) the engine's DMA-BUF
 // renderer shows nothing but a blank view; its shared-memory path works.
 void preferSharedMemoryWithoutRenderNode() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-    if (entry.path().filename().string().starts_with("renderD")) return;
-  }
+  if (hasGpuRenderNode()) return;
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);  // an explicit choice wins
 }
 

@@ -84,10 +84,7 @@ Company listedCompany(int n) {
 class FaultStress : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-      ::unsetenv(name);
-    }
+    keepTrafficOnLoopback();
     folder_ = freshFolder("state");
     sim_ = std::make_unique<sim::ServiceSimulator>(
         sim::ServiceSimulator::Options{folder_ / "service", "holmvik.localhost", 0});

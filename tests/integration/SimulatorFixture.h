@@ -70,15 +70,18 @@ class RefusingPort {
   int port_ = 0;
 };
 
+// curl honours proxy variables; test traffic must stay on loopback.
+inline void keepTrafficOnLoopback() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    ::unsetenv(name);
+  }
+}
+
 // The simulator on loopback and a client session that trusts its CA.
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // curl honours proxy variables; test traffic must stay on loopback.
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-      ::unsetenv(name);
-    }
+    keepTrafficOnLoopback();
     folder_ = freshFolder("state");
     sim_ = std::make_unique<sim::ServiceSimulator>(
         sim::ServiceSimulator::Options{folder_ / "service", "holmvik.localhost", 0});

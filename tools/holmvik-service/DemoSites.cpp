@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "DemoWorkspace.h"
+#include "MacCore/Ascii.h"
 #include "MacCore/CompanyLookup.h"
 #include "ServiceSimulator.h"
 #include "SignInRoutes.h"
@@ -25,9 +26,7 @@ struct Listed {
 std::optional<Listed> companyOf(const LookupService& lookup, const std::string& email) {
   const auto at = email.rfind('@');
   if (at == std::string::npos) return std::nullopt;
-  std::string domain = email.substr(at + 1);
-  std::transform(domain.begin(), domain.end(), domain.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string domain = asciiLowercase(email.substr(at + 1));
   const LookupService::Reply reply = lookup.replyFor(CompanyLookup::lookupKey(domain));
   if (reply.kind != LookupService::Reply::Kind::answer || reply.status != 200) {
     return std::nullopt;

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "MacCore/Ascii.h"
+
 namespace holmvik::sim {
 namespace {
 
@@ -136,9 +138,7 @@ std::string requestHost(const httplib::Request& req) {
   } else if (const auto colon = host.find(':'); colon != std::string::npos) {
     host.resize(colon);
   }
-  std::transform(host.begin(), host.end(), host.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return host;
+  return asciiLowercase(host);
 }
 
 std::string requestPort(const httplib::Request& req) {

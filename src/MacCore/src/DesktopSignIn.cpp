@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "MacCore/Ascii.h"
 #include "MacCore/BoundedJson.h"
 #include "MacCore/Settings.h"
 #include "MacCore/Unicode.h"
@@ -23,15 +24,6 @@ std::string endpoint(std::string_view base, std::string_view path) {
   url += '/';
   url += path;
   return url;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string trimDots(std::string text) {
@@ -140,7 +132,7 @@ std::vector<Cookie> cookies(const HttpResponse& response, std::string_view reque
   // A URL without a host owns no cookies.
   if (host.empty()) return kept;
   for (const auto& [name, value] : response.headers) {
-    if (!equalsIgnoringAsciiCase(name, "Set-Cookie")) continue;
+    if (!asciiEqualsIgnoringCase(name, "Set-Cookie")) continue;
     auto cookie = parseSetCookie(value, requestURL);
     if (!cookie) continue;
     if (trimDots(unicode::lowercase(cookie->domain)) != host) continue;

@@ -117,12 +117,18 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
   return std::move(out).str();
 }
 
-std::optional<std::string> readStoredFile(const std::filesystem::path& file, std::size_t maxBytes) {
+namespace {
+
+// A regular file of at most `maxBytes`, opened without following a link and
+// without blocking; with `ownOnly`, only a file of this user.
+std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                           bool ownOnly) {
   if (file.empty()) return std::nullopt;
   const Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  if (ownOnly && st.st_uid != ::geteuid()) return std::nullopt;
   if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return std::nullopt;
   // The size may change under us: read at most one byte past the cap to tell.
   const std::size_t limit = maxBytes == static_cast<std::size_t>(-1) ? maxBytes : maxBytes + 1;
@@ -142,29 +148,15 @@ std::optional<std::string> readStoredFile(const std::filesystem::path& file, std
   return out;
 }
 
+}  // namespace
+
+std::optional<std::string> readStoredFile(const std::filesystem::path& file, std::size_t maxBytes) {
+  return readRegularFile(file, maxBytes, false);
+}
+
 std::optional<std::string> readOwnSmallFile(const std::filesystem::path& file,
                                             std::size_t maxBytes) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      st.st_size < 0 || static_cast<std::size_t>(st.st_size) > maxBytes) {
-    return std::nullopt;
-  }
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-    // The file may grow after the check.
-    if (out.size() > maxBytes) return std::nullopt;
-  }
-  return out;
+  return readRegularFile(file, maxBytes, true);
 }
 
 bool createFolders(const std::filesystem::path& folder) {
