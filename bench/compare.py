@@ -742,7 +742,7 @@ def build(args):
         return build_dir
     configure = ["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
                  "-DCMAKE_BUILD_TYPE=Release", "-DHOLMVIK_WERROR=OFF", "-DHOLMVIK_TESTS=OFF",
-                 "-DHOLMVIK_GTK=ON"]
+                 "-DHOLMVIK_GTK=ON", "-DHOLMVIK_TEST_PROBE=ON"]  # the app answers the probe
     if shutil.which("ccache"):
         configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
     subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)

@@ -144,9 +144,55 @@ TestProbe::TestProbe(GtkPlatform& platform, std::string path, GRef<GSocketServic
       cancellable_(g_cancellable_new()) {
   g_signal_connect(service_.get(), "incoming", G_CALLBACK(&TestProbe::onIncoming), this);
   g_socket_service_start(service_.get());
+  watchForFirstFrame();
+}
+
+void TestProbe::watchForFirstFrame() {
+  toplevels_ = retain(gtk_window_get_toplevels());
+  g_signal_connect(toplevels_.get(), "items-changed", G_CALLBACK(&TestProbe::onToplevelsChanged),
+                   this);
+  onToplevelsChanged(toplevels_.get(), 0, 0, g_list_model_get_n_items(toplevels_.get()), this);
+}
+
+void TestProbe::onToplevelsChanged(GListModel* list, guint position, guint, guint added,
+                                   gpointer data) {
+  auto* self = static_cast<TestProbe*>(data);
+  if (self->firstWindow_ || added == 0) return;
+  auto window = GRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(list, position)));
+  self->firstWindow_ = GTK_WIDGET(window.get());
+  // A window closed before its first frame must not leave a dangling pointer.
+  g_object_add_weak_pointer(window.get(), reinterpret_cast<gpointer*>(&self->firstWindow_));
+  g_signal_handlers_disconnect_by_data(list, self);
+  if (gtk_widget_get_realized(self->firstWindow_)) {
+    onWindowRealized(self->firstWindow_, self);
+  } else {
+    g_signal_connect(self->firstWindow_, "realize", G_CALLBACK(&TestProbe::onWindowRealized), self);
+  }
+}
+
+void TestProbe::onWindowRealized(GtkWidget* window, gpointer data) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&onWindowRealized), data);
+  g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint",
+                   G_CALLBACK(&TestProbe::onAfterPaint), data);
+}
+
+void TestProbe::onAfterPaint(GdkFrameClock* clock, gpointer data) {
+  auto* self = static_cast<TestProbe*>(data);
+  if (!self->firstWindow_ || !gtk_widget_get_mapped(self->firstWindow_)) return;
+  self->firstFrame_ = static_cast<double>(g_get_real_time()) / 1000.0;
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(&onAfterPaint), data);
 }
 
 TestProbe::~TestProbe() {
+  if (toplevels_) g_signal_handlers_disconnect_by_data(toplevels_.get(), this);
+  if (firstWindow_) {
+    g_signal_handlers_disconnect_by_data(firstWindow_, this);
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(firstWindow_)) {
+      g_signal_handlers_disconnect_by_data(clock, this);
+    }
+    g_object_remove_weak_pointer(G_OBJECT(firstWindow_),
+                                 reinterpret_cast<gpointer*>(&firstWindow_));
+  }
   g_cancellable_cancel(cancellable_.get());
   g_signal_handlers_disconnect_by_data(service_.get(), this);
   g_socket_service_stop(service_.get());
@@ -250,6 +296,11 @@ void TestProbe::handle(const std::string& line, Reply reply) {
       answer.files = std::move(paths);
     }
     return reply({{"ok", platform_.modals().answerFront(answer)}});
+  }
+  if (cmd == "marks") {
+    json marks = json::object();
+    if (firstFrame_) marks["first-frame"] = *firstFrame_;
+    return reply(marks);
   }
   if (cmd == "quit") {
     reply({{"ok", true}});

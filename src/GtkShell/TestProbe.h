@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -45,11 +47,22 @@ class TestProbe {
   nlohmann::json setText(const std::string& id, const std::string& text) const;
   void eval(const std::string& script, Reply reply);
 
+  // When the app's first window was first painted, in ms since the epoch: the
+  // benchmarks' start mark, taken the way the bare baseline takes its own.
+  void watchForFirstFrame();
+  static void onToplevelsChanged(GListModel* list, guint position, guint removed, guint added,
+                                 gpointer data);
+  static void onWindowRealized(GtkWidget* window, gpointer data);
+  static void onAfterPaint(GdkFrameClock* clock, gpointer data);
+
   GtkPlatform& platform_;
   std::string path_;
   GRef<GSocketService> service_;
   GRef<GCancellable> cancellable_;
   std::set<std::shared_ptr<Client>> clients_;
+  GRef<GListModel> toplevels_;
+  GtkWidget* firstWindow_ = nullptr;
+  std::optional<double> firstFrame_;
   Liveness liveness_;
 };
 
