@@ -112,6 +112,28 @@ def pss_kb(pid):
     return total
 
 
+def pss_by_process(pid):
+    """{process name: (PSS kB, anonymous PSS kB)} over the tree: which process holds it,
+    and how much of that is the process's own heap rather than mapped files."""
+    found = {}
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                name = f.read().strip()
+            pss = anon = 0
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss = int(line.split()[1])
+                    elif line.startswith("Pss_Anon:"):
+                        anon = int(line.split()[1])
+        except OSError:
+            continue
+        old = found.get(name, (0, 0))
+        found[name] = (old[0] + pss, old[1] + anon)
+    return found
+
+
 def cpu_seconds(pid):
     """CPU time of the tree's live threads, from the scheduler's nanosecond counters."""
     total = 0
@@ -394,11 +416,13 @@ class Session:
                                       page):
             form[name] = value.replace("&quot;", '"').replace("&#39;", "'").replace(
                 "&lt;", "<").replace("&gt;", ">").replace("&amp;", "&")
-        response, _ = request("POST", start, urllib.parse.urlencode(form),
-                              {"Content-Type": "application/x-www-form-urlencoded"})
-        location = response.getheader("Location") or ""
-        code = urllib.parse.parse_qs(urllib.parse.urlsplit(location).query).get("code")
-        if response.status != 302 or not code:
+        response, page = request("POST", start, urllib.parse.urlencode(form),
+                                 {"Content-Type": "application/x-www-form-urlencoded"})
+        # The service answers a hand-over page whose link carries the callback.
+        link = re.search(r'<a id="callback" href="([^"]+)"', page)
+        callback = link.group(1).replace("&amp;", "&") if link else ""
+        code = urllib.parse.parse_qs(urllib.parse.urlsplit(callback).query).get("code")
+        if response.status != 200 or not code:
             raise RuntimeError("sign-in form: no code")
         response, _ = request("POST", "/api/mobile/v1/auth/desktop-session",
                               json.dumps({"code": code[0], "code_verifier": verifier,
@@ -500,6 +524,7 @@ class Session:
                     raise RuntimeError(side + ": not signed in")
                 sleep_until(loaded + self.args.settle * 1000)
                 figures["p3"] = pss_kb(run.pid)
+                figures["p3_by_process"] = pss_by_process(run.pid)
                 if self.args.idle > 0:
                     # No input reaches either side after the load; the caret's blinking
                     # has stopped once the idle settle time is over.
@@ -641,7 +666,8 @@ def measure(session, args, only):
             r = session.pair_workspace(["app", "baseline"] if forward else ["baseline", "app"])
             log(f"  {'warm-up' if i == 0 else i}: " + "; ".join(
                 f"{k} " + ", ".join(f"{n} {v:.1f}" if v is not None else f"{n} -"
-                                    for n, v in f.items()) for k, f in r.items()))
+                                    for n, v in f.items() if not isinstance(v, dict))
+                for k, f in r.items()))
             if i > 0:
                 rows.append(r)
 
@@ -653,6 +679,16 @@ def measure(session, args, only):
                                 "launch to the workspace page's load event end")
         figures["p3"] = summary(column("app", "p3", 1024), column("baseline", "p3", 1024), "MB",
                                 "<= 0.75", f"PSS {args.settle:g} s after the load")
+
+        def by_process(side):
+            names = {n for r in rows for n in r[side].get("p3_by_process", {})}
+            return {n: {"pss_mb": statistics.median(
+                            r[side]["p3_by_process"].get(n, (0, 0))[0] / 1024 for r in rows),
+                        "anon_mb": statistics.median(
+                            r[side]["p3_by_process"].get(n, (0, 0))[1] / 1024 for r in rows)}
+                    for n in sorted(names)}
+        figures["p3"]["by_process"] = {"app": by_process("app"),
+                                       "baseline": by_process("baseline")}
         if args.idle > 0:
             figures["p6"] = summary(column("app", "p6"), column("baseline", "p6"), "% of a core",
                                     "<= 1.00", f"CPU over {args.idle:g} s, from "
@@ -717,6 +753,13 @@ def markdown(figures, meta):
         lines.append(f"| {label} | {cell('app')} | {cell('baseline')} | {ratio} | "
                      f"{part['goal']} | {part['runs']} |")
     lines.append("")
+    split = (figures.get("p3") or {}).get("by_process")
+    if split:
+        for side in ("app", "baseline"):
+            parts = ", ".join(f"{name} {v['pss_mb']:.0f} MB ({v['anon_mb']:.0f} MB anonymous)"
+                              for name, v in split[side].items())
+            lines.append(f"P3 by process, {side}: {parts}.")
+        lines.append("")
     lines.append(f"Medians with (min–max) over the pairs. Machine: {meta['cpus']} cores, load "
                  f"average {meta['load_start'][0]:.2f} at the start and "
                  f"{meta['load_end'][0]:.2f} at the end; {meta['mode']} mode, "
