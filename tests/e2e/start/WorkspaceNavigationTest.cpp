@@ -172,9 +172,10 @@ class WorkspaceNavigation : public E2eTest {
   // Clicks a link the page did not have, made as the page would make it.
   void clickNewLink(const std::string& href, const std::string& downloadName = "",
                     bool withDownload = false) {
-    probe().eval("const a = document.createElement('a'); a.href = " + jsString(href) + ";" +
+    // A block of its own: each evaluation shares the page's top-level scope.
+    probe().eval("{ const a = document.createElement('a'); a.href = " + jsString(href) + ";" +
                  (withDownload ? "a.download = " + jsString(downloadName) + ";" : "") +
-                 "document.body.append(a); a.click(); a.remove(); true");
+                 "document.body.append(a); a.click(); a.remove(); true }");
   }
 
   // Marks the page, so that a reload or another page shows as the mark gone.
@@ -286,12 +287,12 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   };
   for (std::size_t i = 0; i < names.size(); ++i) {
     probe().eval(
-        "const u = new URL('/files/named', location.href);"
+        "{ const u = new URL('/files/named', location.href);"
         "u.searchParams.set('name', " +
         jsString(names[i]) + "); u.searchParams.set('body', 'hostile " + std::to_string(i) +
         "');"
         "const a = document.createElement('a'); a.href = u.href;"
-        "document.body.append(a); a.click(); a.remove(); true");
+        "document.body.append(a); a.click(); a.remove(); true }");
   }
   // The same names as a download attribute of a same-origin link.
   probe().eval(
