@@ -31,11 +31,13 @@ std::string extValue(const std::string& bytes) {
 }  // namespace
 
 bool handleCompany(const httplib::Request& req, httplib::Response& res) {
-  if (req.method != "GET" || req.path != "/files/named" || !req.has_param("name")) return false;
+  if (req.method != "GET" || req.path != "/files/named") return false;
   const std::string body = req.has_param("body") ? req.get_param_value("body") : "download";
   res.set_header("Cache-Control", "no-store");
-  res.set_header("Content-Disposition",
-                 "attachment; filename*=" + extValue(req.get_param_value("name")));
+  if (req.has_param("name")) {
+    res.set_header("Content-Disposition",
+                   "attachment; filename*=" + extValue(req.get_param_value("name")));
+  }
   res.set_content(body + "\n", "text/plain; charset=utf-8");
   return true;
 }

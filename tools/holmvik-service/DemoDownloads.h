@@ -13,7 +13,8 @@ namespace holmvik::sim {
 // Company host:
 //   /files/named?name=N&body=B   B (default "download") as an attachment whose file name
 //                                is N byte for byte (sent as RFC 8187 filename*, so
-//                                slashes, dots and control characters all arrive)
+//                                slashes, dots and control characters all arrive);
+//                                without N, B served inline (for <a download=N>)
 // Widget host (a foreign site):
 //   /files/leaflet.txt           text served inline, for a <a download> link that
 //                                points away from the workspace

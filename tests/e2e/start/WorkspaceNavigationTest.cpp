@@ -271,8 +271,18 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   const std::set<std::string> tmpBefore = ownEntries(tmp);
   const std::string browserBefore = browserLog();
 
-  // Each download says which it is in its body. Whatever name it asks for, it lands
-  // directly in Downloads, under a name that is one plain, visible file name.
+  // Each download says which it is in its body. Whatever name it asks for, as an
+  // attachment's file name or as a link's download attribute, it lands directly in
+  // Downloads, under a name that is one plain, visible file name. One at a time:
+  // a page's next navigation would cancel one not yet decided.
+  const auto saved = [&] {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(downloads(), error)) {
+      files[entry.path().filename().string()] = readAll(entry.path());
+    }
+    return files;
+  };
   const std::vector<std::string> names = {
       "../../evil.sh",
       "/etc/x",
@@ -285,34 +295,29 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
       "a:b\\c.txt",
       "",
   };
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    probe().eval(
-        "{ const u = new URL('/files/named', location.href);"
-        "u.searchParams.set('name', " +
-        jsString(names[i]) + "); u.searchParams.set('body', 'hostile " + std::to_string(i) +
-        "');"
-        "const a = document.createElement('a'); a.href = u.href;"
-        "document.body.append(a); a.click(); a.remove(); true }");
-  }
-  // The same names as a download attribute of a same-origin link.
-  probe().eval(
-      "for (const name of ['../../attr.sh', '/etc/attr', '.hidden-attr']) {"
-      "const a = document.createElement('a'); a.href = '/files/notes.txt';"
-      "a.download = name; document.body.append(a); a.click(); a.remove(); }"
-      "true");
-  const auto saved = [&] {
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(downloads(), error)) {
-      files[entry.path().filename().string()] = readAll(entry.path());
+  for (const bool attribute : {false, true}) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string body =
+          std::string(attribute ? "attribute " : "attachment ") + std::to_string(i);
+      SCOPED_TRACE(body);
+      const std::string query =
+          attribute ? "" : "u.searchParams.set('name', " + jsString(names[i]) + ");";
+      const std::string download = attribute ? "a.download = " + jsString(names[i]) + ";" : "";
+      probe().eval("{ const u = new URL('/files/named', location.href);" + query +
+                   "u.searchParams.set('body', '" + body +
+                   "'); const a = document.createElement('a'); a.href = u.href;" + download +
+                   "document.body.append(a); a.click(); a.remove(); true }");
+      EXPECT_TRUE(waitFor([&] {
+        const auto files = saved();
+        return std::any_of(files.begin(), files.end(),
+                           [&](const auto& file) { return file.second == body + "\n"; });
+      })) << testing::PrintToString(names[i])
+          << " " << testing::PrintToString(saved());
     }
-    return files;
-  };
-  EXPECT_TRUE(waitFor([&] { return saved().size() == names.size() + 3; }, 30s))
-      << testing::PrintToString(saved());
-  std::set<std::string> bodies;
-  for (const auto& [name, body] : saved()) {
-    bodies.insert(body);
+  }
+  const auto files = saved();
+  EXPECT_EQ(files.size(), 2 * names.size()) << testing::PrintToString(files);
+  for (const auto& [name, body] : files) {
     EXPECT_TRUE(fs::is_regular_file(downloads() / name)) << name;
     EXPECT_FALSE(name.empty());
     EXPECT_NE(name.front(), '.') << name;
@@ -321,11 +326,7 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
     })) << testing::PrintToString(name);
     EXPECT_EQ(name.find("\u202E"), std::string::npos) << name;
   }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(bodies.count("hostile " + std::to_string(i) + "\n"), 1u)
-        << testing::PrintToString(names[i]);
-  }
-  EXPECT_TRUE(fs::exists(downloads() / "evil.sh")) << testing::PrintToString(saved());
+  EXPECT_EQ(files.count("evil.sh"), 1u) << testing::PrintToString(files);
   EXPECT_FALSE(fs::exists(root / "evil.sh"));
 
   // Navigations of the top frame to schemes the rules do not load here: nothing is
@@ -340,7 +341,8 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   const std::vector<Case> cases = {
       {"file: by script", "location.href = 'file:///etc/hostname'"},
       {"file: by a link", "CLICK file:///etc/hostname"},
-      {"javascript: by script", "location.href = \"javascript:'<p>replaced</p>'\""},
+      {"javascript: by script", "location.href = 'javascript:void(window.ranHere = 1)'"},
+      {"javascript: in a new window", "window.open('javascript:void(window.ranThere = 1)')"},
       {"data: in a new window", "window.open('data:text/html,<p>popped</p>')"},
       {"an unknown scheme by script", "location.href = 'holmvik-test-unknown:payload'"},
       {"an unknown scheme by a link", "CLICK holmvik-test-unknown:clicked"},
