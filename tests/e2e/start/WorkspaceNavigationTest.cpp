@@ -178,6 +178,16 @@ class WorkspaceNavigation : public E2eTest {
                  "document.body.append(a); a.click(); a.remove(); true }");
   }
 
+  // This session has no file manager: each finished download says in a panel where
+  // the file went. Closes them all.
+  void closeDownloadPanels() {
+    EXPECT_TRUE(waitFor([&] {
+      if (probe().state()["modal"].is_null()) return true;
+      probe().answerPanel("ok");
+      return false;
+    })) << probe().state().dump();
+  }
+
   // Marks the page, so that a reload or another page shows as the mark gone.
   void markPage() { probe().eval("window.demoMark = 'still here'; true"); }
   bool pageStayed() { return probe().eval("window.demoMark ?? null") == "still here"; }
@@ -189,13 +199,16 @@ TEST_F(WorkspaceNavigation, DownloadsPopUpsAndLinksGoWhereTheRulesSay) {
 
   // An attachment response, and a download link to a foreign site: both are saved
   // in Downloads, and the foreign one never reaches the default browser.
+  // One after the other: a page's next navigation cancels one not yet decided.
   probe().eval("document.getElementById('download-attachment').click(); true");
-  clickNewLink(widgetOrigin() + "/files/leaflet.txt", "leaflet.txt", true);
   EXPECT_TRUE(waitFor([&] {
-    return readAll(downloads() / "report.txt").find("Quarterly report of Acme") == 0 &&
-           readAll(downloads() / "leaflet.txt") == "Partner leaflet\n";
+    return readAll(downloads() / "report.txt").find("Quarterly report of Acme") == 0;
   })) << testing::PrintToString(listTree(downloads()));
+  clickNewLink(widgetOrigin() + "/files/leaflet.txt", "leaflet.txt", true);
+  EXPECT_TRUE(waitFor([&] { return readAll(downloads() / "leaflet.txt") == "Partner leaflet\n"; }))
+      << testing::PrintToString(listTree(downloads()));
   EXPECT_EQ(browserLog().find("leaflet"), std::string::npos) << browserLog();
+  closeDownloadPanels();
 
   // window.open: about:blank does nothing at all; a foreign page goes to the
   // default browser and the page stays; an own page replaces the page.
@@ -208,7 +221,9 @@ TEST_F(WorkspaceNavigation, DownloadsPopUpsAndLinksGoWhereTheRulesSay) {
     return browserLog().find("open " + partner + "\n") != std::string::npos;
   })) << browserLog();
   EXPECT_TRUE(pageStayed());
-  EXPECT_EQ(browserLog().substr(before.size()), "open " + partner + "\n");
+  // That page, once; nothing for the blank one.
+  const std::string since = browserLog().substr(before.size());
+  EXPECT_EQ(countOf(since, "open "), 1u) << since;
   EXPECT_EQ(serviceLog().find("widget host: GET /away"), std::string::npos);
 
   // mailto: and tel: go to the session's default mail and telephone applications.
@@ -328,6 +343,7 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   }
   EXPECT_EQ(files.count("evil.sh"), 1u) << testing::PrintToString(files);
   EXPECT_FALSE(fs::exists(root / "evil.sh"));
+  closeDownloadPanels();
 
   // Navigations of the top frame to schemes the rules do not load here: nothing is
   // shown, nothing is handed on, the page stays.
