@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -359,6 +360,9 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
       {"file: by a link", "CLICK file:///etc/hostname"},
       {"javascript: by script", "location.href = 'javascript:void(window.ranHere = 1)'"},
       {"javascript: in a new window", "window.open('javascript:void(window.ranThere = 1)')"},
+      // Allowed by the rules; the engine itself keeps data: pages out of the top frame.
+      {"data: by script", "location.href = 'data:text/html,<p>data page</p>'"},
+      {"data: by a link", "CLICK data:text/html,<p>data link</p>"},
       {"data: in a new window", "window.open('data:text/html,<p>popped</p>')"},
       {"an unknown scheme by script", "location.href = 'holmvik-test-unknown:payload'"},
       {"an unknown scheme by a link", "CLICK holmvik-test-unknown:clicked"},
@@ -395,13 +399,17 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   const std::size_t opened = countOf(browserLog(), "open " + flood);
   EXPECT_LE(opened, 3u) << browserLog();
   EXPECT_EQ(serviceLog().find("widget host: GET /away"), std::string::npos);
+  EXPECT_TRUE(appRunning());
 
   // Nothing was written outside the app's folders and Downloads: in this session's
   // home and XDG folders, and in the shared temporary folder.
   const std::vector<std::string> allowed = {
       "home/Downloads", "config/holmvik", "data/holmvik", "cache/holmvik", "state/holmvik",
       // The desktop's list of recent files, where finished downloads are announced.
-      "data/recently-used.xbel"};
+      "data/recently-used.xbel",
+      // The web engine's sandbox notes for each web process, and its sockets, in the
+      // session's runtime folder.
+      "runtime/.flatpak", "runtime/webkitgtk"};
   for (const std::string& path : listTree(root)) {
     if (filesBefore.count(path)) continue;
     const bool inOwn = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) {
@@ -410,7 +418,10 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
     EXPECT_TRUE(inOwn) << "written outside: " << path;
   }
   for (const std::string& name : ownEntries(tmp)) {
-    if (tmpBefore.count(name) || name.rfind("holmvik-e2e-", 0) == 0) continue;
+    // Other test sessions and benchmark runs, and the compiler's scratch files: the
+    // project's own tools, which may run beside this test on a developer's machine.
+    static const std::regex others("holmvik-(e2e|bench)-.*|cc[A-Za-z0-9]{6}\\..+");
+    if (tmpBefore.count(name) || std::regex_match(name, others)) continue;
     ADD_FAILURE() << "new in " << tmp << ": " << name;
   }
 }
