@@ -301,7 +301,8 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   };
   const std::vector<std::string> names = {
       "../../evil.sh",
-      "/etc/x",
+      // Were it written where it says, the check of /tmp below would see it.
+      "/tmp/holmvik-escaped.txt",
       "..",
       "report\x01\x1f\x7f.txt",
       "nul\0name.txt"s,
@@ -344,6 +345,7 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   }
   EXPECT_EQ(files.count("evil.sh"), 1u) << testing::PrintToString(files);
   EXPECT_FALSE(fs::exists(root / "evil.sh"));
+  EXPECT_FALSE(fs::exists("/tmp/holmvik-escaped.txt"));
   closeDownloadPanels();
 
   // Navigations of the top frame to schemes the rules do not load here: nothing is
