@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "DemoDownloads.h"
 #include "DemoWorkspace.h"
 #include "MacCore/Ascii.h"
 #include "MacCore/CompanyLookup.h"
@@ -62,7 +63,8 @@ void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme, 
     service.route(method, companyHosts, "/.*",
                   [signIn, workspace](const httplib::Request& req, httplib::Response& res,
                                       const std::smatch&) {
-                    if (!signIn->handle(req, res) && !workspace->handleCompany(req, res)) {
+                    if (!signIn->handle(req, res) && !workspace->handleCompany(req, res) &&
+                        !demo_downloads::handleCompany(req, res)) {
                       res.status = 404;
                     }
                   });
@@ -71,7 +73,9 @@ void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme, 
     service.route(
         method, DemoWorkspace::kWidgetHost, "/.*",
         [workspace](const httplib::Request& req, httplib::Response& res, const std::smatch&) {
-          if (!workspace->handleWidget(req, res)) res.status = 404;
+          if (!workspace->handleWidget(req, res) && !demo_downloads::handleWidget(req, res)) {
+            res.status = 404;
+          }
         });
   }
 }

@@ -143,6 +143,8 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
   const std::string host = requestHost(req);
 
   if (req.path == "/login") {
+    // Written down, so that a test can tell that a refused navigation never asked for it.
+    std::cerr << "company host: " << req.method << " /login" << std::endl;
     answerHtml(res, 200,
                page("Sign in – " + host,
                     "<header><h1>" + htmlEscape(host) +
