@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "DemoCameraWidget.h"
 #include "DemoWorkspace.h"
 #include "MacCore/Ascii.h"
 #include "MacCore/CompanyLookup.h"
@@ -71,7 +72,9 @@ void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme, 
     service.route(
         method, DemoWorkspace::kWidgetHost, "/.*",
         [workspace](const httplib::Request& req, httplib::Response& res, const std::smatch&) {
-          if (!workspace->handleWidget(req, res)) res.status = 404;
+          if (!workspace->handleWidget(req, res) && !handleCameraWidget(req, res)) {
+            res.status = 404;
+          }
         });
   }
 }

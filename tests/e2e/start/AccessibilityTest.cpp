@@ -87,6 +87,27 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
     EXPECT_TRUE(waitFor([&] { return probe().state().value("active", false); }))
         << probe().state().dump();
   }
+
+  // A page's confirm panel, found, read and answered through the tree. The page asks
+  // from a task of its own, as the panel holds its script until it is answered.
+  probe().eval(
+      "window.demoLog.length = 0;"
+      "setTimeout(() => document.getElementById('confirm').click(), 0); true");
+  const json panel{{"company", "Acme Demo"},
+                   {"message", "Archive the old reports?"},
+                   {"ok", "OK"},
+                   {"cancel", "Cancel"},
+                   {"answer", "ok"}};
+  std::string panelOutput;
+  const int panelCode =
+      runCommand({"/usr/bin/python3",
+                  (paths::sourceDir() / "tests/e2e/a11y/page_panel.py").string(), panel.dump()},
+                 desktop().environment(), 90s, &panelOutput);
+  std::ofstream(artefacts() / "a11y-panel.log") << panelOutput;
+  EXPECT_EQ(panelCode, 0) << panelOutput;
+  EXPECT_TRUE(waitFor([&] {
+    return probe().eval("window.demoLog.includes('confirm: true')") == true;
+  })) << probe().eval("window.demoLog");
 }
 
 TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
