@@ -69,7 +69,8 @@ class PagePanels : public E2eTest {
 
   // The visible panel, from the probe's tree; the main window may bear the same title.
   json panelWindow() {
-    for (const auto& window : probe().tree()["windows"]) {
+    const json tree = probe().tree();
+    for (const auto& window : tree["windows"]) {
       if (window.value("visible", false) && window.value("title", "") == kCompany &&
           window["root"].value("type", "") == "GtkMessageDialog") {
         return window;
@@ -163,7 +164,9 @@ TEST_F(PagePanels, AnswersReachThePageAndPanelsCarryTheCompanyName) {
     }
     EXPECT_TRUE(panelClosed());
     EXPECT_TRUE(logged(c.expected)) << demoLog();
-    EXPECT_EQ(demoLog().size(), 1u) << demoLog();
+    // Answered once: the partner widget's own reports may arrive meanwhile.
+    EXPECT_EQ(probe().eval("window.demoLog.filter((l) => l.startsWith('confirm:')).length"), 1)
+        << demoLog();
   }
 
   struct PromptCase {
