@@ -223,18 +223,24 @@ TEST_F(PagePanels, CameraIsTheWorkspacesAloneEvenWhenAForeignFrameAsksAtOnce) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(probe().mockCapture());
   const auto freshPage = [&] {
-    probe().eval("location.reload(); true");
+    probe().eval("window.oldPage = true; location.reload(); true");
     EXPECT_TRUE(waitFor(
-        [&] { return signedIn() && probe().eval("document.readyState") == "complete"; }, 30s))
+        [&] {
+          return probe().eval("window.oldPage ?? null").is_null() && signedIn() &&
+                 probe().eval("document.readyState") == "complete";
+        },
+        30s))
         << probe().state().dump();
-    // A foreign frame that the page allows the camera: only the app can refuse it.
+    // A foreign frame that the page allows the camera, so that the engine's
+    // permissions policy lets it ask: the app refuses it.
     probe().eval(
-        "window.partnerReady = false;"
-        "const frame = document.createElement('iframe');"
-        "frame.id = 'partner-camera'; frame.allow = 'camera';"
-        "frame.onload = () => { window.partnerReady = true; };"
-        "frame.src = WIDGET_ORIGIN + '/camera-widget';"
-        "document.body.append(frame); true");
+        "window.partnerReady = false; {"
+        "  const frame = document.createElement('iframe');"
+        "  frame.id = 'partner-camera'; frame.allow = 'camera';"
+        "  frame.onload = () => { window.partnerReady = true; };"
+        "  frame.src = WIDGET_ORIGIN + '/camera-widget';"
+        "  document.body.append(frame);"
+        "} true");
     EXPECT_TRUE(waitFor([&] { return probe().eval("window.partnerReady") == true; }));
   };
   const std::string partnerAsks =
