@@ -28,6 +28,14 @@ const ButtonTexts& buttonTexts(const std::string& language) {
   }
   return kButtonTexts[0];
 }
+
+// GTK 4.8 names a dialog's buttons twice over ("OK OK") for screen readers: the
+// name is set once, as the label reads.
+void addButton(GtkWidget* dialog, const char* text, int response) {
+  GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), text, response);
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, text, -1);
+}
 }  // namespace
 
 struct GtkPanels::Panel {
@@ -123,7 +131,7 @@ void GtkPanels::onResponse(GtkDialog*, int response, gpointer data) {
 void GtkPanels::alert(const std::string& messageText, const std::string& informativeText,
                       platform::Completion<void()> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), buttonTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
       [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });
@@ -134,8 +142,8 @@ void GtkPanels::alert(const std::string& messageText, const std::string& informa
 void GtkPanels::confirm(const std::string& messageText, const std::string& informativeText,
                         platform::Completion<void(bool)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), buttonTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
       [done = std::move(done)](bool ok, const std::string&, auto) mutable { done(ok); });
@@ -145,8 +153,8 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
                        const std::string& defaultText,
                        platform::Completion<void(std::optional<std::string>)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), buttonTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 
   GtkWidget* entry = gtk_entry_new();

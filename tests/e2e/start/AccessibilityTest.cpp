@@ -105,6 +105,8 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
                  desktop().environment(), 90s, &panelOutput);
   std::ofstream(artefacts() / "a11y-panel.log") << panelOutput;
   EXPECT_EQ(panelCode, 0) << panelOutput;
+  // The page's script waits while the panel is up.
+  if (panelCode != 0 && probe().state()["modal"].is_string()) probe().answerPanel("cancel");
   EXPECT_TRUE(waitFor([&] {
     return probe().eval("window.demoLog.includes('confirm: true')") == true;
   })) << probe().eval("window.demoLog");
