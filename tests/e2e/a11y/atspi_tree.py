@@ -132,3 +132,14 @@ def unnamed_controls(root):
 
     walk(root, [])
     return missing
+
+
+def check_every_control_named():
+    """Fails when a control of the app's showing windows has no name."""
+    windows = [w for w in children(app()) if w is not None and showing(w)]
+    missing = []
+    for window in windows:
+        missing += ["%r: %s" % (window.name, where) for where in unnamed_controls(window)]
+    if missing:
+        fail("controls without a name:\n  " + "\n  ".join(missing) + "\nthe tree holds:\n" + describe())
+    log("every control of %s has a name" % ", ".join(repr(w.name) for w in windows))

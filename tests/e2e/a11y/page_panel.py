@@ -14,7 +14,7 @@ import sys
 
 import pyatspi
 
-from atspi_tree import activate, app, children, describe, fail, find, log, showing, unnamed_controls, wait
+from atspi_tree import activate, app, check_every_control_named, children, find, log, showing, wait
 
 sys.stderr = sys.stdout  # the test reads one stream
 NAMES = json.loads(sys.argv[1])
@@ -46,13 +46,7 @@ for key in ("ok", "cancel"):
     )
     log("found the %r button" % NAMES[key])
 
-missing = []
-for window in children(app()):
-    if window is not None and showing(window):
-        missing += ["%r: %s" % (window.name, where) for where in unnamed_controls(window)]
-if missing:
-    fail("controls without a name:\n  " + "\n  ".join(missing) + "\nthe tree holds:\n" + describe())
-log("every control of the app's windows has a name")
+check_every_control_named()
 
 activate(buttons[NAMES["answer"]], "%r button" % NAMES[NAMES["answer"]])
 wait("the panel closed", lambda: panel() is None)
