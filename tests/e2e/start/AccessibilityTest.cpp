@@ -61,7 +61,7 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
   };
   std::string output;
   const int code =
-      runCommand({"/usr/bin/python3",
+      runCommand({"/usr/bin/python3", "-B",
                   (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
                  desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
@@ -111,7 +111,7 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
                      {"answer", c.answer}};
     std::string panelOutput;
     const int panelCode =
-        runCommand({"/usr/bin/python3",
+        runCommand({"/usr/bin/python3", "-B",
                     (paths::sourceDir() / "tests/e2e/a11y/page_panel.py").string(), panel.dump()},
                    desktop().environment(), 90s, &panelOutput);
     std::ofstream(artefacts() / (std::string("a11y-") + c.control + ".log")) << panelOutput;
@@ -162,7 +162,7 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
   }
   std::string output;
   const int code =
-      runCommand({"/usr/bin/python3",
+      runCommand({"/usr/bin/python3", "-B",
                   (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
                  desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
@@ -172,7 +172,7 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
 
   // Every control of the start screen, in German, has a name of its own.
   std::string named;
-  EXPECT_EQ(runCommand({"/usr/bin/python3",
+  EXPECT_EQ(runCommand({"/usr/bin/python3", "-B",
                         (paths::sourceDir() / "tests/e2e/a11y/named_controls.py").string()},
                        desktop().environment(), 60s, &named),
             0)
