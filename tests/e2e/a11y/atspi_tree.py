@@ -1,5 +1,6 @@
 """Finding things in the app's accessibility tree, as a screen reader does: by role and
 by name. Shared by the drivers in this folder."""
+import re
 import sys
 import time
 
@@ -114,6 +115,10 @@ CONTROL_ROLES = {
 WEB_ROLES = {pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME, pyatspi.ROLE_EMBEDDED}
 
 
+# GTK 4.8 gives a widget nobody named its type's name ("GtkEntry"): no name to a user.
+TYPE_NAME = re.compile(r"^(Gtk|WebKit)[A-Z]\w*$")
+
+
 def unnamed_controls(root):
     """Showing controls of the app's own widgets under `root` that have no name."""
     missing = []
@@ -125,7 +130,8 @@ def unnamed_controls(root):
         if role in WEB_ROLES:
             return
         here = path + [node.getRoleName()]
-        if role in CONTROL_ROLES and showing(node) and not (node.name or "").strip():
+        name = (node.name or "").strip()
+        if role in CONTROL_ROLES and showing(node) and (not name or TYPE_NAME.match(name)):
             missing.append(" > ".join(here))
         for child in children(node):
             walk(child, here)

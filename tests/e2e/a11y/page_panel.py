@@ -46,6 +46,17 @@ for key in ("ok", "cancel"):
     )
     log("found the %r button" % NAMES[key])
 
+
+
+def fields(node):
+    found = [node] if node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) and showing(node) else []
+    for child in children(node):
+        found += fields(child)
+    return found
+
+
+for field in fields(dialog):
+    log("the panel's field: %s named %r" % (field.getRoleName(), field.name))
 check_every_control_named()
 
 activate(buttons[NAMES["answer"]], "%r button" % NAMES[NAMES["answer"]])
