@@ -7,6 +7,35 @@ namespace holmvik::gtk {
 namespace {
 constexpr int kPromptWidth = 260;
 constexpr int kPromptHeight = 24;
+
+// The buttons follow the app's language, as every other text of the window does.
+struct ButtonTexts {
+  const char* language;
+  const char* ok;
+  const char* cancel;
+};
+
+constexpr ButtonTexts kButtonTexts[] = {
+    {"en", "OK", "Cancel"},
+    {"de", "OK", "Abbrechen"},
+    {"fr", "OK", "Annuler"},
+    {"ar", "حسنًا", "إلغاء"},
+};
+
+const ButtonTexts& buttonTexts(const std::string& language) {
+  for (const auto& texts : kButtonTexts) {
+    if (language == texts.language) return texts;
+  }
+  return kButtonTexts[0];
+}
+
+// GTK 4.8 names a dialog's buttons twice over ("OK OK") for screen readers: the
+// name is set once, as the label reads.
+void addButton(GtkWidget* dialog, const char* text, int response) {
+  GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), text, response);
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, text, -1);
+}
 }  // namespace
 
 struct GtkPanels::Panel {
@@ -43,6 +72,8 @@ GtkWidget* GtkPanels::messageDialog(const std::string& messageText,
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
       GTK_BUTTONS_NONE, "%s", messageText.c_str());
+  // The window's title is what a screen reader and the window list call the panel.
+  gtk_window_set_title(GTK_WINDOW(dialog), messageText.c_str());
   if (!informativeText.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                              informativeText.c_str());
@@ -100,7 +131,7 @@ void GtkPanels::onResponse(GtkDialog*, int response, gpointer data) {
 void GtkPanels::alert(const std::string& messageText, const std::string& informativeText,
                       platform::Completion<void()> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
       [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });
@@ -111,8 +142,8 @@ void GtkPanels::alert(const std::string& messageText, const std::string& informa
 void GtkPanels::confirm(const std::string& messageText, const std::string& informativeText,
                         platform::Completion<void(bool)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+  addButton(dialog, buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
       [done = std::move(done)](bool ok, const std::string&, auto) mutable { done(ok); });
@@ -122,8 +153,8 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
                        const std::string& defaultText,
                        platform::Completion<void(std::optional<std::string>)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+  addButton(dialog, buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 
   GtkWidget* entry = gtk_entry_new();
@@ -132,6 +163,9 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
   gtk_widget_set_size_request(entry, kPromptWidth, kPromptHeight);
   gtk_widget_set_halign(entry, GTK_ALIGN_CENTER);
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  // A screen reader names the field by the page's question.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 informativeText.c_str(), -1);
   GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   gtk_box_append(GTK_BOX(area), entry);
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "GtkModalRegistry.h"
 #include "Platform/Panels.h"
@@ -19,6 +20,9 @@ class GtkPanels final : public platform::Panels {
  public:
   GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modals);
   ~GtkPanels() override;
+
+  // The language of the buttons' labels ("en", "de", "fr" or "ar"; others get English).
+  void setLanguage(std::string language) { language_ = std::move(language); }
 
   GtkPanels(const GtkPanels&) = delete;
   GtkPanels& operator=(const GtkPanels&) = delete;
@@ -46,6 +50,7 @@ class GtkPanels final : public platform::Panels {
 
   std::function<GtkWindow*()> parent_;
   GtkModalRegistry& modals_;
+  std::string language_ = "en";
   std::map<std::uint64_t, std::unique_ptr<Panel>> open_;
 };
 

@@ -45,6 +45,7 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
                      dispatcher_) {
   installIcon();
   language_ = languageOf(workspace_);
+  panels_.setLanguage(language_);
   // Menus, panels and sheets follow the app's language, not GTK's own.
   gtk_widget_set_default_direction(
       Wording(workspace_.preferredLanguages()).rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);

@@ -151,10 +151,24 @@ constexpr const char* kCaptureSignal = R"JS((() => {
     return (c.audio ? "audio" : "") + (c.audio && c.video ? "+" : "") + (c.video ? "video" : "");
   };
   const signal = (detail) => { dispatch.call(window, new Custom("holmvik-capture", { detail })); };
+  // The app gives camera and microphone to the top page's origin only. A frame of
+  // another origin is refused here, before the engine queues a request of its own:
+  // one asking at the same moment as the top page would make the top page's
+  // request ambiguous, and so refused too. The app still decides every request
+  // that reaches it.
+  const ancestors = window.location.ancestorOrigins;
+  const topOrigin = ancestors && ancestors.length ? String(ancestors[ancestors.length - 1]) : null;
+  const refused = topOrigin !== null && String(self.origin) !== topOrigin;
+  const Refusal = DOMException;
+  const reject = (error) => Promise.reject(error);
   for (const name of ["getUserMedia", "getDisplayMedia"]) {
     const original = devices[name];
     if (typeof original !== "function") { continue; }
-    const wrapped = { [name](constraints) { signal(kinds(name, constraints)); return original.call(this, constraints); } }[name];
+    const wrapped = { [name](constraints) {
+      if (refused) { return reject(new Refusal("The request is not allowed.", "NotAllowedError")); }
+      signal(kinds(name, constraints));
+      return original.call(this, constraints);
+    } }[name];
     Object.defineProperty(devices, name, { configurable: true, enumerable: true, writable: true, value: wrapped });
   }
 })();)JS";

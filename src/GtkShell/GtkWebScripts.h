@@ -30,7 +30,8 @@ std::string relay(const std::vector<std::string>& names);
 // Isolated world, every frame: navigation and capture reports.
 std::string reporter();
 // Page world, every frame: announces camera and microphone requests to the
-// reporter before the engine sees them.
+// reporter before the engine sees them; frames of another origin than the top
+// page's are refused at once.
 std::string captureSignal();
 
 }  // namespace holmvik::gtk::webscripts

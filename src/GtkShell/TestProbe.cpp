@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <webkit/webkit.h>
 
 #include <cstdlib>
 
@@ -301,6 +302,17 @@ void TestProbe::handle(const std::string& line, Reply reply) {
     json marks = json::object();
     if (firstFrame_) marks["first-frame"] = *firstFrame_;
     return reply(marks);
+  }
+  // Fake camera and microphone for the current web view, so that capture requests
+  // reach the app on machines without devices. Test builds only, like the probe.
+  if (cmd == "mockcapture") {
+    auto window = platform_.mainWindow();
+    const auto view = window ? window->webView() : nullptr;
+    GtkWidget* widget = view ? WebKitContext::widgetOf(*view) : nullptr;
+    if (!widget) return reply({{"ok", false}});
+    webkit_settings_set_enable_mock_capture_devices(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget)), TRUE);
+    return reply({{"ok", true}});
   }
   if (cmd == "quit") {
     reply({{"ok", true}});

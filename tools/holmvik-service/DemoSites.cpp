@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "DemoCameraWidget.h"
 #include "DemoDownloads.h"
 #include "DemoWorkspace.h"
 #include "MacCore/Ascii.h"
@@ -73,7 +74,8 @@ void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme, 
     service.route(
         method, DemoWorkspace::kWidgetHost, "/.*",
         [workspace](const httplib::Request& req, httplib::Response& res, const std::smatch&) {
-          if (!workspace->handleWidget(req, res) && !demo_downloads::handleWidget(req, res)) {
+          if (!workspace->handleWidget(req, res) && !demo_downloads::handleWidget(req, res) &&
+              !handleCameraWidget(req, res)) {
             res.status = 404;
           }
         });

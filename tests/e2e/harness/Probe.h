@@ -37,6 +37,8 @@ class Probe {
   bool answerPanel(const std::string& answer, const std::optional<std::string>& text = {},
                    const std::vector<std::string>& files = {});
   void quit();
+  // Gives the current web view fake capture devices; false when there is no web view.
+  bool mockCapture() { return call({{"cmd", "mockcapture"}}).value("ok", false); }
 
  private:
   std::filesystem::path socket_;

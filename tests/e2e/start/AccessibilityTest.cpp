@@ -61,7 +61,7 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
   };
   std::string output;
   const int code =
-      runCommand({"/usr/bin/python3",
+      runCommand({"/usr/bin/python3", "-B",
                   (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
                  desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
@@ -86,6 +86,41 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
   } else {
     EXPECT_TRUE(waitFor([&] { return probe().state().value("active", false); }))
         << probe().state().dump();
+  }
+
+  // Page panels, found, read and answered through the tree: a confirm answered OK,
+  // a prompt (whose field must have a name too) cancelled. The page asks from a task
+  // of its own, as a panel holds its script until it is answered.
+  struct PanelCase {
+    const char* control;
+    const char* message;
+    const char* answer;
+    const char* logged;
+  };
+  for (const PanelCase& c :
+       {PanelCase{"confirm", "Archive the old reports?", "ok", "confirm: true"},
+        PanelCase{"prompt", "Name of the new project?", "cancel", "prompt: null"}}) {
+    SCOPED_TRACE(c.control);
+    probe().eval(std::string("window.demoLog.length = 0; setTimeout(() => "
+                             "document.getElementById('") +
+                 c.control + "').click(), 0); true");
+    const json panel{{"company", "Acme Demo"},
+                     {"message", c.message},
+                     {"ok", "OK"},
+                     {"cancel", "Cancel"},
+                     {"answer", c.answer}};
+    std::string panelOutput;
+    const int panelCode =
+        runCommand({"/usr/bin/python3", "-B",
+                    (paths::sourceDir() / "tests/e2e/a11y/page_panel.py").string(), panel.dump()},
+                   desktop().environment(), 90s, &panelOutput);
+    std::ofstream(artefacts() / (std::string("a11y-") + c.control + ".log")) << panelOutput;
+    EXPECT_EQ(panelCode, 0) << panelOutput;
+    // The page's script waits while the panel is up.
+    if (panelCode != 0 && probe().state()["modal"].is_string()) probe().answerPanel("cancel");
+    EXPECT_TRUE(waitFor([&] {
+      return probe().eval("window.demoLog.includes(" + json(c.logged).dump() + ")") == true;
+    })) << probe().eval("window.demoLog");
   }
 }
 
@@ -127,13 +162,22 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
   }
   std::string output;
   const int code =
-      runCommand({"/usr/bin/python3",
+      runCommand({"/usr/bin/python3", "-B",
                   (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
                  desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
   if (!wayland) screenshot("de-a11y-end");  // the screenshot tool is X11's
   EXPECT_EQ(code, 0) << output;
   EXPECT_NE(output.find("PASS"), std::string::npos) << output;
+
+  // Every control of the start screen, in German, has a name of its own.
+  std::string named;
+  EXPECT_EQ(runCommand({"/usr/bin/python3", "-B",
+                        (paths::sourceDir() / "tests/e2e/a11y/named_controls.py").string()},
+                       desktop().environment(), 60s, &named),
+            0)
+      << named;
+  std::ofstream(artefacts() / "a11y-named.log") << named;
 }
 
 }  // namespace

@@ -220,46 +220,58 @@ TEST_F(WebFrames, CaptureOrigin) {
     const ask = () => navigator.mediaDevices.getUserMedia({ video: true, audio: true }).then(
       (s) => { s.getTracks().forEach((t) => t.stop()); return "granted"; },
       (e) => "denied:" + e.name);)";
-  page(PageService::ownHost, "/", R"(<!doctype html><body>
-    <iframe id="widget" src="WIDGET/camera" allow="camera; microphone"></iframe>
-    <script>)" + capture + R"(
-      window.result = "pending";
-      window.frameResult = "pending";
-      addEventListener("message", (e) => { window.frameResult = e.data; });
-      window.askTop = () => ask().then((r) => { window.result = r; });
-    </script></body>)");
-  page(PageService::widgetHost, "/camera", "<!doctype html><script>" + capture + R"(
+  const std::string framed = "<!doctype html><script>" + capture + R"(
       addEventListener("message", (e) => {
         if (e.data === "go") ask().then((r) => parent.postMessage(r, "*"));
         if (e.data === "video") navigator.mediaDevices.getUserMedia({ video: true }).then(
           (s) => { s.getTracks().forEach((t) => t.stop()); parent.postMessage("granted", "*"); },
           (e) => parent.postMessage("denied:" + e.name, "*"));
       });
-    </script>)");
+    </script>)";
+  page(PageService::ownHost, "/", R"(<!doctype html><body>
+    <iframe id="widget" src="WIDGET/camera" allow="camera; microphone"></iframe>
+    <iframe id="own" src="/camera" allow="camera; microphone"></iframe>
+    <script>)" + capture + R"(
+      window.result = "pending";
+      window.frameResult = "pending";
+      window.ownFrameResult = "pending";
+      addEventListener("message", (e) => {
+        if (e.source === document.getElementById("own").contentWindow) window.ownFrameResult = e.data;
+        else window.frameResult = e.data;
+      });
+      window.askTop = () => ask().then((r) => { window.result = r; });
+    </script></body>)");
+  page(PageService::widgetHost, "/camera", framed);
+  page(PageService::ownHost, "/camera", framed);
 
   open("/");
   view->evaluateJavaScript("window.askTop()");
   ASSERT_TRUE(waitForValue(*view, "window.result", "\"granted\""));
-  view->evaluateJavaScript(
-      "document.getElementById('widget').contentWindow.postMessage('go', '*')");
-  ASSERT_TRUE(waitForValue(*view, "window.frameResult", "\"denied:NotAllowedError\""));
-
-  ASSERT_EQ(delegate->captures.size(), 2u);
+  ASSERT_EQ(delegate->captures.size(), 1u);
   const auto& top = delegate->captures[0];
   EXPECT_EQ(top.origin.scheme, "https");
   EXPECT_EQ(top.origin.host, PageService::ownHost);
   EXPECT_EQ(top.origin.port, test->service.port());
   EXPECT_TRUE(top.frame.isMainFrame);
   EXPECT_EQ(top.answer, platform::PermissionDecision::grant);
-  const auto& framed = delegate->captures[1];
-  EXPECT_EQ(framed.origin.scheme, "https");
-  EXPECT_EQ(framed.origin.host, PageService::widgetHost);
-  EXPECT_FALSE(framed.frame.isMainFrame);
-  EXPECT_EQ(framed.frame.url, widget + "/camera");
-  EXPECT_EQ(framed.answer, platform::PermissionDecision::deny);
 
-  // Both at the same moment, for different devices: each request is told apart,
-  // and the workspace still gets its camera.
+  // A frame of another origin is refused in the frame: the engine never asks.
+  view->evaluateJavaScript(
+      "document.getElementById('widget').contentWindow.postMessage('go', '*')");
+  ASSERT_TRUE(waitForValue(*view, "window.frameResult", "\"denied:NotAllowedError\""));
+  EXPECT_EQ(delegate->captures.size(), 1u);
+
+  // A frame of the top page's origin asks the app, which is told the frame.
+  view->evaluateJavaScript("document.getElementById('own').contentWindow.postMessage('go', '*')");
+  ASSERT_TRUE(waitForValue(*view, "window.ownFrameResult", "\"granted\""));
+  ASSERT_EQ(delegate->captures.size(), 2u);
+  const auto& sameOrigin = delegate->captures[1];
+  EXPECT_EQ(sameOrigin.origin.host, PageService::ownHost);
+  EXPECT_FALSE(sameOrigin.frame.isMainFrame);
+  EXPECT_EQ(sameOrigin.frame.url, own + "/camera");
+  EXPECT_EQ(sameOrigin.answer, platform::PermissionDecision::grant);
+
+  // Both at the same moment: the workspace still gets its camera.
   view->evaluateJavaScript(
       "window.result = 'pending'; window.frameResult = 'pending';"
       "document.getElementById('widget').contentWindow.postMessage('video', '*');"
