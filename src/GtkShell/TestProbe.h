@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -29,6 +30,10 @@ class TestProbe {
   TestProbe(const TestProbe&) = delete;
   TestProbe& operator=(const TestProbe&) = delete;
 
+  // Set by the process entry once the app logic runs: what the app logic keeps,
+  // for the "notifications" command.
+  std::function<nlohmann::json()> appNotifications;
+
  private:
   struct Client;
   using Reply = std::function<void(const nlohmann::json&)>;
@@ -44,6 +49,8 @@ class TestProbe {
   nlohmann::json activate(const std::string& id) const;
   nlohmann::json setText(const std::string& id, const std::string& text) const;
   void eval(const std::string& script, Reply reply);
+  nlohmann::json notifications() const;
+  nlohmann::json window(const std::string& action) const;
 
   GtkPlatform& platform_;
   std::string path_;

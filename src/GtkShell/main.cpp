@@ -66,6 +66,14 @@ void launch(App* app) {
   app->delegate = holmvik::AppDelegate::make(*app->platform, std::move(defaults),
                                              holmvik::CompanyLookup::defaultCacheFile());
   app->delegate->applicationDidFinishLaunching();
+#ifdef HOLMVIK_TEST_PROBE
+  if (app->probe) {
+    app->probe->appNotifications = [app] {
+      const auto& notifier = app->delegate ? app->delegate->notifier() : nullptr;
+      return nlohmann::json{{"pageIDs", notifier ? notifier->pageIDs().size() : 0}};
+    };
+  }
+#endif
 }
 
 void onActivate(GApplication*, gpointer data) {
