@@ -69,8 +69,11 @@ void launch(App* app) {
 #ifdef HOLMVIK_TEST_PROBE
   if (app->probe) {
     app->probe->appNotifications = [app] {
-      const auto& notifier = app->delegate ? app->delegate->notifier() : nullptr;
-      return nlohmann::json{{"pageIDs", notifier ? notifier->pageIDs().size() : 0}};
+      std::size_t pageIDs = 0;
+      if (app->delegate && app->delegate->notifier()) {
+        pageIDs = app->delegate->notifier()->pageIDs().size();
+      }
+      return nlohmann::json{{"pageIDs", pageIDs}};
     };
   }
 #endif

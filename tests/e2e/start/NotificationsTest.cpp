@@ -147,7 +147,8 @@ TEST_F(Notifications, ThroughTheDesktopsNotificationService) {
   // and the window is closed (hidden) instead, which the click must undo as well.
   const json minimised = window("minimize");
   std::ofstream(artefacts() / "after-minimize.json") << minimised.dump();
-  EXPECT_FALSE(window("close").value("visible", true));
+  window("close");
+  EXPECT_TRUE(waitFor([&] { return !window().value("visible", true); })) << window().dump();
   notifications().invokeAction(clickId);
   EXPECT_TRUE(waitFor([&] { return window().value("visible", false); })) << window().dump();
   EXPECT_TRUE(waitFor([&] { return page("window.clicks.onclick") == 1; }));
@@ -342,7 +343,8 @@ TEST_F(Notifications, WaylandClickPresentsTheWindowWithTheServersToken) {
   ASSERT_FALSE(HasFatalFailure());
   const std::uint32_t id = showClickable("wayland");
   ASSERT_NE(id, 0u);
-  EXPECT_FALSE(window("close").value("visible", true));
+  window("close");
+  EXPECT_TRUE(waitFor([&] { return !window().value("visible", true); })) << window().dump();
   notifications().invokeAction(id);
   EXPECT_TRUE(waitFor([&] { return window().value("visible", false); })) << window().dump();
   EXPECT_TRUE(waitFor([&] { return page("window.clicks.onclick") == 1; }));
