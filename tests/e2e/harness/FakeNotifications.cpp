@@ -95,7 +95,8 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
   auto* state = static_cast<FakeNotifications::State*>(data);
   const std::string name = method;
   if (!state->answers) {
-    state->keep({{"method", name}, {"unanswered", true}});
+    std::unique_ptr<gchar, decltype(&g_free)> printed(g_variant_print(params, FALSE), &g_free);
+    state->keep({{"method", name}, {"unanswered", true}, {"params", printed.get()}});
     // Held until the server goes away, so that no reply is ever sent.
     state->unanswered.emplace_back(static_cast<GDBusMethodInvocation*>(g_object_ref(invocation)));
     return;

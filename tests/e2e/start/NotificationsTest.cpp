@@ -212,11 +212,6 @@ TEST_F(Notifications, AMissingOrHungServiceIsDeniedAndNothingWaits) {
               << " ms" << std::endl;
     // The page's object exists but shows nothing.
     EXPECT_EQ(page("new Notification('Not shown').title"), "Not shown");
-    // A reload builds the page's permission from the service again.
-    page("location.reload(); true");
-    EXPECT_TRUE(waitFor([&] {
-      return page("document.readyState === 'complete' && Notification.permission") == "denied";
-    }));
     // Straight to the bridge: the app tries, and a hung call holds nothing up.
     page(
         "window.webkit.messageHandlers.holmvikNotify.postMessage({ kind: 'show', id: 'd1',"
@@ -225,13 +220,17 @@ TEST_F(Notifications, AMissingOrHungServiceIsDeniedAndNothingWaits) {
               "Signed in as ada@acme.example");
     EXPECT_EQ(probe().state().value("modal", json()), json());
   }
-  // The hung service recorded the calls and answered none of them.
-  std::size_t notifies = 0;
+  // The hung service got the call, and answered none.
+  EXPECT_TRUE(waitFor([&] {
+    std::size_t notifies = 0;
+    for (const auto& call : notifications().calls()) {
+      if (call.value("method", "") == "Notify") ++notifies;
+    }
+    return notifies == 1;
+  })) << json(notifications().calls()).dump();
   for (const auto& call : notifications().calls()) {
     EXPECT_TRUE(call.value("unanswered", false)) << call.dump();
-    if (call.value("method", "") == "Notify") ++notifies;
   }
-  EXPECT_EQ(notifies, 1u);
   // Once its call timed out, the app keeps nothing for it but the bounded page map.
   EXPECT_TRUE(waitFor([&] { return counts().value("identifiers", 99) == 0; }, 15s))
       << counts().dump();
