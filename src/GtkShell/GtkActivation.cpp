@@ -9,6 +9,11 @@ std::string& pendingToken() {
   return token;
 }
 
+std::string& usedToken() {
+  static std::string token;
+  return token;
+}
+
 }  // namespace
 
 G_BEGIN_DECLS
@@ -45,11 +50,16 @@ void setActivationToken(const char* token) {
 
 void presentWindow(GtkWindow* window) {
   std::string& token = pendingToken();
+  usedToken() = token;
   if (!token.empty()) {
     gtk_window_set_startup_id(window, token.c_str());
     token.clear();
   }
   gtk_window_present(window);
+}
+
+const char* lastPresentationToken() {
+  return usedToken().c_str();
 }
 
 GtkApplication* activatingApplicationNew(const char* id, GApplicationFlags flags) {

@@ -16,6 +16,9 @@ void setActivationToken(const char* token);
 // Presents the window, with the pending token if there is one; the token is used once.
 void presentWindow(GtkWindow* window);
 
+// The token the last presentation used; empty when it had none.
+const char* lastPresentationToken();
+
 // A GtkApplication that takes the launcher's token from every request it receives.
 GtkApplication* activatingApplicationNew(const char* id, GApplicationFlags flags);
 

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,10 @@ class GtkNotificationCenter final : public platform::NotificationCenter {
   void removeDelivered(const std::vector<std::string>& identifiers) override;
   void removePending(const std::vector<std::string>& identifiers) override;
   void setDelegate(std::weak_ptr<platform::NotificationCenterDelegate> delegate) override;
+
+  // What it keeps track of: identifiers, and notifications the server shows.
+  std::size_t trackedIdentifiers() const { return entries_.size(); }
+  std::size_t trackedOnServer() const { return shown_.size(); }
 
  private:
   struct Shown {

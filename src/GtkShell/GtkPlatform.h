@@ -42,6 +42,7 @@ class GtkPlatform final : public platform::Platform {
   platform::Workspace& workspace() override { return workspace_; }
   platform::Panels& panels() override { return panels_; }
   platform::NotificationCenter& notificationCenter() override { return notifications_; }
+  const GtkNotificationCenter& notificationBackend() const { return notifications_; }
   platform::WebsiteDataStore& defaultDataStore() override { return webkit().dataStore(); }
 
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "GtkActivation.h"
 #include "GtkMainWindow.h"
 #include "GtkPlatform.h"
 #include "WebKitContext.h"
@@ -314,6 +315,15 @@ void TestProbe::handle(const std::string& line, Reply reply) {
         webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget)), TRUE);
     return reply({{"ok", true}});
   }
+  // Notifications and the window as the desktop sees them.
+  if (cmd == "notifications") return reply(notifications());
+  if (cmd == "window") {
+    const auto action = text("do");
+    if (action && *action != "minimize" && *action != "close" && *action != "none") {
+      return reply(error("\"do\" must be \"minimize\", \"close\" or \"none\""));
+    }
+    return reply(window(action.value_or("none")));
+  }
   if (cmd == "quit") {
     reply({{"ok", true}});
     platform_.application().quit();
@@ -394,6 +404,33 @@ json TestProbe::setText(const std::string& id, const std::string& text) const {
     return {{"ok", false}};
   gtk_editable_set_text(GTK_EDITABLE(widget), text.c_str());
   return {{"ok", true}};
+}
+
+json TestProbe::notifications() const {
+  const auto& center = platform_.notificationBackend();
+  json answer = {{"identifiers", center.trackedIdentifiers()},
+                 {"onServer", center.trackedOnServer()},
+                 {"app", nullptr}};
+  if (appNotifications) answer["app"] = appNotifications();
+  return answer;
+}
+
+json TestProbe::window(const std::string& action) const {
+  auto main = platform_.mainWindow();
+  if (!main) return error("no main window");
+  GtkWindow* gtkWindow = main->gtkWindow();
+  if (action == "minimize") gtk_window_minimize(gtkWindow);
+  // The window's own close path: the app decides, and closing hides it.
+  if (action == "close") gtk_window_close(gtkWindow);
+  bool minimized = false;
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow));
+      surface && GDK_IS_TOPLEVEL(surface)) {
+    minimized = (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+  }
+  return {{"visible", gtk_widget_get_visible(GTK_WIDGET(gtkWindow)) != FALSE},
+          {"minimized", minimized},
+          {"active", gtk_window_is_active(gtkWindow) != FALSE},
+          {"token", lastPresentationToken()}};
 }
 
 void TestProbe::eval(const std::string& script, Reply reply) {

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,6 +32,10 @@ class TestProbe {
   TestProbe(const TestProbe&) = delete;
   TestProbe& operator=(const TestProbe&) = delete;
 
+  // Set by the process entry once the app logic runs: what the app logic keeps,
+  // for the "notifications" command.
+  std::function<nlohmann::json()> appNotifications;
+
  private:
   struct Client;
   using Reply = std::function<void(const nlohmann::json&)>;
@@ -46,6 +51,8 @@ class TestProbe {
   nlohmann::json activate(const std::string& id) const;
   nlohmann::json setText(const std::string& id, const std::string& text) const;
   void eval(const std::string& script, Reply reply);
+  nlohmann::json notifications() const;
+  nlohmann::json window(const std::string& action) const;
 
   // When the app's first window was first painted, in ms since the epoch: the
   // benchmarks' start mark, taken the way the bare baseline takes its own.

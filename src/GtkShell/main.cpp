@@ -66,6 +66,17 @@ void launch(App* app) {
   app->delegate = holmvik::AppDelegate::make(*app->platform, std::move(defaults),
                                              holmvik::CompanyLookup::defaultCacheFile());
   app->delegate->applicationDidFinishLaunching();
+#ifdef HOLMVIK_TEST_PROBE
+  if (app->probe) {
+    app->probe->appNotifications = [app] {
+      std::size_t pageIDs = 0;
+      if (app->delegate && app->delegate->notifier()) {
+        pageIDs = app->delegate->notifier()->pageIDs().size();
+      }
+      return nlohmann::json{{"pageIDs", pageIDs}};
+    };
+  }
+#endif
 }
 
 void onActivate(GApplication*, gpointer data) {

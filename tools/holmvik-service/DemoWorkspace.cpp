@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "HostileWidget.h"
 #include "SignInRoutes.h"
 
 namespace holmvik::sim {
@@ -254,6 +255,7 @@ bool DemoWorkspace::handleWidget(const httplib::Request& req, httplib::Response&
     answerHtml(res, 200, page("Partner site", "<main><p>The partner site.</p></main>"));
     return true;
   }
+  if (handleHostileWidget(req, res)) return true;
   if (req.method != "GET" || req.path != "/widget") return false;
   answerHtml(res, 200,
              "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"

@@ -32,6 +32,7 @@ class SignInRoutes;
 // widgets.localhost:
 //   /widget              tries the app's message handler, a notification and the camera,
 //                        and posts each result to its parent ("widget: ..." in the log)
+//   /hostile             a foreign page that tries every way into the bridge (HostileWidget.h)
 //   /away                a plain page (GET or POST)
 //   Every request to it is written to stderr as "widget host: <method> <path>".
 //

@@ -1,5 +1,6 @@
 #include "HolmvikMac/Notifier.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,21 @@ void Notifier::show(const NotificationBridge::Shown& shown) {
   request.sound = shown.requireInteraction;
   // A tagged notification reuses its identifier, so the newer page id wins.
   pageIDs_[request.identifier] = shown.id;
+  forget(request.identifier);
+  order_.push_back(request.identifier);
+  // The oldest goes before the newest comes, so the desktop never holds more.
+  while (order_.size() > maxLive) {
+    const std::vector<std::string> oldest{order_.front()};
+    order_.pop_front();
+    pageIDs_.erase(oldest.front());
+    center_.removeDelivered(oldest);
+    center_.removePending(oldest);
+  }
   center_.add(request);
+}
+
+void Notifier::forget(const std::string& identifier) {
+  order_.erase(std::remove(order_.begin(), order_.end(), identifier), order_.end());
 }
 
 void Notifier::close(const std::string& pageID) {
@@ -55,6 +70,7 @@ void Notifier::close(const std::string& pageID) {
   for (auto it = pageIDs_.begin(); it != pageIDs_.end();) {
     if (it->second == pageID) {
       identifiers.push_back(it->first);
+      forget(it->first);
       it = pageIDs_.erase(it);
     } else {
       ++it;
@@ -74,6 +90,7 @@ void Notifier::willPresent(const platform::NotificationRequest&,
 
 void Notifier::didDismiss(const platform::NotificationRequest& notification) {
   pageIDs_.erase(notification.identifier);
+  forget(notification.identifier);
 }
 
 void Notifier::didReceive(const platform::NotificationRequest& notification,

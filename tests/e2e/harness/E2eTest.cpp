@@ -110,6 +110,14 @@ bool E2eTest::quitApp() {
   return ended;
 }
 
+void E2eTest::useNotificationServer(NotificationServer server) {
+  notifications_.reset();
+  if (server == NotificationServer::none) return;
+  notifications_ = std::make_unique<FakeNotifications>(session_->busAddress(),
+                                                       artefacts_ / "notifications.jsonl",
+                                                       server == NotificationServer::recording);
+}
+
 void E2eTest::setBrowserPlan(const BrowserPlan& plan) {
   std::ofstream(session_->home().root() / "browser-plan", std::ios::trunc)
       << "action=" << plan.action << "\nemail=" << plan.email

@@ -55,6 +55,10 @@ class E2eTest : public ::testing::Test {
   Desktop& desktop() { return session_->desktop(); }
   const std::filesystem::path& serviceCa() const { return serviceCa_; }
   FakeNotifications& notifications() { return *notifications_; }
+  // Replaces the session's notification server: the recording one, one that takes
+  // the name and never answers, or none at all (the name is then free).
+  enum class NotificationServer { recording, silent, none };
+  void useNotificationServer(NotificationServer server);
   TestHome& home() { return session_->home(); }
   // The running service; its port stays known after it stopped.
   LocalService& service() { return *service_; }

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 
@@ -63,6 +64,9 @@ struct FakeNotifications::State {
   std::vector<nlohmann::json> calls;
   std::ofstream record;
   std::uint32_t next = 0;
+  bool answers = true;
+  std::vector<std::uint32_t> live;
+  std::vector<std::unique_ptr<GDBusMethodInvocation, GObjectDeleter>> unanswered;
   std::unique_ptr<GMainContext, ContextDeleter> context;
   std::unique_ptr<GMainLoop, LoopDeleter> loop;
   std::unique_ptr<GDBusConnection, GObjectDeleter> connection;
@@ -71,6 +75,11 @@ struct FakeNotifications::State {
     const std::lock_guard lock(mutex);
     record << call.dump() << std::endl;
     calls.push_back(std::move(call));
+  }
+
+  void forget(std::uint32_t id) {
+    const std::lock_guard lock(mutex);
+    live.erase(std::remove(live.begin(), live.end(), id), live.end());
   }
 
   void emit(const char* signal, GVariant* args) {
@@ -85,6 +94,13 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
                   GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
   auto* state = static_cast<FakeNotifications::State*>(data);
   const std::string name = method;
+  if (!state->answers) {
+    std::unique_ptr<gchar, decltype(&g_free)> printed(g_variant_print(params, FALSE), &g_free);
+    state->keep({{"method", name}, {"unanswered", true}, {"params", printed.get()}});
+    // Held until the server goes away, so that no reply is ever sent.
+    state->unanswered.emplace_back(static_cast<GDBusMethodInvocation*>(g_object_ref(invocation)));
+    return;
+  }
   if (name == "Notify") {
     const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
     guint32 replaces = 0;
@@ -109,6 +125,9 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
     {
       const std::lock_guard lock(state->mutex);
       if (id == 0) id = ++state->next;
+      if (std::find(state->live.begin(), state->live.end(), id) == state->live.end()) {
+        state->live.push_back(id);
+      }
     }
     state->keep({{"method", "Notify"},
                  {"id", id},
@@ -124,6 +143,7 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
   } else if (name == "CloseNotification") {
     guint32 id = 0;
     g_variant_get(params, "(u)", &id);
+    state->forget(id);
     state->keep({{"method", "CloseNotification"}, {"id", id}});
     g_dbus_method_invocation_return_value(invocation, nullptr);
     state->emit("NotificationClosed", g_variant_new("(uu)", id, 3u));
@@ -142,9 +162,10 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
 }  // namespace
 
 FakeNotifications::FakeNotifications(const std::string& busAddress,
-                                     const std::filesystem::path& record)
+                                     const std::filesystem::path& record, bool answers)
     : state_(std::make_shared<State>()) {
   state_->recordPath = record;
+  state_->answers = answers;
   state_->record.open(record, std::ios::app);
   std::promise<std::string> ready;
   auto started = ready.get_future();
@@ -214,6 +235,7 @@ FakeNotifications::~FakeNotifications() {
   g_source_attach(quit, state_->context.get());
   g_source_unref(quit);
   if (thread_.joinable()) thread_.join();
+  state_->unanswered.clear();
   if (state_->connection) g_dbus_connection_close_sync(state_->connection.get(), nullptr, nullptr);
 }
 
@@ -237,7 +259,19 @@ void FakeNotifications::invokeAction(std::uint32_t id, const std::string& action
   state_->emit("ActivationToken", g_variant_new("(us)", id, token.c_str()));
   state_->emit("ActionInvoked", g_variant_new("(us)", id, action.c_str()));
   state_->emit("NotificationClosed", g_variant_new("(uu)", id, 2u));
+  state_->forget(id);
   g_dbus_connection_flush_sync(state_->connection.get(), nullptr, nullptr);
+}
+
+void FakeNotifications::closeFromServer(std::uint32_t id, std::uint32_t reason) {
+  state_->forget(id);
+  state_->emit("NotificationClosed", g_variant_new("(uu)", id, reason));
+  g_dbus_connection_flush_sync(state_->connection.get(), nullptr, nullptr);
+}
+
+std::vector<std::uint32_t> FakeNotifications::live() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->live;
 }
 
 }  // namespace holmvik::e2e

@@ -20,7 +20,10 @@ namespace holmvik::e2e {
 //   {"method":"CloseNotification","id":1}
 class FakeNotifications {
  public:
-  FakeNotifications(const std::string& busAddress, const std::filesystem::path& record);
+  // A server that `answers` nothing takes the name and records the calls, but leaves
+  // every call without a reply, as a hung notification daemon does.
+  FakeNotifications(const std::string& busAddress, const std::filesystem::path& record,
+                    bool answers = true);
   FakeNotifications(const FakeNotifications&) = delete;
   FakeNotifications& operator=(const FakeNotifications&) = delete;
   ~FakeNotifications();
@@ -32,6 +35,11 @@ class FakeNotifications {
   // What a click on a notification sends: ActivationToken(id, token),
   // ActionInvoked(id, action), then NotificationClosed(id, 2).
   void invokeAction(std::uint32_t id, const std::string& action = "default");
+  // The server closes a notification by itself: NotificationClosed(id, reason), 1 for
+  // expired, 2 for dismissed by the user.
+  void closeFromServer(std::uint32_t id, std::uint32_t reason = 2);
+  // The notifications on screen: shown and neither replaced away nor closed.
+  std::vector<std::uint32_t> live() const;
 
   struct State;  // shared with the server thread
 

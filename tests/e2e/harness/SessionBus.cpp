@@ -24,6 +24,10 @@ std::filesystem::path writeConfig(const std::filesystem::path& socket) {
          "    <allow eavesdrop=\"true\"/>\n"
          "    <allow own=\"*\"/>\n"
          "  </policy>\n"
+         // A desktop's session bus (Debian's session.conf) lets a client wait on
+         // many replies at once; the daemon's built-in default of 128 does not.
+         "  <limit name=\"max_replies_per_connection\">50000</limit>\n"
+         "  <limit name=\"max_match_rules_per_connection\">50000</limit>\n"
          "</busconfig>\n";
   return file;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +20,10 @@ class Notifier : public platform::NotificationCenterDelegate,
                  public std::enable_shared_from_this<Notifier> {
  public:
   Notifier(platform::NotificationCenter& center, platform::Dispatcher& dispatcher);
+
+  // At most this many of the app's notifications are on screen at once: a page
+  // that shows more withdraws its oldest, so that it cannot flood the desktop.
+  static constexpr std::size_t maxLive = 20;
 
   platform::NotificationCenter& center() { return center_; }
 
@@ -45,6 +51,9 @@ class Notifier : public platform::NotificationCenterDelegate,
   platform::NotificationCenter& center_;
   platform::Dispatcher& dispatcher_;
   std::map<std::string, std::string> pageIDs_;
+  std::deque<std::string> order_;  // the identifiers of pageIDs_, oldest first
+
+  void forget(const std::string& identifier);
 };
 
 }  // namespace holmvik
