@@ -9,6 +9,7 @@
 
 #include "GtkMainWindow.h"
 #include "GtkPlatform.h"
+#include "GtkWebChrome.h"
 #include "WebKitContext.h"
 
 namespace holmvik::gtk {
@@ -250,6 +251,24 @@ void TestProbe::handle(const std::string& line, Reply reply) {
       answer.files = std::move(paths);
     }
     return reply({{"ok", platform_.modals().answerFront(answer)}});
+  }
+  // Zoom and printing around the web view.
+  if (cmd == "zoom") {
+    auto window = platform_.mainWindow();
+    const auto view = window ? window->webView() : nullptr;
+    if (!view) return reply(error("no web view"));
+    return reply({{"zoom", view->pageZoom()}});
+  }
+  if (cmd == "print-to-file") {
+    const auto path = text("path");
+    if (!path) return reply(error("missing \"path\""));
+    auto window = platform_.mainWindow();
+    GtkWebChrome* chrome = window ? window->webChrome() : nullptr;
+    if (!chrome) return reply(error("no web view"));
+    chrome->printToFile(*path, [reply](std::optional<std::string> failure) {
+      reply(failure ? error(*failure) : json{{"ok", true}});
+    });
+    return;
   }
   if (cmd == "quit") {
     reply({{"ok", true}});
