@@ -222,9 +222,16 @@ void GtkWebChrome::onProgress(GObject*, GParamSpec*, gpointer data) {
 
 void GtkWebChrome::print() {
   auto operation = GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
-  // The dialog starts the job itself once the user confirms it.
   startPrint(operation, {});
-  webkit_print_operation_run_dialog(operation.get(), window_);
+  const auto alive = liveness_.token();
+  // Runs the dialog's own loop; the dialog starts the job once confirmed. This
+  // object may be gone by the time it returns.
+  const auto response = webkit_print_operation_run_dialog(operation.get(), window_);
+  if (alive.expired() || response != WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) return;
+  // A cancelled dialog prints nothing and reports nothing more.
+  for (const auto& job : printJobs_) {
+    if (job->operation.get() == operation.get()) return finishPrint(job.get(), std::nullopt);
+  }
 }
 
 void GtkWebChrome::printToFile(const std::string& path, PrintDone done) {

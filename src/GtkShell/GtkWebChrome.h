@@ -68,6 +68,7 @@ class GtkWebChrome {
   std::string matches_;
   GRef<GSimpleActionGroup> actions_;
   std::vector<std::unique_ptr<PrintJob>> printJobs_;
+  Liveness liveness_;
 };
 
 }  // namespace holmvik::gtk

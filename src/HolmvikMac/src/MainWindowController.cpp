@@ -118,6 +118,8 @@ void MainWindowController::showWeb(const Company& company, bool fresh) {
         [weak] {
           if (const auto self = weak.lock()) self->wantsSignIn();
         });
+    // Each company's workspace opens at the zoom it was left at.
+    web_->webView()->setPageZoom(pageZoom_.zoomFor(company.host));
   }
   if (window_) {
     window_->showWebView(web_->webView());
