@@ -110,7 +110,7 @@ void GtkWebChrome::buildFindBar(const platform::FindBarTexts& texts) {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   entry_ = gtk_search_entry_new();
   gtk_widget_set_name(entry_, "find-entry");
-  gtk_search_entry_set_placeholder_text(GTK_SEARCH_ENTRY(entry_), texts.placeholder.c_str());
+  g_object_set(entry_, "placeholder-text", texts.placeholder.c_str(), nullptr);
   gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  texts.placeholder.c_str(), -1);
   gtk_widget_set_size_request(entry_, 260, -1);

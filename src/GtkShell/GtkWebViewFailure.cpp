@@ -6,8 +6,7 @@ namespace {
 // Failures that are not the page failing: a stop, a navigation the app
 // turned into a download or away, a load some other part takes over.
 bool leftToTheEngine(const GError* error) {
-  return error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
-         error->domain == WEBKIT_MEDIA_ERROR ||
+  return error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_MEDIA_ERROR ||
          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
          g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
