@@ -27,7 +27,9 @@ bool GtkWebView::showFailurePage(const std::string& page, const char* failingUri
   if (page.empty() || !failingUri || !*failingUri) return false;
   // The page stands in for the failed address: Reload and its own "Try again"
   // load that address again. Nothing here retries by itself.
-  webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failingUri, nullptr);
+  // With the address as its base too, a reload from the page itself asks for
+  // the address, not for an empty document.
+  webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failingUri, failingUri);
   return true;
 }
 

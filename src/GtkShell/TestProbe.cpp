@@ -44,7 +44,7 @@ std::string widgetText(GtkWidget* widget) {
 
 bool hasFocus(GtkWidget* widget) {
   if (gtk_widget_is_focus(widget)) return true;
-  if (GTK_IS_ENTRY(widget)) {
+  if (GTK_IS_ENTRY(widget) || GTK_IS_SEARCH_ENTRY(widget)) {
     GtkEditable* delegate = gtk_editable_get_delegate(GTK_EDITABLE(widget));
     return delegate && gtk_widget_is_focus(GTK_WIDGET(delegate));
   }

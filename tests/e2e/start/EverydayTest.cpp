@@ -44,6 +44,7 @@ class Everyday : public E2eTest {
       return button && button->value("visible", false) && button->value("sensitive", false);
     })) << describeLastTree();
     setBrowserPlan({"signin", "ada@acme.example"});
+    ASSERT_TRUE(focusApp());
     ASSERT_TRUE(clickWidget("signin"));
     ASSERT_TRUE(waitForWorkspace()) << probe().state().dump() << "\nbrowser: " << browserLog();
   }
@@ -154,8 +155,20 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
   // forgotten its sessions, so the way back leads through sign-in.
   startService({"--reuse-ca"});
   EXPECT_EQ(probe().eval("document.getElementById('try-again').click(); true"), true);
-  signIn();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto state = probe().state();
+        if (state.value("screen", "") == "start") return true;
+        return probe().eval(
+                   "document.getElementById('load-failure') === null && "
+                   "document.readyState === 'complete'") == true;
+      },
+      20s))
+      << probe().state().dump();
+  if (probe().state().value("screen", "") == "start") signIn();
   ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(waitForWorkspace()) << probe().state().dump() << " "
+                                  << probe().eval("document.body.innerText.slice(0, 200)");
 
   // The zoom survives a restart, here in Arabic.
   ASSERT_TRUE(quitApp());
