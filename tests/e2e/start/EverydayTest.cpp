@@ -185,6 +185,16 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
   EXPECT_EQ(arabic.value("title", ""), "مساحة العمل لا تستجيب");
   EXPECT_EQ(arabic.value("button", ""), "حاول مرة أخرى");
   screenshot("failure-page-ar");
+
+  // Back with a certificate from a CA the app does not trust: the page says
+  // so and offers no way past it.
+  startService();
+  ASSERT_TRUE(reloadToFailurePage("certificate"));
+  const json certificate = failurePage();
+  EXPECT_EQ(certificate.value("title", ""), "هذا الاتصال غير آمن");
+  EXPECT_EQ(certificate.value("links", -1), 0);
+  EXPECT_EQ(certificate.value("buttons", -1), 1);
+  EXPECT_EQ(probe().state().value("url", ""), origin + "/");
 }
 
 }  // namespace
