@@ -1,6 +1,9 @@
 #include "GtkWebChrome.h"
 
+#include <gtk/gtkunixprint.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace holmvik::gtk {
 namespace {
@@ -89,6 +92,10 @@ GtkWebChrome::GtkWebChrome(GtkWindow* window, WebKitWebView* view,
 
 GtkWebChrome::~GtkWebChrome() {
   gtk_widget_insert_action_group(GTK_WIDGET(window_), "web", nullptr);
+  if (printDialog_) {
+    g_signal_handlers_disconnect_by_data(printDialog_, this);
+    gtk_window_destroy(GTK_WINDOW(std::exchange(printDialog_, nullptr)));
+  }
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
   g_signal_handlers_disconnect_by_data(find, this);
@@ -220,18 +227,48 @@ void GtkWebChrome::onProgress(GObject*, GParamSpec*, gpointer data) {
   gtk_widget_set_visible(self->progress_, loading);
 }
 
+// GTK's own print dialog, kept non-blocking so that quitting or closing the
+// window while it is open ends it with them.
 void GtkWebChrome::print() {
-  auto operation = GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
-  startPrint(operation, {});
-  const auto alive = liveness_.token();
-  // Runs the dialog's own loop; the dialog starts the job once confirmed. This
-  // object may be gone by the time it returns.
-  const auto response = webkit_print_operation_run_dialog(operation.get(), window_);
-  if (alive.expired() || response != WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) return;
-  // A cancelled dialog prints nothing and reports nothing more.
-  for (const auto& job : printJobs_) {
-    if (job->operation.get() == operation.get()) return finishPrint(job.get(), std::nullopt);
+  if (printDialog_) {
+    gtk_window_present(GTK_WINDOW(printDialog_));
+    return;
   }
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window_);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), TRUE);
+  gtk_print_unix_dialog_set_manual_capabilities(
+      GTK_PRINT_UNIX_DIALOG(dialog),
+      static_cast<GtkPrintCapabilities>(
+          GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+          GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE |
+          GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_GENERATE_PS |
+          GTK_PRINT_CAPABILITY_NUMBER_UP));
+  printDialog_ = dialog;
+  g_signal_connect(dialog, "response", G_CALLBACK(onPrintResponse), this);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void GtkWebChrome::onPrintResponse(GtkDialog* dialog, int response, gpointer data) {
+  auto* self = static_cast<GtkWebChrome*>(data);
+  auto* unix = GTK_PRINT_UNIX_DIALOG(dialog);
+  if (response == GTK_RESPONSE_OK) {
+    auto settings = GRef<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(unix));
+    if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(unix)) {
+      gtk_print_settings_set_printer(settings.get(), gtk_printer_get_name(printer));
+    }
+    auto operation =
+        GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(self->view_.get()));
+    webkit_print_operation_set_print_settings(operation.get(), settings.get());
+    webkit_print_operation_set_page_setup(operation.get(),
+                                          gtk_print_unix_dialog_get_page_setup(unix));
+    self->startPrint(operation, {});
+    webkit_print_operation_print(operation.get());
+  }
+  g_signal_handlers_disconnect_by_data(dialog, self);
+  self->printDialog_ = nullptr;
+  gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
 void GtkWebChrome::printToFile(const std::string& path, PrintDone done) {

@@ -30,7 +30,7 @@ class GtkWebChrome {
 
   void openFind();
   void closeFind();
-  // The system print dialog for the page.
+  // The system print dialog for the page; printing starts once it is confirmed.
   void print();
   // Prints the page to a PDF file through GTK's print-to-file printer,
   // without a dialog. `done` gets an error text, or none once the file is written.
@@ -53,6 +53,7 @@ class GtkWebChrome {
   static void onCountedMatches(WebKitFindController*, guint count, gpointer self);
   static void onFailedToFind(WebKitFindController*, gpointer self);
   static void onProgress(GObject*, GParamSpec*, gpointer self);
+  static void onPrintResponse(GtkDialog* dialog, int response, gpointer self);
   static void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer job);
   static void onPrintFinished(WebKitPrintOperation*, gpointer job);
 
@@ -68,7 +69,7 @@ class GtkWebChrome {
   std::string matches_;
   GRef<GSimpleActionGroup> actions_;
   std::vector<std::unique_ptr<PrintJob>> printJobs_;
-  Liveness liveness_;
+  GtkWidget* printDialog_ = nullptr;  // owned by GTK's window list while open
 };
 
 }  // namespace holmvik::gtk

@@ -195,6 +195,23 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
   EXPECT_EQ(certificate.value("links", -1), 0);
   EXPECT_EQ(certificate.value("buttons", -1), 1);
   EXPECT_EQ(probe().state().value("url", ""), origin + "/");
+
+  // Ctrl+P opens the system print dialog, and Quit still ends the app while
+  // it is open.
+  const auto printDialogShown = [](const json& tree) {
+    for (const auto& window : tree["windows"]) {
+      if (window.value("visible", false) &&
+          window["root"].value("type", "") == "GtkPrintUnixDialog") {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(focusApp());
+  ASSERT_TRUE(desktop().key("ctrl+p"));
+  EXPECT_TRUE(waitForTree(printDialogShown)) << lastTree().dump().substr(0, 300);
+  screenshot("print-dialog");
+  EXPECT_TRUE(quitApp());
 }
 
 }  // namespace
