@@ -19,19 +19,15 @@ namespace {
 constexpr int kReleaseNameTimeoutMs = 500;
 
 constexpr MenuAction kAllActions[] = {
-    MenuAction::changeCompany,
-    MenuAction::reload,
-    MenuAction::hide,
-    MenuAction::terminate,
-    MenuAction::undo,
-    MenuAction::redo,
-    MenuAction::cut,
-    MenuAction::copy,
-    MenuAction::paste,
-    MenuAction::selectAll,
-    MenuAction::toggleFullScreen,
-    MenuAction::performClose,
-    MenuAction::performMiniaturize,
+    MenuAction::changeCompany, MenuAction::reload,
+    MenuAction::zoomIn,        MenuAction::zoomOut,
+    MenuAction::actualSize,    MenuAction::hide,
+    MenuAction::terminate,     MenuAction::undo,
+    MenuAction::redo,          MenuAction::cut,
+    MenuAction::copy,          MenuAction::paste,
+    MenuAction::selectAll,     MenuAction::toggleFullScreen,
+    MenuAction::performClose,  MenuAction::performMiniaturize,
+    MenuAction::find,          MenuAction::print,
 };
 
 // GMenu labels treat "_" as a mnemonic marker.
@@ -87,6 +83,16 @@ const char* GtkApplicationBackend::actionName(MenuAction action) {
       return "close-window";
     case MenuAction::performMiniaturize:
       return "minimize";
+    case MenuAction::zoomIn:
+      return "zoom-in";
+    case MenuAction::zoomOut:
+      return "zoom-out";
+    case MenuAction::actualSize:
+      return "zoom-reset";
+    case MenuAction::find:
+      return "find";
+    case MenuAction::print:
+      return "print";
   }
   return "reload";
 }
@@ -98,7 +104,14 @@ std::string GtkApplicationBackend::accelerator(const platform::MenuItem& item) {
   if (platform::has(item.modifiers, Modifier::command)) accel += "<Control>";
   if (platform::has(item.modifiers, Modifier::shift)) accel += "<Shift>";
   if (platform::has(item.modifiers, Modifier::control)) accel += "<Super>";
-  accel += item.key;
+  // Punctuation key equivalents by their key names.
+  if (item.key == "+") {
+    accel += "plus";
+  } else if (item.key == "-") {
+    accel += "minus";
+  } else {
+    accel += item.key;
+  }
   // Reject what GTK cannot parse rather than install a broken accelerator.
   guint key = 0;
   GdkModifierType mods{};
@@ -153,6 +166,15 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   // Full screen also answers the usual Linux key.
   if (accels.count(MenuAction::toggleFullScreen))
     accels[MenuAction::toggleFullScreen].push_back("F11");
+  // Zoom also answers the keypad, and Ctrl+= where "+" needs Shift.
+  if (accels.count(MenuAction::zoomIn)) {
+    accels[MenuAction::zoomIn].push_back("<Control>equal");
+    accels[MenuAction::zoomIn].push_back("<Control>KP_Add");
+  }
+  if (accels.count(MenuAction::zoomOut))
+    accels[MenuAction::zoomOut].push_back("<Control>KP_Subtract");
+  if (accels.count(MenuAction::actualSize))
+    accels[MenuAction::actualSize].push_back("<Control>KP_0");
 
   for (MenuAction action : kAllActions) {
     const std::string detailed = std::string("app.") + actionName(action);
@@ -212,7 +234,18 @@ void GtkApplicationBackend::perform(MenuAction action) {
   switch (action) {
     case MenuAction::changeCompany:
     case MenuAction::reload:
+    case MenuAction::zoomIn:
+    case MenuAction::zoomOut:
+    case MenuAction::actualSize:
       if (menuHandler_) menuHandler_(action);
+      return;
+    case MenuAction::find:
+    case MenuAction::print:
+      // The main window carries these while it shows a web view.
+      if (window) {
+        gtk_widget_activate_action(GTK_WIDGET(window),
+                                   action == MenuAction::find ? "web.find" : "web.print", nullptr);
+      }
       return;
     case MenuAction::terminate:
       quit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GtkActivation.h"
+#include "GtkWebChrome.h"
 #include "StartView.h"
 #include "WebKitContext.h"
 
@@ -17,7 +18,8 @@ GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::Window
     : window_(retain(gtk_application_window_new(application))),
       frames_(frames),
       autosaveName_(spec.frameAutosaveName),
-      title_(spec.title) {
+      title_(spec.title),
+      findBar_(spec.findBar) {
   GtkWindow* window = gtkWindow();
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_title(window, title_.c_str());
@@ -60,6 +62,7 @@ GtkMainWindow::~GtkMainWindow() {
   gtk_window_set_focus(gtkWindow(), nullptr);
   setContent(nullptr);
   startView_.reset();
+  chrome_.reset();
   gtk_window_destroy(gtkWindow());
 }
 
@@ -83,6 +86,7 @@ void GtkMainWindow::showStartView(std::shared_ptr<platform::StartViewModel> mode
   // Remove the old content before the old view object goes.
   setContent(view->widget());
   startView_ = std::move(view);
+  chrome_.reset();
   // The web view is no longer shown: holding it here would keep a replaced
   // company's page, its process and its memory alive.
   webView_.reset();
@@ -93,12 +97,13 @@ void GtkMainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
   if (!webView) return;
   GtkWidget* widget = WebKitContext::widgetOf(*webView);
   if (!widget) return;
-  // The web view may still sit in this holder (shown before): take it out first.
-  if (gtk_widget_get_parent(widget) && gtk_widget_get_parent(widget) != holder_) {
-    gtk_widget_unparent(widget);
-  }
   auto keep = retain(widget);
-  setContent(widget);
+  // The web view may still sit in the old chrome (shown before): take it out first.
+  setContent(nullptr);
+  chrome_.reset();
+  if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
+  chrome_ = std::make_unique<GtkWebChrome>(gtkWindow(), WEBKIT_WEB_VIEW(widget), findBar_);
+  setContent(chrome_->widget());
   startView_.reset();
   webView_ = std::move(webView);
   screen_ = Screen::web;

@@ -13,6 +13,7 @@
 namespace holmvik::gtk {
 
 class StartView;
+class GtkWebChrome;
 
 // The main window: a GtkApplicationWindow that shows either the native start
 // view or a web view. Its size and maximized/full-screen state are saved under
@@ -45,6 +46,8 @@ class GtkMainWindow final : public platform::Window {
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
   Screen screen() const { return screen_; }
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
+  // The find bar, progress and printing around the shown web view, if any.
+  GtkWebChrome* webChrome() const { return chrome_.get(); }
 
  private:
   static gboolean onCloseRequest(GtkWindow* window, gpointer data);
@@ -62,6 +65,8 @@ class GtkMainWindow final : public platform::Window {
   Screen screen_ = Screen::none;
   std::unique_ptr<StartView> startView_;
   std::shared_ptr<platform::WebView> webView_;
+  platform::FindBarTexts findBar_;
+  std::unique_ptr<GtkWebChrome> chrome_;
   std::function<bool()> closeHandler_;
   guint saveSource_ = 0;
   bool restoring_ = false;

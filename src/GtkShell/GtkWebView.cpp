@@ -41,6 +41,7 @@ std::shared_ptr<GtkWebView> GtkWebView::owning(WebKitWebView* view) {
 
 void GtkWebView::configure(WebKitNetworkSession* session,
                            const platform::WebViewConfiguration& configuration) {
+  failurePages_ = configuration.failurePages;
   contentManager_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   GObject* object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                           "user-content-manager", contentManager_.get(), nullptr));
@@ -96,6 +97,10 @@ void GtkWebView::connectSignals() {
   g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(onScriptDialog), this);
   g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(onRunFileChooser), this);
   g_signal_connect(view_.get(), "permission-request", G_CALLBACK(onPermissionRequest), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
+  // After the handlers that may still trust the certificate and load again.
+  g_signal_connect_after(view_.get(), "load-failed-with-tls-errors",
+                         G_CALLBACK(onLoadFailedWithTlsErrors), this);
 }
 
 void GtkWebView::attachOwner() {

@@ -4,7 +4,8 @@
 // concern: GtkWebView.cpp (set-up, loading, scripts), GtkWebViewNavigation.cpp
 // (policy decisions), GtkWebViewPanels.cpp (script dialogs and file choosers),
 // GtkWebViewCapture.cpp (camera and microphone), GtkWebViewMessages.cpp (page
-// messages and the isolated world's frame reports).
+// messages and the isolated world's frame reports), GtkWebViewFailure.cpp (the
+// app's own page in place of the engine's error page) and GtkWebViewZoom.cpp.
 
 #include <webkit/webkit.h>
 
@@ -55,6 +56,8 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   void loadHTMLString(const std::string& html) override;
   std::optional<std::string> url() const override;
   void evaluateJavaScript(const std::string& script) override;
+  void setPageZoom(double zoom) override;
+  double pageZoom() const override;
 
  private:
   // What a held policy decision is finally told.
@@ -114,6 +117,12 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   static gboolean onScriptMessageWithReply(WebKitUserContentManager*, JSCValue* value,
                                            WebKitScriptMessageReply* reply, gpointer self);
   static void onReportMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
+                               gpointer self);
+  static gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
+                                            GTlsCertificateFlags, gpointer self);
+  // Shows `page` in place of the failed address; false when there is none.
+  bool showFailurePage(const std::string& page, const char* failingUri);
 
   platform::FrameInfo topFrameInfo() const;
 
@@ -125,6 +134,7 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   std::vector<UserScript> userScripts_;
   GtkWebFrameTracker tracker_;
   std::function<void(const std::string&)> navigationObserver_;
+  platform::LoadFailurePages failurePages_;
 };
 
 }  // namespace holmvik::gtk

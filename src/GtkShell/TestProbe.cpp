@@ -11,6 +11,7 @@
 #include "GtkActivation.h"
 #include "GtkMainWindow.h"
 #include "GtkPlatform.h"
+#include "GtkWebChrome.h"
 #include "WebKitContext.h"
 
 namespace holmvik::gtk {
@@ -45,7 +46,7 @@ std::string widgetText(GtkWidget* widget) {
 
 bool hasFocus(GtkWidget* widget) {
   if (gtk_widget_is_focus(widget)) return true;
-  if (GTK_IS_ENTRY(widget)) {
+  if (GTK_IS_ENTRY(widget) || GTK_IS_SEARCH_ENTRY(widget)) {
     GtkEditable* delegate = gtk_editable_get_delegate(GTK_EDITABLE(widget));
     return delegate && gtk_widget_is_focus(GTK_WIDGET(delegate));
   }
@@ -323,6 +324,24 @@ void TestProbe::handle(const std::string& line, Reply reply) {
       return reply(error("\"do\" must be \"minimize\", \"close\" or \"none\""));
     }
     return reply(window(action.value_or("none")));
+  }
+  // Zoom and printing around the web view.
+  if (cmd == "zoom") {
+    auto window = platform_.mainWindow();
+    const auto view = window ? window->webView() : nullptr;
+    if (!view) return reply(error("no web view"));
+    return reply({{"zoom", view->pageZoom()}});
+  }
+  if (cmd == "print-to-file") {
+    const auto path = text("path");
+    if (!path) return reply(error("missing \"path\""));
+    auto window = platform_.mainWindow();
+    GtkWebChrome* chrome = window ? window->webChrome() : nullptr;
+    if (!chrome) return reply(error("no web view"));
+    chrome->printToFile(*path, [reply](std::optional<std::string> failure) {
+      reply(failure ? error(*failure) : json{{"ok", true}});
+    });
+    return;
   }
   if (cmd == "quit") {
     reply({{"ok", true}});

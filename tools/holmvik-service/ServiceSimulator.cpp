@@ -120,7 +120,8 @@ void ServiceSimulator::route(std::string method, std::string hostPattern,
 
 bool ServiceSimulator::start() {
   if (server_) return false;
-  ca_ = makeThrowawayCa(options_.stateDir, options_.serviceDomain);
+  if (options_.reuseCa) ca_ = existingThrowawayCa(options_.stateDir);
+  if (!ca_) ca_ = makeThrowawayCa(options_.stateDir, options_.serviceDomain);
   if (!ca_) return false;
   auto server =
       std::make_unique<httplib::SSLServer>(ca_->serverCert.c_str(), ca_->serverKey.c_str());

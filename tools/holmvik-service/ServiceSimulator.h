@@ -52,6 +52,8 @@ class ServiceSimulator {
     std::filesystem::path stateDir;  // ca.pem, server.pem, server-key.pem go here
     std::string serviceDomain = "holmvik.localhost";
     int port = 0;  // 0: any free port
+    // Keep the CA files already in stateDir (a restart the clients should trust).
+    bool reuseCa = false;
   };
   // `path` holds the match of the route's path pattern against the request path.
   using Handler =

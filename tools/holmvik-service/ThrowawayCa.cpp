@@ -160,4 +160,15 @@ std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
   return files;
 }
 
+std::optional<ThrowawayCa> existingThrowawayCa(const std::filesystem::path& folder) {
+  ThrowawayCa files{folder / "ca.pem", folder / "server.pem", folder / "server-key.pem",
+                    folder / "other-host.pem", folder / "other-host-key.pem"};
+  for (const auto* file : {&files.caCert, &files.serverCert, &files.serverKey, &files.otherHostCert,
+                           &files.otherHostKey}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
+  }
+  return files;
+}
+
 }  // namespace holmvik::sim

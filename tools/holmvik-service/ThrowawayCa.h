@@ -27,4 +27,8 @@ inline constexpr const char* kOtherHost = "elsewhere.example";
 std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
                                            const std::string& serviceDomain);
 
+// The files an earlier makeThrowawayCa left in `folder`, so that a restarted
+// service keeps the CA its clients already trust. None when any is missing.
+std::optional<ThrowawayCa> existingThrowawayCa(const std::filesystem::path& folder);
+
 }  // namespace holmvik::sim

@@ -1,13 +1,14 @@
 // holmvik-service: the Holmvik service on loopback for demos and tests.
 //
 //   holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve]
-//                   [--lookup-table FILE] [--faults] [--fault-seed N]
+//                   [--lookup-table FILE] [--faults] [--fault-seed N] [--reuse-ca]
 //
 // Prints "ready <port> <path of ca.pem>" once it accepts connections and runs
 // until SIGINT or SIGTERM. With --demo the state folder defaults to the one the
 // demo app looks in, and the port is published there next to ca.pem while the
 // service runs. --auto-approve signs every attempt in as the demo account
-// without showing the form (for tests).
+// without showing the form (for tests). --reuse-ca keeps the CA an earlier
+// run left in the state folder, so that a restart stays trusted.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -33,7 +34,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve] "
-               "[--lookup-table FILE] [--faults] [--fault-seed N]\n";
+               "[--lookup-table FILE] [--faults] [--fault-seed N] [--reuse-ca]\n";
   return 2;
 }
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
       tableFile = argv[++i];
     } else if (arg == "--demo") {
       demo = true;
+    } else if (arg == "--reuse-ca") {
+      options.reuseCa = true;
     } else if (arg == "--auto-approve") {
       autoApprove = true;
     } else if (arg == "--faults") {

@@ -77,6 +77,15 @@ void AppDelegate::menuChosen(platform::MenuAction action) {
     case platform::MenuAction::reload:
       reload();
       break;
+    case platform::MenuAction::zoomIn:
+      if (window_) window_->zoom(MainWindowController::Zoom::in);
+      break;
+    case platform::MenuAction::zoomOut:
+      if (window_) window_->zoom(MainWindowController::Zoom::out);
+      break;
+    case platform::MenuAction::actualSize:
+      if (window_) window_->zoom(MainWindowController::Zoom::actualSize);
+      break;
     default:
       // The standard actions are the platform's own.
       break;

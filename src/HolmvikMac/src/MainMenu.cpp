@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "MacCore/Notices.h"
+
 namespace holmvik {
 namespace {
 
@@ -18,12 +20,16 @@ MenuItem entry(std::string title, MenuAction action, std::string key,
 
 platform::MainMenu makeMainMenu(const Wording& wording) {
   using Key = Wording::Key;
+  using Extra = Notices::Key;
+  const Notices notices(wording);
   platform::MainMenu menu;
 
   menu.menus.push_back(
       platform::Menu{"",
                      {
                          entry(wording(Key::signOut), MenuAction::changeCompany, ""),
+                         MenuItem::separator(),
+                         entry(notices(Extra::print), MenuAction::print, "p"),
                          MenuItem::separator(),
                          // No shortcut: GNOME gives Hide and Minimize none, and web
                          // apps use Ctrl+H and Ctrl+M themselves.
@@ -43,16 +49,24 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
                          entry("Copy", MenuAction::copy, "c"),
                          entry("Paste", MenuAction::paste, "v"),
                          entry("Select All", MenuAction::selectAll, "a"),
+                         MenuItem::separator(),
+                         entry(notices(Extra::find), MenuAction::find, "f"),
                      },
                      false});
 
-  menu.menus.push_back(platform::Menu{wording(Key::view),
-                                      {
-                                          entry(wording(Key::reload), MenuAction::reload, "r"),
-                                          entry("Full Screen", MenuAction::toggleFullScreen, "f",
-                                                Modifier::command | Modifier::control),
-                                      },
-                                      false});
+  menu.menus.push_back(
+      platform::Menu{wording(Key::view),
+                     {
+                         entry(wording(Key::reload), MenuAction::reload, "r"),
+                         MenuItem::separator(),
+                         entry(notices(Extra::actualSize), MenuAction::actualSize, "0"),
+                         entry(notices(Extra::zoomIn), MenuAction::zoomIn, "+"),
+                         entry(notices(Extra::zoomOut), MenuAction::zoomOut, "-"),
+                         MenuItem::separator(),
+                         entry("Full Screen", MenuAction::toggleFullScreen, "f",
+                               Modifier::command | Modifier::control),
+                     },
+                     false});
 
   menu.menus.push_back(platform::Menu{wording(Key::window),
                                       {

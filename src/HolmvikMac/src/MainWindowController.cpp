@@ -3,11 +3,28 @@
 #include <utility>
 
 #include "HolmvikMac/Notifier.h"
+#include "MacCore/Notices.h"
 
 namespace holmvik {
 namespace {
 
-platform::WindowSpec mainWindowSpec() {
+platform::FindBarTexts findBarTexts(const Wording& wording) {
+  using Key = Notices::Key;
+  const Notices notices(wording);
+  platform::FindBarTexts texts;
+  texts.placeholder = notices(Key::findPlaceholder);
+  texts.previous = notices(Key::findPrevious);
+  texts.next = notices(Key::findNext);
+  texts.close = notices(Key::findClose);
+  texts.noMatches = notices(Key::findNoMatches);
+  // The count is put in by the window; the isolation marks stay around it.
+  texts.matches = notices(Key::findMatches, "%@");
+  texts.direction = wording.rightToLeft() ? platform::LayoutDirection::rightToLeft
+                                          : platform::LayoutDirection::leftToRight;
+  return texts;
+}
+
+platform::WindowSpec mainWindowSpec(const Wording& wording) {
   platform::WindowSpec spec;
   spec.width = 1280;
   spec.height = 840;
@@ -15,6 +32,7 @@ platform::WindowSpec mainWindowSpec() {
   spec.minHeight = 560;
   spec.title = MainWindowController::windowTitle;
   spec.frameAutosaveName = MainWindowController::frameAutosaveName;
+  spec.findBar = findBarTexts(wording);
   return spec;
 }
 
@@ -42,10 +60,11 @@ MainWindowController::MainWindowController(platform::Platform& platform, Wording
     : platform_(platform),
       wording_(std::move(wording)),
       notifier_(std::move(notifier)),
-      memory_(std::move(defaults)),
+      memory_(defaults),
+      pageZoom_(std::move(defaults)),
       build_(mainBuild()),
       start_(StartModel::make(wording_, platform.dispatcher())),
-      window_(platform.makeWindow(mainWindowSpec())) {
+      window_(platform.makeWindow(mainWindowSpec(wording_))) {
   lookupCompany = [build = build_, cache = std::move(answerCache)](const std::string& email) {
     return lookup(email, build, cache);
   };
@@ -99,12 +118,24 @@ void MainWindowController::showWeb(const Company& company, bool fresh) {
         [weak] {
           if (const auto self = weak.lock()) self->wantsSignIn();
         });
+    // Each company's workspace opens at the zoom it was left at.
+    web_->webView()->setPageZoom(pageZoom_.zoomFor(company.host));
   }
   if (window_) {
     window_->showWebView(web_->webView());
     window_->setTitle(company.name);
   }
   web_->open(fresh);
+}
+
+void MainWindowController::zoom(Zoom change) {
+  if (!web_) return;
+  const auto& view = web_->webView();
+  double next = PageZoom::actualSize;
+  if (change == Zoom::in) next = PageZoom::larger(view->pageZoom());
+  if (change == Zoom::out) next = PageZoom::smaller(view->pageZoom());
+  view->setPageZoom(next);
+  pageZoom_.remember(web_->company().host, next);
 }
 
 void MainWindowController::wantsSignIn() {

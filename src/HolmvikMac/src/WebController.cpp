@@ -4,6 +4,7 @@
 
 #include "HolmvikMac/Notifier.h"
 #include "MacCore/Ascii.h"
+#include "MacCore/LoadFailurePage.h"
 #include "MacCore/NotificationBridge.h"
 
 namespace holmvik {
@@ -14,7 +15,7 @@ using platform::NavigationResponsePolicy;
 
 constexpr double workspaceTimeoutSeconds = 60;
 
-platform::WebViewConfiguration configurationFor(const AppBuild& build) {
+platform::WebViewConfiguration configurationFor(const AppBuild& build, const Wording& wording) {
   platform::WebViewConfiguration configuration;
   configuration.applicationNameForUserAgent = build.userAgent();
   configuration.mediaPlaybackRequiresUserAction = false;
@@ -22,6 +23,12 @@ platform::WebViewConfiguration configurationFor(const AppBuild& build) {
   configuration.javaScriptCanOpenWindowsAutomatically = true;
   // Calls and notifications keep working while the window is hidden.
   configuration.suspendWhenInactive = false;
+  // Shown by the backend in the engine's place; this object still sees no
+  // failed load and nothing is retried by itself.
+  const Notices notices(wording);
+  configuration.failurePages.offline = loadFailurePage(notices, LoadFailure::offline);
+  configuration.failurePages.notAnswering = loadFailurePage(notices, LoadFailure::notAnswering);
+  configuration.failurePages.certificate = loadFailurePage(notices, LoadFailure::certificate);
   return configuration;
 }
 
@@ -48,7 +55,8 @@ WebController::WebController(platform::Platform& platform, std::string origin, C
       notifier_(std::move(notifier)),
       bringForward_(std::move(bringForward)),
       wantsSignIn_(std::move(wantsSignIn)),
-      webView_(platform.makeWebView(configurationFor(build))),
+      webView_(platform.makeWebView(
+          configurationFor(build, Wording(platform.workspace().preferredLanguages())))),
       browserOpens_(platform.dispatcher()) {}
 
 void WebController::attach() {

@@ -14,18 +14,111 @@ constexpr std::array<NoticeTexts, 4> kTable{{
     {
         /* downloadSavedAt */ "The download was saved as %@",
         /* noApplicationForLink */ "No application on this computer can open %@",
+        /* zoomIn */ "Zoom In",
+        /* zoomOut */ "Zoom Out",
+        /* actualSize */ "Actual Size",
+        /* find */ "Find…",
+        /* print */ "Print…",
+        /* findPlaceholder */ "Find in page",
+        /* findPrevious */ "Previous match",
+        /* findNext */ "Next match",
+        /* findClose */ "Close",
+        /* findNoMatches */ "No matches",
+        /* findMatches */ "Matches: %@",
+        /* offlineTitle */ "You are offline",
+        /* offlineText */
+        "This computer is not connected to the internet. Check the connection, then try again.",
+        /* notAnsweringTitle */ "The workspace is not answering",
+        /* notAnsweringText */
+        "Your company's server did not answer. It may be busy or briefly down; try again in a "
+        "little while.",
+        /* certificateTitle */ "This connection is not safe",
+        /* certificateText */
+        "Your company's server showed a certificate that could not be verified, so the workspace "
+        "was not opened. Ask your company's IT team to check the server's certificate.",
+        /* tryAgain */ "Try again",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
         /* noApplicationForLink */ "Kein Programm auf diesem Computer kann %@ öffnen",
+        /* zoomIn */ "Vergrößern",
+        /* zoomOut */ "Verkleinern",
+        /* actualSize */ "Originalgröße",
+        /* find */ "Suchen …",
+        /* print */ "Drucken …",
+        /* findPlaceholder */ "Auf der Seite suchen",
+        /* findPrevious */ "Vorheriger Treffer",
+        /* findNext */ "Nächster Treffer",
+        /* findClose */ "Schließen",
+        /* findNoMatches */ "Keine Treffer",
+        /* findMatches */ "Treffer: %@",
+        /* offlineTitle */ "Keine Internetverbindung",
+        /* offlineText */
+        "Dieser Computer ist nicht mit dem Internet verbunden. Prüfen Sie die Verbindung und "
+        "versuchen Sie es dann erneut.",
+        /* notAnsweringTitle */ "Der Arbeitsbereich antwortet nicht",
+        /* notAnsweringText */
+        "Der Server Ihrer Firma hat nicht geantwortet. Vielleicht ist er ausgelastet oder kurz "
+        "nicht erreichbar; versuchen Sie es gleich noch einmal.",
+        /* certificateTitle */ "Diese Verbindung ist nicht sicher",
+        /* certificateText */
+        "Der Server Ihrer Firma hat ein Zertifikat vorgelegt, das nicht geprüft werden konnte. Der "
+        "Arbeitsbereich wurde deshalb nicht geöffnet. Bitten Sie die IT Ihrer Firma, das "
+        "Zertifikat des Servers zu prüfen.",
+        /* tryAgain */ "Erneut versuchen",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
         /* noApplicationForLink */ "Aucune application de cet ordinateur ne peut ouvrir %@",
+        /* zoomIn */ "Zoom avant",
+        /* zoomOut */ "Zoom arrière",
+        /* actualSize */ "Taille réelle",
+        /* find */ "Rechercher…",
+        /* print */ "Imprimer…",
+        /* findPlaceholder */ "Rechercher dans la page",
+        /* findPrevious */ "Résultat précédent",
+        /* findNext */ "Résultat suivant",
+        /* findClose */ "Fermer",
+        /* findNoMatches */ "Aucun résultat",
+        /* findMatches */ "Résultats : %@",
+        /* offlineTitle */ "Vous êtes hors ligne",
+        /* offlineText */
+        "Cet ordinateur n’est pas connecté à Internet. Vérifiez la connexion, puis réessayez.",
+        /* notAnsweringTitle */ "L’espace de travail ne répond pas",
+        /* notAnsweringText */
+        "Le serveur de votre entreprise n’a pas répondu. Il est peut-être occupé ou brièvement "
+        "indisponible ; réessayez dans un instant.",
+        /* certificateTitle */ "Cette connexion n’est pas sûre",
+        /* certificateText */
+        "Le serveur de votre entreprise a présenté un certificat qui n’a pas pu être vérifié ; "
+        "l’espace de travail n’a donc pas été ouvert. Demandez au service informatique de votre "
+        "entreprise de vérifier le certificat du serveur.",
+        /* tryAgain */ "Réessayer",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
         /* noApplicationForLink */ "لا يوجد تطبيق على هذا الحاسوب يستطيع فتح %@",
+        /* zoomIn */ "تكبير",
+        /* zoomOut */ "تصغير",
+        /* actualSize */ "الحجم الفعلي",
+        /* find */ "بحث…",
+        /* print */ "طباعة…",
+        /* findPlaceholder */ "البحث في الصفحة",
+        /* findPrevious */ "النتيجة السابقة",
+        /* findNext */ "النتيجة التالية",
+        /* findClose */ "إغلاق",
+        /* findNoMatches */ "لا توجد نتائج",
+        /* findMatches */ "النتائج: %@",
+        /* offlineTitle */ "أنت غير متصل بالإنترنت",
+        /* offlineText */ "هذا الحاسوب غير متصل بالإنترنت. تحقق من الاتصال ثم حاول مرة أخرى.",
+        /* notAnsweringTitle */ "مساحة العمل لا تستجيب",
+        /* notAnsweringText */
+        "لم يستجب خادم شركتك. ربما يكون مشغولًا أو متوقفًا لوقت قصير؛ حاول مرة أخرى بعد قليل.",
+        /* certificateTitle */ "هذا الاتصال غير آمن",
+        /* certificateText */
+        "قدّم خادم شركتك شهادة تعذّر التحقق منها، لذلك لم تُفتح مساحة العمل. اطلب من فريق تقنية "
+        "المعلومات في شركتك فحص شهادة الخادم.",
+        /* tryAgain */ "حاول مرة أخرى",
     },
 }};
 

@@ -8,7 +8,10 @@
 #include "Fake/FakePlatform.h"
 #include "HolmvikMac/AppDelegate.h"
 #include "HolmvikMac/WebController.h"
+#include "MacCore/AppMemory.h"
+#include "MacCore/Notices.h"
 #include "MacCore/NotificationBridge.h"
+#include "MacCore/PageZoom.h"
 #include "MacCore/Settings.h"
 
 namespace holmvik {
@@ -80,6 +83,7 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
     Modifier modifiers;
   } expected[] = {
       {0, "Firma wechseln…", MenuAction::changeCompany, "", Modifier::command},
+      {0, "Drucken …", MenuAction::print, "p", Modifier::command},
       {0, german(Wording::Key::hide), MenuAction::hide, "", Modifier::command},
       {0, german(Wording::Key::quit), MenuAction::terminate, "q", Modifier::command},
       {1, "Undo", MenuAction::undo, "z", Modifier::command},
@@ -88,7 +92,11 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
       {1, "Copy", MenuAction::copy, "c", Modifier::command},
       {1, "Paste", MenuAction::paste, "v", Modifier::command},
       {1, "Select All", MenuAction::selectAll, "a", Modifier::command},
+      {1, "Suchen …", MenuAction::find, "f", Modifier::command},
       {2, german(Wording::Key::reload), MenuAction::reload, "r", Modifier::command},
+      {2, "Originalgröße", MenuAction::actualSize, "0", Modifier::command},
+      {2, "Vergrößern", MenuAction::zoomIn, "+", Modifier::command},
+      {2, "Verkleinern", MenuAction::zoomOut, "-", Modifier::command},
       {2, "Full Screen", MenuAction::toggleFullScreen, "f", Modifier::command | Modifier::control},
       {3, german(Wording::Key::close), MenuAction::performClose, "w", Modifier::command},
       {3, "Minimize", MenuAction::performMiniaturize, "", Modifier::command},
@@ -111,10 +119,12 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
     }
   }
   for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], entries[i].size()) << "menu " << i;
-  // Separators: two in the application menu, one in Edit.
-  EXPECT_EQ(menu.menus[0].items.size(), 5u);
-  EXPECT_TRUE(menu.menus[0].items[1].isSeparator() && menu.menus[0].items[3].isSeparator());
-  EXPECT_TRUE(menu.menus[1].items[2].isSeparator());
+  // Separators: three in the application menu, two in Edit, two in View.
+  EXPECT_EQ(menu.menus[0].items.size(), 7u);
+  EXPECT_TRUE(menu.menus[0].items[1].isSeparator() && menu.menus[0].items[3].isSeparator() &&
+              menu.menus[0].items[5].isSeparator());
+  EXPECT_TRUE(menu.menus[1].items[2].isSeparator() && menu.menus[1].items[7].isSeparator());
+  EXPECT_TRUE(menu.menus[2].items[1].isSeparator() && menu.menus[2].items[5].isSeparator());
 }
 
 TEST_F(AppDelegateTest, ReloadDoesNothingBeforeAWorkspaceExists) {
@@ -135,6 +145,64 @@ TEST_F(AppDelegateTest, ReloadReloadsTheWorkspace) {
   platform.application().fireMenu(MenuAction::reload);
   pump();
   EXPECT_EQ(webView->reloadCount + webView->loads.size(), reloadsBefore + loadsBefore + 1);
+}
+
+TEST_F(AppDelegateTest, ZoomStepsAreRememberedPerCompanyAcrossRuns) {
+  const Company other{"Other", "other." + settings().serviceDomain};
+  EXPECT_FALSE(platform.application().fireMenu(MenuAction::zoomIn));
+  launch();
+  // Before any workspace there is nothing to zoom and nothing is stored.
+  platform.application().fireMenu(MenuAction::zoomIn);
+  EXPECT_FALSE(defaults->get(PageZoom::defaultsKey(acme.host)));
+
+  AppMemory(defaults).remember(acme);
+  app = nullptr;
+  launch();
+  const auto view = platform.lastWebView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->zoom, 1.0);
+  const struct {
+    MenuAction action;
+    double zoom;
+  } steps[] = {
+      {MenuAction::zoomIn, 1.1},  {MenuAction::zoomIn, 1.25}, {MenuAction::zoomOut, 1.1},
+      {MenuAction::zoomOut, 1.0}, {MenuAction::zoomOut, 0.9}, {MenuAction::actualSize, 1.0},
+      {MenuAction::zoomIn, 1.1},  {MenuAction::zoomIn, 1.25},
+  };
+  for (const auto& step : steps) {
+    platform.application().fireMenu(step.action);
+    EXPECT_DOUBLE_EQ(view->zoom, step.zoom);
+    EXPECT_DOUBLE_EQ(PageZoom(defaults).zoomFor(acme.host), step.zoom);
+  }
+
+  // The next run opens Acme at its factor; another company starts at actual size.
+  app = nullptr;
+  launch();
+  EXPECT_DOUBLE_EQ(platform.lastWebView()->zoom, 1.25);
+  AppMemory(defaults).remember(other);
+  app = nullptr;
+  launch();
+  EXPECT_DOUBLE_EQ(platform.lastWebView()->zoom, 1.0);
+  EXPECT_DOUBLE_EQ(PageZoom(defaults).zoomFor(acme.host), 1.25);
+}
+
+TEST_F(AppDelegateTest, FailurePagesAndTheFindBarAreInTheUsersLanguage) {
+  AppMemory(defaults).remember(acme);
+  launch({"ar-EG"});
+  const auto& findBar = window().spec.findBar;
+  EXPECT_EQ(findBar.direction, platform::LayoutDirection::rightToLeft);
+  EXPECT_EQ(findBar.placeholder, "البحث في الصفحة");
+  // The window puts the count in, kept in its own direction.
+  EXPECT_EQ(findBar.matches, "النتائج: \u2068%@\u2069");
+  const auto& pages = platform.lastWebView()->configuration.failurePages;
+  const Notices arabic(Wording({"ar"}));
+  for (const auto& [page, title] : {std::pair{pages.offline, Notices::Key::offlineTitle},
+                                    std::pair{pages.notAnswering, Notices::Key::notAnsweringTitle},
+                                    std::pair{pages.certificate, Notices::Key::certificateTitle}}) {
+    EXPECT_NE(page.find("lang=\"ar\" dir=\"rtl\""), std::string::npos);
+    EXPECT_NE(page.find(arabic(title)), std::string::npos);
+    EXPECT_NE(page.find(arabic(Notices::Key::tryAgain)), std::string::npos);
+  }
 }
 
 TEST_F(AppDelegateTest, ClosedWindowComesBackOnReopenWithTheSameScreen) {

@@ -22,3 +22,18 @@ TEST(Notices, EveryLanguageHasEveryTextWithTheSubjectIsolated) {
   EXPECT_EQ(Notices(Wording({"sv"}))(Notices::Key::downloadSavedAt, "x"),
             "The download was saved as \u2068x\u2069");
 }
+
+TEST(Notices, TheMenuFindAndFailureTextsAreTranslatedAndTheCountIsIsolated) {
+  const Notices english(Wording({"en"}));
+  for (const auto language : {"de", "fr", "ar"}) {
+    const Notices notices(Wording({language}));
+    for (std::size_t i = static_cast<std::size_t>(Notices::Key::zoomIn); i < Notices::keyCount;
+         ++i) {
+      const auto key = static_cast<Notices::Key>(i);
+      EXPECT_FALSE(notices(key).empty()) << language << " " << i;
+      EXPECT_NE(notices(key), english(key)) << language << " " << i;
+    }
+  }
+  EXPECT_EQ(english(Notices::Key::findMatches, "12"), "Matches: \u206812\u2069");
+  EXPECT_EQ(english(Notices::Key::tryAgain), "Try again");
+}

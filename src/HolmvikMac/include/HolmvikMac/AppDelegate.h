@@ -15,8 +15,8 @@ namespace holmvik {
 
 // The application's own part of start-up and its application-level events:
 // the menu, the notifier's wiring, the main window coordinator, reopen and the
-// two menu commands of its own. Main thread only. Create it with make(): the
-// handlers it installs refer back to it weakly.
+// menu commands of its own (change company, reload, zoom). Main thread only. Create it with make():
+// the handlers it installs refer back to it weakly.
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
  public:
   // The language is chosen here, once for the run. The coordinator's memory

@@ -6,8 +6,9 @@
 namespace holmvik {
 
 // The main menu: the application menu, Edit, View and Window (the platform's
-// windows menu). The app's own entries are in the chosen language; the
-// standard editing entries keep their English titles in every language.
+// windows menu). The app's own entries, zoom, find and print are in the
+// chosen language; the standard editing entries keep their English titles in
+// every language.
 platform::MainMenu makeMainMenu(const Wording& wording);
 
 }  // namespace holmvik

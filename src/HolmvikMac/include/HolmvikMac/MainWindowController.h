@@ -14,6 +14,7 @@
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/HttpSession.h"
+#include "MacCore/PageZoom.h"
 #include "MacCore/Wording.h"
 #include "Platform/Platform.h"
 
@@ -61,6 +62,11 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   // Runs one sign-in for the remembered company.
   void runSignIn(Done done = {});
 
+  enum class Zoom { in, out, actualSize };
+  // Zooms the shown workspace one step and remembers the factor for its
+  // company; does nothing while there is no workspace.
+  void zoom(Zoom change);
+
   // A new lookup object for every call, over the shared session and the
   // given answer cache.
   static CompanyLookup::Answer lookup(const std::string& email, const AppBuild& build,
@@ -89,6 +95,7 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   const Wording wording_;
   std::shared_ptr<Notifier> notifier_;
   AppMemory memory_;
+  PageZoom pageZoom_;
   const AppBuild build_;
   std::shared_ptr<StartModel> start_;
   std::shared_ptr<WebController> web_;

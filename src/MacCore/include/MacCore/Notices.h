@@ -16,14 +16,41 @@ class Notices {
     downloadSavedAt,
     // No application takes the link; %@ is the link.
     noApplicationForLink,
+
+    // Zoom, find and print in the menus, the find bar and the page the app
+    // shows when the workspace could not load.
+    zoomIn,
+    zoomOut,
+    actualSize,
+    find,
+    print,
+    findPlaceholder,
+    findPrevious,
+    findNext,
+    findClose,
+    findNoMatches,
+    // %@ is the number of matches.
+    findMatches,
+    offlineTitle,
+    offlineText,
+    notAnsweringTitle,
+    notAnsweringText,
+    certificateTitle,
+    certificateText,
+    tryAgain,
   };
-  static constexpr std::size_t keyCount = 2;
+  static constexpr std::size_t keyCount = 20;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 
   // The text with "%@" replaced by `argument`, kept in its own direction so a
   // path or link reads the same inside right-to-left text.
   std::string operator()(Key key, std::string_view argument) const;
+  // A text without an argument.
+  std::string operator()(Key key) const { return (*this)(key, {}); }
+
+  const std::string& language() const { return language_; }
+  bool rightToLeft() const { return language_ == "ar"; }
 
  private:
   std::string language_;

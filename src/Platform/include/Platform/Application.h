@@ -12,7 +12,7 @@ class Application {
   virtual ~Application() = default;
 
   // Installs the main menu. `handler` is called on the main thread with the
-  // application actions (changeCompany, reload) chosen from it; the standard
+  // application actions (changeCompany, reload, zoom) chosen from it; the standard
   // actions never reach it.
   virtual void setMainMenu(const MainMenu& menu, std::function<void(MenuAction)> handler) = 0;
 

@@ -15,6 +15,9 @@ enum class MenuAction {
   // application actions
   changeCompany,
   reload,
+  zoomIn,
+  zoomOut,
+  actualSize,
   // standard actions
   hide,
   terminate,
@@ -27,6 +30,9 @@ enum class MenuAction {
   toggleFullScreen,
   performClose,
   performMiniaturize,
+  // carried out by the backend on the shown web view
+  find,
+  print,
 };
 
 // Key-equivalent modifiers. `command` is the platform's primary shortcut

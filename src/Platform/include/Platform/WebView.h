@@ -14,6 +14,15 @@ namespace holmvik::platform {
 
 class Download;
 
+// Whole HTML documents the backend shows in the engine's place when the main
+// frame's load fails, one per cause. An empty document leaves that cause to
+// the engine. Each page's "Try again" reloads the failed address.
+struct LoadFailurePages {
+  std::string offline;
+  std::string notAnswering;
+  std::string certificate;
+};
+
 struct WebViewConfiguration {
   // Appended to the engine's own user agent.
   std::string applicationNameForUserAgent;
@@ -23,6 +32,7 @@ struct WebViewConfiguration {
   bool javaScriptCanOpenWindowsAutomatically = true;
   // The page is neither suspended nor throttled while the window is hidden.
   bool suspendWhenInactive = false;
+  LoadFailurePages failurePages;
   // The web view always uses the persistent default website data store.
 };
 
@@ -143,6 +153,10 @@ class WebView {
 
   // Runs the script in the page's main frame; the result is not reported.
   virtual void evaluateJavaScript(const std::string& script) = 0;
+
+  // The page's zoom factor; 1 is actual size.
+  virtual void setPageZoom(double zoom) = 0;
+  virtual double pageZoom() const = 0;
 };
 
 }  // namespace holmvik::platform

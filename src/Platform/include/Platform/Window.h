@@ -11,6 +11,17 @@ class WebView;
 
 enum class LayoutDirection { leftToRight, rightToLeft };
 
+// The texts of the find bar the window shows over a web view.
+struct FindBarTexts {
+  std::string placeholder;
+  std::string previous;
+  std::string next;
+  std::string close;
+  std::string noMatches;
+  std::string matches;  // "%@" is the number of matches
+  LayoutDirection direction = LayoutDirection::leftToRight;
+};
+
 struct WindowSpec {
   int width = 1280;  // content size in points
   int height = 840;
@@ -20,6 +31,7 @@ struct WindowSpec {
   // The size and state are saved under this name and restored when a window
   // with the same name is made again. Empty: nothing is saved.
   std::string frameAutosaveName;
+  FindBarTexts findBar;
 };
 
 // The one main window. All methods are main-thread only.

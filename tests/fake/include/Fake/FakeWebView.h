@@ -38,6 +38,8 @@ class FakeWebView final : public platform::WebView {
   void loadHTMLString(const std::string& html) override;
   std::optional<std::string> url() const override { return currentURL; }
   void evaluateJavaScript(const std::string& script) override { evaluated.push_back(script); }
+  void setPageZoom(double value) override { zoom = value; }
+  double pageZoom() const override { return zoom; }
 
   std::shared_ptr<platform::WebViewDelegate> delegate() const { return delegate_.lock(); }
   bool hasHandler(const std::string& name) const { return handlers.count(name) > 0; }
@@ -81,6 +83,7 @@ class FakeWebView final : public platform::WebView {
   // to "about:blank".
   std::optional<std::string> currentURL;
   std::size_t setDelegateCount = 0;
+  double zoom = 1;
 
  private:
   std::weak_ptr<platform::WebViewDelegate> delegate_;

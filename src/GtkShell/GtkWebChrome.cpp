@@ -1,0 +1,322 @@
+#include "GtkWebChrome.h"
+
+#include <gtk/gtkunixprint.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace holmvik::gtk {
+namespace {
+
+constexpr auto kFindOptions =
+    static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
+// GTK's file backend names its one printer so.
+constexpr const char* kFilePrinter = "Print to File";
+
+// GTK does not pass a widget's direction on to its children.
+void setDirectionTree(GtkWidget* widget, GtkTextDirection direction) {
+  gtk_widget_set_direction(widget, direction);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    setDirectionTree(child, direction);
+  }
+}
+
+GtkWidget* iconButton(const char* name, const char* icon, const std::string& tooltip) {
+  GtkWidget* button = gtk_button_new_from_icon_name(icon);
+  gtk_widget_set_name(button, name);
+  gtk_widget_set_tooltip_text(button, tooltip.c_str());
+  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 tooltip.c_str(), -1);
+  return button;
+}
+
+void addAction(GSimpleActionGroup* group, const char* name, GCallback callback, gpointer data) {
+  GRef<GSimpleAction> action(g_simple_action_new(name, nullptr));
+  g_signal_connect(action.get(), "activate", callback, data);
+  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action.get()));
+}
+
+}  // namespace
+
+struct GtkWebChrome::PrintJob {
+  GtkWebChrome* owner = nullptr;
+  GRef<WebKitPrintOperation> operation;
+  PrintDone done;
+  std::optional<std::string> error;
+};
+
+GtkWebChrome::GtkWebChrome(GtkWindow* window, WebKitWebView* view,
+                           const platform::FindBarTexts& texts)
+    : window_(window),
+      view_(retain(view)),
+      box_(GRef<GtkWidget>::adopt(
+          GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))))),
+      noMatches_(texts.noMatches),
+      matches_(texts.matches),
+      actions_(g_simple_action_group_new()) {
+  gtk_widget_set_name(box_.get(), "web-chrome");
+  buildFindBar(texts);
+
+  overlay_ = gtk_overlay_new();
+  gtk_widget_set_vexpand(overlay_, TRUE);
+  gtk_widget_set_hexpand(overlay_, TRUE);
+  gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(view));
+  // Quiet: a thin bar over the top edge, only while the page loads.
+  progress_ = gtk_progress_bar_new();
+  gtk_widget_set_name(progress_, "load-progress");
+  gtk_widget_add_css_class(progress_, "osd");
+  gtk_widget_set_valign(progress_, GTK_ALIGN_START);
+  gtk_widget_set_hexpand(progress_, TRUE);
+  gtk_widget_set_can_target(progress_, FALSE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), progress_);
+  gtk_box_append(GTK_BOX(box_.get()), overlay_);
+  onProgress(nullptr, nullptr, this);
+  g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
+  g_signal_connect(view, "notify::is-loading", G_CALLBACK(onProgress), this);
+
+  WebKitFindController* find = webkit_web_view_get_find_controller(view);
+  g_signal_connect(find, "counted-matches", G_CALLBACK(onCountedMatches), this);
+  g_signal_connect(find, "failed-to-find-text", G_CALLBACK(onFailedToFind), this);
+
+  addAction(actions_.get(), "find", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+              static_cast<GtkWebChrome*>(self)->openFind();
+            }),
+            this);
+  addAction(actions_.get(), "print", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+              static_cast<GtkWebChrome*>(self)->print();
+            }),
+            this);
+  gtk_widget_insert_action_group(GTK_WIDGET(window_), "web", G_ACTION_GROUP(actions_.get()));
+}
+
+GtkWebChrome::~GtkWebChrome() {
+  gtk_widget_insert_action_group(GTK_WIDGET(window_), "web", nullptr);
+  if (printDialog_) {
+    g_signal_handlers_disconnect_by_data(printDialog_, this);
+    gtk_window_destroy(GTK_WINDOW(std::exchange(printDialog_, nullptr)));
+  }
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
+  g_signal_handlers_disconnect_by_data(find, this);
+  webkit_find_controller_search_finish(find);
+  for (auto& job : printJobs_) {
+    g_signal_handlers_disconnect_by_data(job->operation.get(), job.get());
+    if (job->done) job->done(std::string("the window closed"));
+  }
+  printJobs_.clear();
+  // The web view outlives this box and may be shown again elsewhere.
+  gtk_overlay_set_child(GTK_OVERLAY(overlay_), nullptr);
+}
+
+void GtkWebChrome::buildFindBar(const platform::FindBarTexts& texts) {
+  bar_ = gtk_search_bar_new();
+  gtk_widget_set_name(bar_, "find-bar");
+  gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
+
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  entry_ = gtk_search_entry_new();
+  gtk_widget_set_name(entry_, "find-entry");
+  g_object_set(entry_, "placeholder-text", texts.placeholder.c_str(), nullptr);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 texts.placeholder.c_str(), -1);
+  gtk_widget_set_size_request(entry_, 260, -1);
+  GtkWidget* previous = iconButton("find-previous", "go-up-symbolic", texts.previous);
+  GtkWidget* next = iconButton("find-next", "go-down-symbolic", texts.next);
+  count_ = gtk_label_new("");
+  gtk_widget_set_name(count_, "find-count");
+  gtk_widget_add_css_class(count_, "dim-label");
+  gtk_box_append(GTK_BOX(row), entry_);
+  gtk_box_append(GTK_BOX(row), previous);
+  gtk_box_append(GTK_BOX(row), next);
+  gtk_box_append(GTK_BOX(row), count_);
+  gtk_search_bar_set_child(GTK_SEARCH_BAR(bar_), row);
+  // Escape in the entry closes the bar.
+  gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_EDITABLE(entry_));
+  gtk_box_append(GTK_BOX(box_.get()), bar_);
+  setDirectionTree(bar_, texts.direction == platform::LayoutDirection::rightToLeft
+                             ? GTK_TEXT_DIR_RTL
+                             : GTK_TEXT_DIR_LTR);
+
+  g_signal_connect(entry_, "search-changed", G_CALLBACK(onSearchChanged), this);
+  g_signal_connect(entry_, "activate", G_CALLBACK(onNext), this);
+  g_signal_connect(entry_, "next-match", G_CALLBACK(onNext), this);
+  g_signal_connect(entry_, "previous-match", G_CALLBACK(onPrevious), this);
+  g_signal_connect(next, "clicked", G_CALLBACK(onNext), this);
+  g_signal_connect(previous, "clicked", G_CALLBACK(onPrevious), this);
+  g_signal_connect(bar_, "notify::search-mode-enabled", G_CALLBACK(onSearchMode), this);
+}
+
+void GtkWebChrome::openFind() {
+  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
+  gtk_widget_grab_focus(entry_);
+  // Opening again finds the text that is still there.
+  gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+  search();
+}
+
+void GtkWebChrome::closeFind() {
+  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), FALSE);
+}
+
+void GtkWebChrome::search() {
+  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
+  const char* text = gtk_editable_get_text(GTK_EDITABLE(entry_));
+  if (!text || !*text) {
+    webkit_find_controller_search_finish(find);
+    gtk_label_set_text(GTK_LABEL(count_), "");
+    return;
+  }
+  webkit_find_controller_count_matches(find, text, kFindOptions, G_MAXUINT);
+  webkit_find_controller_search(find, text, kFindOptions, G_MAXUINT);
+}
+
+void GtkWebChrome::showCount(guint count) {
+  if (count == 0) {
+    gtk_label_set_text(GTK_LABEL(count_), noMatches_.c_str());
+    return;
+  }
+  std::string text = matches_;
+  if (const auto at = text.find("%@"); at != std::string::npos) {
+    text.replace(at, 2, std::to_string(count));
+  }
+  gtk_label_set_text(GTK_LABEL(count_), text.c_str());
+}
+
+void GtkWebChrome::onSearchChanged(GtkSearchEntry*, gpointer self) {
+  static_cast<GtkWebChrome*>(self)->search();
+}
+
+void GtkWebChrome::onNext(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkWebChrome*>(data);
+  WebKitFindController* find = webkit_web_view_get_find_controller(self->view_.get());
+  if (!webkit_find_controller_get_search_text(find)) return self->search();
+  webkit_find_controller_search_next(find);
+}
+
+void GtkWebChrome::onPrevious(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkWebChrome*>(data);
+  WebKitFindController* find = webkit_web_view_get_find_controller(self->view_.get());
+  if (!webkit_find_controller_get_search_text(find)) return self->search();
+  webkit_find_controller_search_previous(find);
+}
+
+void GtkWebChrome::onSearchMode(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkWebChrome*>(data);
+  if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) return;
+  // Closed: the highlights go and the keys go back to the page.
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(self->view_.get()));
+  gtk_label_set_text(GTK_LABEL(self->count_), "");
+  gtk_widget_grab_focus(GTK_WIDGET(self->view_.get()));
+}
+
+void GtkWebChrome::onCountedMatches(WebKitFindController*, guint count, gpointer self) {
+  static_cast<GtkWebChrome*>(self)->showCount(count);
+}
+
+void GtkWebChrome::onFailedToFind(WebKitFindController*, gpointer self) {
+  static_cast<GtkWebChrome*>(self)->showCount(0);
+}
+
+void GtkWebChrome::onProgress(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkWebChrome*>(data);
+  WebKitWebView* view = self->view_.get();
+  const bool loading = webkit_web_view_is_loading(view);
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(self->progress_),
+                                loading ? webkit_web_view_get_estimated_load_progress(view) : 0);
+  gtk_widget_set_visible(self->progress_, loading);
+}
+
+// GTK's own print dialog, kept non-blocking so that quitting or closing the
+// window while it is open ends it with them.
+void GtkWebChrome::print() {
+  if (printDialog_) {
+    gtk_window_present(GTK_WINDOW(printDialog_));
+    return;
+  }
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window_);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), TRUE);
+  gtk_print_unix_dialog_set_manual_capabilities(
+      GTK_PRINT_UNIX_DIALOG(dialog),
+      static_cast<GtkPrintCapabilities>(
+          GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+          GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE |
+          GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_GENERATE_PS |
+          GTK_PRINT_CAPABILITY_NUMBER_UP));
+  printDialog_ = dialog;
+  g_signal_connect(dialog, "response", G_CALLBACK(onPrintResponse), this);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void GtkWebChrome::onPrintResponse(GtkDialog* dialog, int response, gpointer data) {
+  auto* self = static_cast<GtkWebChrome*>(data);
+  auto* unix = GTK_PRINT_UNIX_DIALOG(dialog);
+  if (response == GTK_RESPONSE_OK) {
+    auto settings = GRef<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(unix));
+    if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(unix)) {
+      gtk_print_settings_set_printer(settings.get(), gtk_printer_get_name(printer));
+    }
+    auto operation =
+        GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(self->view_.get()));
+    webkit_print_operation_set_print_settings(operation.get(), settings.get());
+    webkit_print_operation_set_page_setup(operation.get(),
+                                          gtk_print_unix_dialog_get_page_setup(unix));
+    self->startPrint(operation, {});
+    webkit_print_operation_print(operation.get());
+  }
+  g_signal_handlers_disconnect_by_data(dialog, self);
+  self->printDialog_ = nullptr;
+  gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+void GtkWebChrome::printToFile(const std::string& path, PrintDone done) {
+  GError* failure = nullptr;
+  GChars uri(g_filename_to_uri(path.c_str(), nullptr, &failure));
+  GErrorPtr error(failure);
+  if (!uri) {
+    done(std::string(error ? error->message : "not an absolute path"));
+    return;
+  }
+  auto settings = GRef<GtkPrintSettings>::adopt(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), kFilePrinter);
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  auto operation = GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
+  webkit_print_operation_set_print_settings(operation.get(), settings.get());
+  startPrint(operation, std::move(done));
+  webkit_print_operation_print(operation.get());
+}
+
+void GtkWebChrome::startPrint(GRef<WebKitPrintOperation> operation, PrintDone done) {
+  auto job = std::make_unique<PrintJob>();
+  job->owner = this;
+  job->operation = std::move(operation);
+  job->done = std::move(done);
+  g_signal_connect(job->operation.get(), "failed", G_CALLBACK(onPrintFailed), job.get());
+  g_signal_connect(job->operation.get(), "finished", G_CALLBACK(onPrintFinished), job.get());
+  printJobs_.push_back(std::move(job));
+}
+
+void GtkWebChrome::onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->error = error && error->message ? error->message : "printing failed";
+}
+
+void GtkWebChrome::onPrintFinished(WebKitPrintOperation*, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->owner->finishPrint(job, job->error);
+}
+
+void GtkWebChrome::finishPrint(PrintJob* job, std::optional<std::string> error) {
+  auto it = std::find_if(printJobs_.begin(), printJobs_.end(),
+                         [job](const auto& held) { return held.get() == job; });
+  if (it == printJobs_.end()) return;
+  auto owned = std::move(*it);
+  printJobs_.erase(it);
+  g_signal_handlers_disconnect_by_data(owned->operation.get(), owned.get());
+  if (owned->done) owned->done(std::move(error));
+}
+
+}  // namespace holmvik::gtk

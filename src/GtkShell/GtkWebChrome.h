@@ -1,0 +1,75 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GtkObjectRef.h"
+#include "Platform/Window.h"
+
+namespace holmvik::gtk {
+
+// What the main window puts around a web view: a find bar above it (the
+// engine's find controller, with the match count), a thin load-progress bar
+// over its top edge while it loads, and printing. It adds the window actions
+// "web.find" and "web.print" for as long as it lives. Main thread only.
+class GtkWebChrome {
+ public:
+  GtkWebChrome(GtkWindow* window, WebKitWebView* view, const platform::FindBarTexts& texts);
+  ~GtkWebChrome();
+  GtkWebChrome(const GtkWebChrome&) = delete;
+  GtkWebChrome& operator=(const GtkWebChrome&) = delete;
+
+  // The box that holds the find bar and the web view.
+  GtkWidget* widget() const { return box_.get(); }
+
+  void openFind();
+  void closeFind();
+  // The system print dialog for the page; printing starts once it is confirmed.
+  void print();
+  // Prints the page to a PDF file through GTK's print-to-file printer,
+  // without a dialog. `done` gets an error text, or none once the file is written.
+  using PrintDone = std::function<void(std::optional<std::string> error)>;
+  void printToFile(const std::string& path, PrintDone done);
+
+ private:
+  struct PrintJob;
+
+  void buildFindBar(const platform::FindBarTexts& texts);
+  void search();
+  void showCount(guint count);
+  void startPrint(GRef<WebKitPrintOperation> operation, PrintDone done);
+  void finishPrint(PrintJob* job, std::optional<std::string> error);
+
+  static void onSearchChanged(GtkSearchEntry*, gpointer self);
+  static void onNext(GtkWidget*, gpointer self);
+  static void onPrevious(GtkWidget*, gpointer self);
+  static void onSearchMode(GObject*, GParamSpec*, gpointer self);
+  static void onCountedMatches(WebKitFindController*, guint count, gpointer self);
+  static void onFailedToFind(WebKitFindController*, gpointer self);
+  static void onProgress(GObject*, GParamSpec*, gpointer self);
+  static void onPrintResponse(GtkDialog* dialog, int response, gpointer self);
+  static void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer job);
+  static void onPrintFinished(WebKitPrintOperation*, gpointer job);
+
+  GtkWindow* window_;
+  GRef<WebKitWebView> view_;
+  GRef<GtkWidget> box_;
+  GtkWidget* bar_ = nullptr;  // owned by box_
+  GtkWidget* entry_ = nullptr;
+  GtkWidget* count_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
+  GtkWidget* progress_ = nullptr;
+  std::string noMatches_;
+  std::string matches_;
+  GRef<GSimpleActionGroup> actions_;
+  std::vector<std::unique_ptr<PrintJob>> printJobs_;
+  GtkWidget* printDialog_ = nullptr;  // owned by GTK's window list while open
+};
+
+}  // namespace holmvik::gtk
