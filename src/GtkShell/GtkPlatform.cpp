@@ -30,6 +30,11 @@ void installIcon() {
   gtk_window_set_default_icon_name(StartView::iconName());
 }
 
+std::string objectPathOf(GtkApplication* application) {
+  const gchar* path = g_application_get_dbus_object_path(G_APPLICATION(application));
+  return path ? path : "";
+}
+
 std::string languageOf(const platform::Workspace& workspace) {
   return Wording(workspace.preferredLanguages()).language();
 }
@@ -42,13 +47,15 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       workspace_(sessionBusOf(application)),
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
-                     dispatcher_) {
+                     dispatcher_),
+      launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId) {
   installIcon();
   language_ = languageOf(workspace_);
   // Menus, panels and sheets follow the app's language, not GTK's own.
   gtk_widget_set_default_direction(
       Wording(workspace_.preferredLanguages()).rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   webOptions_.extraCaFile = options.extraCaFile;
+  webOptions_.preferredLanguages = workspace_.preferredLanguages();
 }
 
 WebKitContext& GtkPlatform::webkit() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
@@ -25,6 +26,9 @@ class WebKitContext {
     // PEM file of the local demo service's CA (demo builds only); certificates
     // it signs are accepted after verification against it. Empty: system store only.
     std::string extraCaFile;
+    // The user's languages, most preferred first ("de-DE"): spelling is
+    // checked in those with an installed dictionary.
+    std::vector<std::string> preferredLanguages;
   };
 
   virtual ~WebKitContext() = default;
@@ -45,6 +49,8 @@ class WebKitContext {
   static void evaluateForProbe(
       platform::WebView& webView, const std::string& script,
       std::function<void(std::optional<std::string> json, std::optional<std::string> error)> done);
+  // For the test probe: the dictionaries spelling is checked with.
+  static std::vector<std::string> spellCheckingLanguages();
 };
 
 }  // namespace holmvik::gtk

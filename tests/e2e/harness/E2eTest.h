@@ -55,6 +55,8 @@ class E2eTest : public ::testing::Test {
   Desktop& desktop() { return session_->desktop(); }
   const std::filesystem::path& serviceCa() const { return serviceCa_; }
   FakeNotifications& notifications() { return *notifications_; }
+  // DBUS_SESSION_BUS_ADDRESS of the test's session bus.
+  const std::string& busAddress() const;
   TestHome& home() { return session_->home(); }
   // The running service; its port stays known after it stopped.
   LocalService& service() { return *service_; }

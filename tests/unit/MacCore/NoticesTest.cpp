@@ -22,3 +22,18 @@ TEST(Notices, EveryLanguageHasEveryTextWithTheSubjectIsolated) {
   EXPECT_EQ(Notices(Wording({"sv"}))(Notices::Key::downloadSavedAt, "x"),
             "The download was saved as \u2068x\u2069");
 }
+
+TEST(Notices, TheBackgroundNoticeIsTranslatedInEveryLanguage) {
+  const Notices english(Wording({"en"}));
+  for (const auto key : {Notices::Key::backgroundTitle, Notices::Key::backgroundBody,
+                         Notices::Key::backgroundQuit}) {
+    for (const auto language : Wording::languages()) {
+      const auto text = Notices(Wording({std::string(language)}))(key);
+      EXPECT_FALSE(text.empty()) << language;
+      EXPECT_EQ(text.find("\u2068"), std::string::npos) << language;
+      if (language != "en") {
+        EXPECT_NE(text, english(key)) << language;
+      }
+    }
+  }
+}

@@ -10,6 +10,8 @@
 #include "Platform/Dispatcher.h"
 #include "Platform/NotificationCenter.h"
 
+#include "HolmvikMac/UnreadCount.h"
+
 namespace holmvik {
 
 // Turns the page's notifications into system notifications and reports clicks.
@@ -30,6 +32,11 @@ class Notifier : public platform::NotificationCenterDelegate,
   std::function<void(const std::string& pageID)> onClick;
   // Called when a notification without a page id is clicked.
   std::function<void()> onActivate;
+  // Called with the notification's identifier and the action the user chose.
+  std::function<void(const std::string& identifier, const std::string& action)> onAction;
+
+  // Counts the page's notifications until they are seen; none: not counted.
+  void setUnreadCount(std::shared_ptr<UnreadCount> unread) { unread_ = std::move(unread); }
 
   const std::map<std::string, std::string>& pageIDs() const { return pageIDs_; }
 
@@ -40,11 +47,14 @@ class Notifier : public platform::NotificationCenterDelegate,
   // Forgets the notification's page id, so that the map keeps only what is on
   // screen.
   void didDismiss(const platform::NotificationRequest& notification) override;
+  void didChooseAction(const platform::NotificationRequest& notification,
+                       const std::string& action) override;
 
  private:
   platform::NotificationCenter& center_;
   platform::Dispatcher& dispatcher_;
   std::map<std::string, std::string> pageIDs_;
+  std::shared_ptr<UnreadCount> unread_;
 };
 
 }  // namespace holmvik

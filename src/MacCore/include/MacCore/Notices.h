@@ -16,14 +16,21 @@ class Notices {
     downloadSavedAt,
     // No application takes the link; %@ is the link.
     noApplicationForLink,
+    // The one-time notice, on the first close of the window, that the app
+    // keeps running in the background; and its button that quits the app.
+    backgroundTitle,
+    backgroundBody,
+    backgroundQuit,
   };
-  static constexpr std::size_t keyCount = 2;
+  static constexpr std::size_t keyCount = 5;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 
   // The text with "%@" replaced by `argument`, kept in its own direction so a
   // path or link reads the same inside right-to-left text.
   std::string operator()(Key key, std::string_view argument) const;
+  // A text without a subject.
+  std::string operator()(Key key) const { return (*this)(key, {}); }
 
  private:
   std::string language_;
