@@ -84,11 +84,10 @@ void Notifier::didDismiss(const platform::NotificationRequest& notification) {
 void Notifier::didChooseAction(const platform::NotificationRequest& notification,
                                const std::string& action) {
   // Reported from the main loop, like a click.
-  dispatcher_.post(
-      [weak = weak_from_this(), identifier = notification.identifier, action]() {
-        const auto self = weak.lock();
-        if (self && self->onAction) self->onAction(identifier, action);
-      });
+  dispatcher_.post([weak = weak_from_this(), identifier = notification.identifier, action]() {
+    const auto self = weak.lock();
+    if (self && self->onAction) self->onAction(identifier, action);
+  });
 }
 
 void Notifier::didReceive(const platform::NotificationRequest& notification,

@@ -15,21 +15,27 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadSavedAt */ "The download was saved as %@",
         /* noApplicationForLink */ "No application on this computer can open %@",
         /* backgroundTitle */ "Holmvik is still running",
-        /* backgroundBody */ "Holmvik keeps running after its window is closed, so that your notifications still arrive.",
+        /* backgroundBody */
+        "Holmvik keeps running after its window is closed, so that your notifications still "
+        "arrive.",
         /* backgroundQuit */ "Quit",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
         /* noApplicationForLink */ "Kein Programm auf diesem Computer kann %@ öffnen",
         /* backgroundTitle */ "Holmvik läuft weiter",
-        /* backgroundBody */ "Holmvik läuft nach dem Schließen des Fensters weiter, damit Ihre Mitteilungen weiterhin ankommen.",
+        /* backgroundBody */
+        "Holmvik läuft nach dem Schließen des Fensters weiter, damit Ihre Mitteilungen weiterhin "
+        "ankommen.",
         /* backgroundQuit */ "Beenden",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
         /* noApplicationForLink */ "Aucune application de cet ordinateur ne peut ouvrir %@",
         /* backgroundTitle */ "Holmvik reste ouvert",
-        /* backgroundBody */ "Holmvik continue de fonctionner après la fermeture de sa fenêtre, pour que vos notifications vous parviennent.",
+        /* backgroundBody */
+        "Holmvik continue de fonctionner après la fermeture de sa fenêtre, pour que vos "
+        "notifications vous parviennent.",
         /* backgroundQuit */ "Quitter",
     },
     {

@@ -129,8 +129,8 @@ class SpellingAndLauncher : public E2eTest {
     std::optional<Span> span;
     int attempt = 0;
     ASSERT_TRUE(waitFor(
-        [&] { return (span = marks(id, id + "-" + std::to_string(attempt++))).has_value(); },
-        15s, 300ms))
+        [&] { return (span = marks(id, id + "-" + std::to_string(attempt++))).has_value(); }, 15s,
+        300ms))
         << "nothing marked; see the screenshots";
     // A few pixels of slack for the wavy line's ends.
     const int from = textWidth(before);
@@ -174,8 +174,7 @@ TEST_F(SpellingAndLauncher, MisspelledWordsAreMarkedAndTheLauncherCountsUnread) 
   options.extraEnv["LANGUAGE"] = "en:de";
   signIn(options);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(probe().call({{"cmd", "spelling"}})["languages"],
-            json::array({"en_US", "de_DE"}));
+  EXPECT_EQ(probe().call({{"cmd", "spelling"}})["languages"], json::array({"en_US", "de_DE"}));
 
   probe().eval(kSheet);
   ASSERT_TRUE(focusApp());
@@ -193,13 +192,15 @@ TEST_F(SpellingAndLauncher, MisspelledWordsAreMarkedAndTheLauncherCountsUnread) 
   ASSERT_TRUE(waitFor([&] { return listener.counts() == std::vector<std::int64_t>{1}; }))
       << testing::PrintToString(listener.counts());
   probe().eval("window.second = new Notification('Second'); true");
-  ASSERT_TRUE(waitFor([&] { return listener.counts() == std::vector<std::int64_t>{1, 2}; }))
-      << testing::PrintToString(listener.counts());
+  ASSERT_TRUE(waitFor([&] {
+    return listener.counts() == std::vector<std::int64_t>{1, 2};
+  })) << testing::PrintToString(listener.counts());
   launchAgain(options);
   ASSERT_TRUE(waitFor([&] { return windowVisible(); }));
   ASSERT_TRUE(focusApp());
-  ASSERT_TRUE(waitFor([&] { return listener.counts() == std::vector<std::int64_t>{1, 2, 0}; }))
-      << testing::PrintToString(listener.counts());
+  ASSERT_TRUE(waitFor([&] {
+    return listener.counts() == std::vector<std::int64_t>{1, 2, 0};
+  })) << testing::PrintToString(listener.counts());
 
   const auto updates = listener.updates();
   for (const auto& update : updates) {

@@ -224,10 +224,11 @@ TEST_F(AppDelegateTest, TheFirstCloseTellsOnceAcrossRunsThatTheAppKeepsRunning) 
   EXPECT_EQ(window().requestClose(), false);
   EXPECT_EQ(center.added.size(), 1u);
 
-  // A click on the notice brings the window back; its button quits.
+  // A click on the notice brings the app forward; its button quits.
+  const auto activations = platform.application().activateCount;
   center.click(notice);
   pump();
-  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(platform.application().activateCount, activations + 1);
   EXPECT_EQ(platform.application().quitCount, 0u);
   center.chooseAction(notice, "something-else");
   pump();

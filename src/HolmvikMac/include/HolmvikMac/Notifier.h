@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "HolmvikMac/UnreadCount.h"
 #include "MacCore/NotificationBridge.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/NotificationCenter.h"
-
-#include "HolmvikMac/UnreadCount.h"
 
 namespace holmvik {
 
