@@ -53,7 +53,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   window_ = MainWindowController::make(platform_, wording_, notifier_, defaults_, answerCache_);
   window_->onWindowClosed = [weak] {
-    if (const auto self = weak.lock()) self->backgroundNotice_.windowClosed();
+    const auto self = weak.lock();
+    if (!self) return;
+    // A hidden window is not seen, whatever the focus says.
+    self->unread_->windowActive(false);
+    self->backgroundNotice_.windowClosed();
   };
   window_->window()->setActiveHandler([weak](bool active) {
     if (const auto self = weak.lock()) self->unread_->windowActive(active);

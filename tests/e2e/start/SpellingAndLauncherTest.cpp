@@ -190,7 +190,7 @@ TEST_F(SpellingAndLauncher, MisspelledWordsAreMarkedAndTheLauncherCountsUnread) 
   ASSERT_TRUE(waitFor([&] { return !windowVisible(); }));
   probe().eval("window.first = new Notification('First'); true");
   ASSERT_TRUE(waitFor([&] { return listener.counts() == std::vector<std::int64_t>{1}; }))
-      << testing::PrintToString(listener.counts());
+      << testing::PrintToString(listener.counts()) << probe().state().dump();
   probe().eval("window.second = new Notification('Second'); true");
   ASSERT_TRUE(waitFor([&] {
     return listener.counts() == std::vector<std::int64_t>{1, 2};

@@ -248,5 +248,14 @@ TEST_F(AppDelegateTest, ThePagesNotificationsCountOnTheLauncherUntilTheWindowIsF
   EXPECT_EQ(platform.launcherBadge().published, (std::vector<std::size_t>{1, 2, 0}));
 }
 
+TEST_F(AppDelegateTest, AClosedWindowIsNotSeenEvenWhenTheFocusStaysOnIt) {
+  AppMemory(defaults).remember(acme);
+  launch();
+  window().setActive(true);
+  EXPECT_EQ(window().requestClose(), false);
+  app->notifier()->show(NotificationBridge::Shown{"n1", "A", "", "", false});
+  EXPECT_EQ(platform.launcherBadge().published, (std::vector<std::size_t>{1}));
+}
+
 }  // namespace
 }  // namespace holmvik
