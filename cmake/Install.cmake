@@ -84,5 +84,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE "${HOLMVIK_BUILD_NUMBER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sign-in opens the default browser through the desktop's URL handlers.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# Spelling is checked with whichever hunspell dictionaries are installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, hunspell-en-us | hunspell-dictionary")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hunspell-de-de, hunspell-fr, hunspell-ar")
 include(CPack)

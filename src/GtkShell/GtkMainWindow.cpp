@@ -45,6 +45,7 @@ GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::Window
   restoring_ = false;
 
   g_signal_connect(window, "close-request", G_CALLBACK(&GtkMainWindow::onCloseRequest), this);
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(&GtkMainWindow::onActiveChanged), this);
   for (const char* property : {"notify::default-width", "notify::default-height",
                                "notify::maximized", "notify::fullscreened"}) {
     g_signal_connect(window, property, G_CALLBACK(&GtkMainWindow::onStateChanged), this);
@@ -149,6 +150,15 @@ bool GtkMainWindow::isVisible() const {
 
 void GtkMainWindow::setCloseRequestHandler(std::function<bool()> handler) {
   closeHandler_ = std::move(handler);
+}
+
+void GtkMainWindow::setActiveHandler(std::function<void(bool)> handler) {
+  activeHandler_ = std::move(handler);
+}
+
+void GtkMainWindow::onActiveChanged(GObject* object, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (self->activeHandler_) self->activeHandler_(gtk_window_is_active(GTK_WINDOW(object)));
 }
 
 gboolean GtkMainWindow::onCloseRequest(GtkWindow*, gpointer data) {

@@ -42,6 +42,7 @@ class GtkMainWindow final : public platform::Window {
   void orderOut() override;
   bool isVisible() const;
   void setCloseRequestHandler(std::function<bool()> handler) override;
+  void setActiveHandler(std::function<void(bool)> handler) override;
 
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
   Screen screen() const { return screen_; }
@@ -51,6 +52,7 @@ class GtkMainWindow final : public platform::Window {
 
  private:
   static gboolean onCloseRequest(GtkWindow* window, gpointer data);
+  static void onActiveChanged(GObject* object, GParamSpec* spec, gpointer data);
   static void onStateChanged(GObject* object, GParamSpec* spec, gpointer data);
   static gboolean onSaveTimeout(gpointer data);
   void setContent(GtkWidget* widget);
@@ -68,6 +70,7 @@ class GtkMainWindow final : public platform::Window {
   platform::FindBarTexts findBar_;
   std::unique_ptr<GtkWebChrome> chrome_;
   std::function<bool()> closeHandler_;
+  std::function<void(bool)> activeHandler_;
   guint saveSource_ = 0;
   bool restoring_ = false;
 };

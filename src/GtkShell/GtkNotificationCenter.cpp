@@ -1,5 +1,6 @@
 #include "GtkNotificationCenter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "GtkActivation.h"
@@ -145,6 +146,11 @@ void GtkNotificationCenter::notify(const std::string& identifier, Shown shown) {
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
   g_variant_builder_add(&actions, "s", "");
+  for (const auto& action : shown.request.actions) {
+    if (action.identifier == "default") continue;  // the click on the notification itself
+    g_variant_builder_add(&actions, "s", action.identifier.c_str());
+    g_variant_builder_add(&actions, "s", action.title.c_str());
+  }
 
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -249,8 +255,16 @@ void GtkNotificationCenter::onSignal(GDBusConnection*, const gchar*, const gchar
     const auto found = self->shown_.find(id);
     if (found == self->shown_.end()) return;  // not one of ours
     const platform::NotificationRequest request = found->second;
-    // Every action counts as a click on the notification.
-    if (auto delegate = self->delegate_.lock()) delegate->didReceive(request, [] {});
+    auto delegate = self->delegate_.lock();
+    if (!delegate) return;
+    const bool own = std::any_of(request.actions.begin(), request.actions.end(),
+                                 [action](const auto& a) { return a.identifier == action; });
+    if (own && g_strcmp0(action, "default") != 0) {
+      delegate->didChooseAction(request, action);
+    } else {
+      // Any other action counts as a click on the notification.
+      delegate->didReceive(request, [] {});
+    }
     return;
   }
   if (g_strcmp0(signal, "ActivationToken") == 0 &&

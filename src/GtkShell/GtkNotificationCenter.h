@@ -18,7 +18,8 @@ namespace holmvik::gtk {
 // (org.freedesktop.Notifications on the session bus).
 //
 // - Notify delivers at once; an identifier in use replaces its notification
-//   (replaces_id). A click arrives as ActionInvoked(id, "default").
+//   (replaces_id). A click arrives as ActionInvoked(id, "default"), a button
+//   of the request's own actions as ActionInvoked(id, its identifier).
 // - Authorisation: there is no per-app permission on Linux; the app counts as
 //   authorised when the service answers within a second, else as denied.
 // - The app is always "in front" here: the delegate's willPresent is asked

@@ -30,6 +30,11 @@ void installIcon() {
   gtk_window_set_default_icon_name(StartView::iconName());
 }
 
+std::string objectPathOf(GtkApplication* application) {
+  const gchar* path = g_application_get_dbus_object_path(G_APPLICATION(application));
+  return path ? path : "";
+}
+
 std::string languageOf(const platform::Workspace& workspace) {
   return Wording(workspace.preferredLanguages()).language();
 }
@@ -42,7 +47,8 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       workspace_(sessionBusOf(application)),
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
-                     dispatcher_) {
+                     dispatcher_),
+      launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId) {
   installIcon();
   language_ = languageOf(workspace_);
   panels_.setLanguage(language_);
@@ -53,7 +59,10 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
 }
 
 WebKitContext& GtkPlatform::webkit() {
-  if (!webkit_) webkit_ = WebKitContext::create(webOptions_, dispatcher_);
+  if (!webkit_) {
+    WebKitContext::checkSpelling(workspace_.preferredLanguages());
+    webkit_ = WebKitContext::create(webOptions_, dispatcher_);
+  }
   return *webkit_;
 }
 

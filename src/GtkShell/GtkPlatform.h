@@ -9,6 +9,7 @@
 #include "GtkApplicationBackend.h"
 #include "GtkCallbackRouter.h"
 #include "GtkDispatcher.h"
+#include "GtkLauncherBadge.h"
 #include "GtkModalRegistry.h"
 #include "GtkNotificationCenter.h"
 #include "GtkPanels.h"
@@ -44,6 +45,7 @@ class GtkPlatform final : public platform::Platform {
   platform::NotificationCenter& notificationCenter() override { return notifications_; }
   const GtkNotificationCenter& notificationBackend() const { return notifications_; }
   platform::WebsiteDataStore& defaultDataStore() override { return webkit().dataStore(); }
+  platform::LauncherBadge& launcherBadge() override { return launcher_; }
 
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
   std::shared_ptr<platform::WebView> makeWebView(
@@ -76,6 +78,7 @@ class GtkPlatform final : public platform::Platform {
   GtkWorkspace workspace_;
   GtkPanels panels_;
   GtkNotificationCenter notifications_;
+  GtkLauncherBadge launcher_;
   WebKitContext::Options webOptions_;
   std::unique_ptr<WebKitContext> webkit_;
   std::weak_ptr<GtkMainWindow> window_;

@@ -348,6 +348,17 @@ void TestProbe::handle(const std::string& line, Reply reply) {
     platform_.application().quit();
     return;
   }
+  // Spell checking and the window's close button.
+  if (cmd == "spelling") {
+    return reply({{"languages", WebKitContext::spellCheckingLanguages()}});
+  }
+  if (cmd == "closewindow") {
+    const auto window = platform_.mainWindow();
+    if (!window) return reply(error("no main window"));
+    // What the window manager's close button does.
+    gtk_window_close(window->gtkWindow());
+    return reply({{"ok", true}});
+  }
   reply(error("unknown command: " + cmd));
 }
 

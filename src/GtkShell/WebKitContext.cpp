@@ -13,6 +13,7 @@
 #include "GtkWebTlsTrust.h"
 #include "GtkWebView.h"
 #include "GtkWebsiteDataStore.h"
+#include "MacCore/SpellingDictionaries.h"
 
 namespace holmvik::gtk {
 namespace {
@@ -39,6 +40,43 @@ void makePrivateFile(const std::filesystem::path& file) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     g_chmod((file.string() + suffix).c_str(), 0600);
   }
+}
+
+// The hunspell dictionaries the engine's spell checker (Enchant) can load:
+// the user's own and the system's (Debian's hunspell-* packages).
+std::vector<std::string> installedDictionaries() {
+  std::vector<std::filesystem::path> folders = {
+      std::filesystem::path(g_get_user_config_dir()) / "enchant" / "hunspell",
+      "/usr/share/hunspell", "/usr/share/myspell"};
+  std::vector<std::string> names;
+  for (const auto& folder : folders) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+      const auto& path = it->path();
+      if (path.extension() != ".dic") continue;
+      if (std::filesystem::exists(std::filesystem::path(path).replace_extension(".aff"), error)) {
+        names.push_back(path.stem().string());
+      }
+    }
+  }
+  return names;
+}
+
+// Spelling is checked in the user's languages that have a dictionary. The
+// setting belongs to the engine's one web context, shared by every view.
+void enableSpellChecking(const std::vector<std::string>& preferredLanguages) {
+  const auto dictionaries = spellingDictionaries(preferredLanguages, installedDictionaries());
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (dictionaries.empty()) {
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    return;
+  }
+  std::vector<const gchar*> names;
+  for (const auto& name : dictionaries) names.push_back(name.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
 class WebKitContextImpl final : public WebKitContext {
@@ -170,6 +208,20 @@ void WebKitContext::evaluateForProbe(
   };
   webkit_web_view_evaluate_javascript(view->webView(), script.c_str(), -1, nullptr, nullptr,
                                       nullptr, &asyncTrampoline, asyncData(std::move(finish)));
+}
+
+void WebKitContext::checkSpelling(const std::vector<std::string>& preferredLanguages) {
+  enableSpellChecking(preferredLanguages);
+}
+
+std::vector<std::string> WebKitContext::spellCheckingLanguages() {
+  std::vector<std::string> out;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (!webkit_web_context_get_spell_checking_enabled(context)) return out;
+  if (const gchar* const* names = webkit_web_context_get_spell_checking_languages(context)) {
+    for (; *names; ++names) out.emplace_back(*names);
+  }
+  return out;
 }
 
 }  // namespace holmvik::gtk

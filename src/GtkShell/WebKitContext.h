@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
@@ -45,6 +46,11 @@ class WebKitContext {
   static void evaluateForProbe(
       platform::WebView& webView, const std::string& script,
       std::function<void(std::optional<std::string> json, std::optional<std::string> error)> done);
+  // Spelling is checked in the user's languages (most preferred first,
+  // "de-DE") that have an installed dictionary, in every web view.
+  static void checkSpelling(const std::vector<std::string>& preferredLanguages);
+  // For the test probe: the dictionaries spelling is checked with.
+  static std::vector<std::string> spellCheckingLanguages();
 };
 
 }  // namespace holmvik::gtk

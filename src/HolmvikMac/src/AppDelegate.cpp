@@ -20,7 +20,11 @@ AppDelegate::AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsS
       defaults_(std::move(defaults)),
       answerCache_(std::move(answerCache)),
       wording_(platform.workspace().preferredLanguages()),
-      notifier_(std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher())) {}
+      notifier_(std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher())),
+      unread_(std::make_shared<UnreadCount>(platform.launcherBadge())),
+      backgroundNotice_(platform.notificationCenter(), defaults_, wording_) {
+  notifier_->setUnreadCount(unread_);
+}
 
 platform::MainMenu AppDelegate::makeMenu() const {
   return makeMainMenu(wording_);
@@ -42,9 +46,22 @@ void AppDelegate::applicationDidFinishLaunching() {
   notifier_->onActivate = [weak] {
     if (const auto self = weak.lock()) self->platform_.application().activate();
   };
+  notifier_->onAction = [weak](const std::string& identifier, const std::string& action) {
+    if (const auto self = weak.lock()) self->notificationAction(identifier, action);
+  };
   notifier_->center().setDelegate(notifier_);
 
   window_ = MainWindowController::make(platform_, wording_, notifier_, defaults_, answerCache_);
+  window_->onWindowClosed = [weak] {
+    const auto self = weak.lock();
+    if (!self) return;
+    // A hidden window is not seen, whatever the focus says.
+    self->unread_->windowActive(false);
+    self->backgroundNotice_.windowClosed();
+  };
+  window_->window()->setActiveHandler([weak](bool active) {
+    if (const auto self = weak.lock()) self->unread_->windowActive(active);
+  });
   window_->window()->show();
   platform_.application().activate();
 
@@ -89,6 +106,12 @@ void AppDelegate::menuChosen(platform::MenuAction action) {
     default:
       // The standard actions are the platform's own.
       break;
+  }
+}
+
+void AppDelegate::notificationAction(const std::string& identifier, const std::string& action) {
+  if (identifier == BackgroundNotice::identifier && action == BackgroundNotice::quitAction) {
+    platform_.application().quit();
   }
 }
 

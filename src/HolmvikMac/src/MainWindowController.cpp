@@ -74,7 +74,10 @@ void MainWindowController::attach() {
   const std::weak_ptr<MainWindowController> weak = weak_from_this();
   // Closing only hides the window: the process and its state live on.
   window_->setCloseRequestHandler([weak] {
-    if (const auto self = weak.lock()) self->window_->orderOut();
+    if (const auto self = weak.lock()) {
+      self->window_->orderOut();
+      if (self->onWindowClosed) self->onWindowClosed();
+    }
     return false;
   });
   start_->onEmail = [weak](std::string email, StartModel::Finished finished) {

@@ -57,8 +57,10 @@ void Notifier::show(const NotificationBridge::Shown& shown) {
     pageIDs_.erase(oldest.front());
     center_.removeDelivered(oldest);
     center_.removePending(oldest);
+    if (unread_) unread_->gone(oldest.front());
   }
   center_.add(request);
+  if (unread_) unread_->shown(request.identifier);
 }
 
 void Notifier::forget(const std::string& identifier) {
@@ -77,6 +79,9 @@ void Notifier::close(const std::string& pageID) {
     }
   }
   if (identifiers.empty()) return;
+  if (unread_) {
+    for (const auto& identifier : identifiers) unread_->gone(identifier);
+  }
   center_.removeDelivered(identifiers);
   center_.removePending(identifiers);
 }
@@ -91,6 +96,16 @@ void Notifier::willPresent(const platform::NotificationRequest&,
 void Notifier::didDismiss(const platform::NotificationRequest& notification) {
   pageIDs_.erase(notification.identifier);
   forget(notification.identifier);
+  if (unread_) unread_->gone(notification.identifier);
+}
+
+void Notifier::didChooseAction(const platform::NotificationRequest& notification,
+                               const std::string& action) {
+  // Reported from the main loop, like a click.
+  dispatcher_.post([weak = weak_from_this(), identifier = notification.identifier, action]() {
+    const auto self = weak.lock();
+    if (self && self->onAction) self->onAction(identifier, action);
+  });
 }
 
 void Notifier::didReceive(const platform::NotificationRequest& notification,
@@ -99,6 +114,7 @@ void Notifier::didReceive(const platform::NotificationRequest& notification,
   if (const auto it = notification.userInfo.find(pageKey); it != notification.userInfo.end()) {
     pageID = it->second;
   }
+  if (unread_) unread_->gone(notification.identifier);
   done();
   // The click is reported after the centre has its answer, from the main loop.
   dispatcher_.post([weak = weak_from_this(), pageID = std::move(pageID)] {

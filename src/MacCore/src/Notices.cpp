@@ -37,6 +37,11 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Your company's server showed a certificate that could not be verified, so the workspace "
         "was not opened. Ask your company's IT team to check the server's certificate.",
         /* tryAgain */ "Try again",
+        /* backgroundTitle */ "Holmvik is still running",
+        /* backgroundBody */
+        "Holmvik keeps running after its window is closed, so that your notifications still "
+        "arrive.",
+        /* backgroundQuit */ "Quit",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -66,6 +71,11 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Arbeitsbereich wurde deshalb nicht geöffnet. Bitten Sie die IT Ihrer Firma, das "
         "Zertifikat des Servers zu prüfen.",
         /* tryAgain */ "Erneut versuchen",
+        /* backgroundTitle */ "Holmvik läuft weiter",
+        /* backgroundBody */
+        "Holmvik läuft nach dem Schließen des Fensters weiter, damit Ihre Mitteilungen weiterhin "
+        "ankommen.",
+        /* backgroundQuit */ "Beenden",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -94,6 +104,11 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "l’espace de travail n’a donc pas été ouvert. Demandez au service informatique de votre "
         "entreprise de vérifier le certificat du serveur.",
         /* tryAgain */ "Réessayer",
+        /* backgroundTitle */ "Holmvik reste ouvert",
+        /* backgroundBody */
+        "Holmvik continue de fonctionner après la fermeture de sa fenêtre, pour que vos "
+        "notifications vous parviennent.",
+        /* backgroundQuit */ "Quitter",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -119,6 +134,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "قدّم خادم شركتك شهادة تعذّر التحقق منها، لذلك لم تُفتح مساحة العمل. اطلب من فريق تقنية "
         "المعلومات في شركتك فحص شهادة الخادم.",
         /* tryAgain */ "حاول مرة أخرى",
+        /* backgroundTitle */ "لا يزال Holmvik يعمل",
+        /* backgroundBody */ "يواصل Holmvik العمل بعد إغلاق نافذته، حتى تصلك إشعاراتك.",
+        /* backgroundQuit */ "إنهاء",
     },
 }};
 

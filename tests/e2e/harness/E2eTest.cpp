@@ -83,6 +83,10 @@ Environment E2eTest::appEnvironment(const AppOptions& options) const {
   return env;
 }
 
+const std::string& E2eTest::busAddress() const {
+  return session_->busAddress();
+}
+
 void E2eTest::startApp(const AppOptions& options) {
   ASSERT_NE(servicePort_, 0) << "start the service before the app";
   if (app_) quitApp();

@@ -59,6 +59,8 @@ class E2eTest : public ::testing::Test {
   // the name and never answers, or none at all (the name is then free).
   enum class NotificationServer { recording, silent, none };
   void useNotificationServer(NotificationServer server);
+  // DBUS_SESSION_BUS_ADDRESS of the test's session bus.
+  const std::string& busAddress() const;
   TestHome& home() { return session_->home(); }
   // The running service; its port stays known after it stopped.
   LocalService& service() { return *service_; }

@@ -270,5 +270,60 @@ TEST_F(AppDelegateTest, NotificationClickWithoutWorkspaceOnlyBringsTheWindowForw
   EXPECT_TRUE(platform.webViews.empty());
 }
 
+TEST_F(AppDelegateTest, TheFirstCloseTellsOnceAcrossRunsThatTheAppKeepsRunning) {
+  launch({"de-DE"});
+  auto& center = platform.notificationCenter();
+  EXPECT_TRUE(center.added.empty()) << "nothing before a close";
+
+  EXPECT_EQ(window().requestClose(), false);
+  ASSERT_EQ(center.added.size(), 1u);
+  const auto notice = center.added[0];
+  EXPECT_EQ(notice.title, "Holmvik läuft weiter");
+  ASSERT_EQ(notice.actions.size(), 1u);
+  EXPECT_EQ(notice.actions[0].identifier, "quit");
+  EXPECT_EQ(notice.actions[0].title, "Beenden");
+  EXPECT_EQ(app->unreadCount()->count(), 0u) << "the app's own notice is no page's";
+
+  // Again in this run, and in the next run over the same defaults.
+  app->applicationShouldHandleReopen(false);
+  EXPECT_EQ(window().requestClose(), false);
+  app.reset();
+  launch({"de-DE"});
+  EXPECT_EQ(window().requestClose(), false);
+  EXPECT_EQ(center.added.size(), 1u);
+
+  // A click on the notice brings the app forward; its button quits.
+  const auto activations = platform.application().activateCount;
+  center.click(notice);
+  pump();
+  EXPECT_EQ(platform.application().activateCount, activations + 1);
+  EXPECT_EQ(platform.application().quitCount, 0u);
+  center.chooseAction(notice, "something-else");
+  pump();
+  EXPECT_EQ(platform.application().quitCount, 0u);
+  center.chooseAction(notice, "quit");
+  pump();
+  EXPECT_EQ(platform.application().quitCount, 1u);
+}
+
+TEST_F(AppDelegateTest, ThePagesNotificationsCountOnTheLauncherUntilTheWindowIsFocused) {
+  AppMemory(defaults).remember(acme);
+  launch();
+  window().setActive(false);
+  app->notifier()->show(NotificationBridge::Shown{"n1", "A", "", "", false});
+  app->notifier()->show(NotificationBridge::Shown{"n2", "B", "", "", false});
+  window().setActive(true);
+  EXPECT_EQ(platform.launcherBadge().published, (std::vector<std::size_t>{1, 2, 0}));
+}
+
+TEST_F(AppDelegateTest, AClosedWindowIsNotSeenEvenWhenTheFocusStaysOnIt) {
+  AppMemory(defaults).remember(acme);
+  launch();
+  window().setActive(true);
+  EXPECT_EQ(window().requestClose(), false);
+  app->notifier()->show(NotificationBridge::Shown{"n1", "A", "", "", false});
+  EXPECT_EQ(platform.launcherBadge().published, (std::vector<std::size_t>{1}));
+}
+
 }  // namespace
 }  // namespace holmvik

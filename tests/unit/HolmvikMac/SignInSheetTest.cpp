@@ -43,6 +43,7 @@ class UnstartablePlatform final : public platform::Platform {
     return inner_.notificationCenter();
   }
   platform::WebsiteDataStore& defaultDataStore() override { return inner_.defaultDataStore(); }
+  platform::LauncherBadge& launcherBadge() override { return inner_.launcherBadge(); }
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override {
     return inner_.makeWindow(spec);
   }

@@ -37,3 +37,18 @@ TEST(Notices, TheMenuFindAndFailureTextsAreTranslatedAndTheCountIsIsolated) {
   EXPECT_EQ(english(Notices::Key::findMatches, "12"), "Matches: \u206812\u2069");
   EXPECT_EQ(english(Notices::Key::tryAgain), "Try again");
 }
+
+TEST(Notices, TheBackgroundNoticeIsTranslatedInEveryLanguage) {
+  const Notices english(Wording({"en"}));
+  for (const auto key : {Notices::Key::backgroundTitle, Notices::Key::backgroundBody,
+                         Notices::Key::backgroundQuit}) {
+    for (const auto language : Wording::languages()) {
+      const auto text = Notices(Wording({std::string(language)}))(key);
+      EXPECT_FALSE(text.empty()) << language;
+      EXPECT_EQ(text.find("\u2068"), std::string::npos) << language;
+      if (language != "en") {
+        EXPECT_NE(text, english(key)) << language;
+      }
+    }
+  }
+}

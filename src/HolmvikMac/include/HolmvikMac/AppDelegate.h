@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "HolmvikMac/BackgroundNotice.h"
 #include "HolmvikMac/MainWindowController.h"
 #include "HolmvikMac/Notifier.h"
+#include "HolmvikMac/UnreadCount.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/Wording.h"
 #include "Platform/MenuModel.h"
@@ -43,10 +45,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   const Wording& wording() const { return wording_; }
   const std::shared_ptr<Notifier>& notifier() const { return notifier_; }
   const std::shared_ptr<MainWindowController>& window() const { return window_; }
+  const std::shared_ptr<UnreadCount>& unreadCount() const { return unread_; }
 
  private:
   void menuChosen(platform::MenuAction action);
   void notificationClicked(const std::string& pageID);
+  void notificationAction(const std::string& identifier, const std::string& action);
 
   platform::Platform& platform_;
   std::shared_ptr<DefaultsStore> defaults_;
@@ -54,6 +58,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   const Wording wording_;
   std::shared_ptr<MainWindowController> window_;
   std::shared_ptr<Notifier> notifier_;
+  std::shared_ptr<UnreadCount> unread_;
+  BackgroundNotice backgroundNotice_;
 };
 
 }  // namespace holmvik

@@ -83,6 +83,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   Lookup lookupCompany;
   // Sends the sign-in's redeem request; none means the shared session.
   std::shared_ptr<HttpTransport> signInTransport;
+  // Called after the user closed (hid) the window.
+  std::function<void()> onWindowClosed;
 
  private:
   void attach();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "HolmvikMac/UnreadCount.h"
 #include "MacCore/NotificationBridge.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/NotificationCenter.h"
@@ -36,6 +37,11 @@ class Notifier : public platform::NotificationCenterDelegate,
   std::function<void(const std::string& pageID)> onClick;
   // Called when a notification without a page id is clicked.
   std::function<void()> onActivate;
+  // Called with the notification's identifier and the action the user chose.
+  std::function<void(const std::string& identifier, const std::string& action)> onAction;
+
+  // Counts the page's notifications until they are seen; none: not counted.
+  void setUnreadCount(std::shared_ptr<UnreadCount> unread) { unread_ = std::move(unread); }
 
   const std::map<std::string, std::string>& pageIDs() const { return pageIDs_; }
 
@@ -46,6 +52,8 @@ class Notifier : public platform::NotificationCenterDelegate,
   // Forgets the notification's page id, so that the map keeps only what is on
   // screen.
   void didDismiss(const platform::NotificationRequest& notification) override;
+  void didChooseAction(const platform::NotificationRequest& notification,
+                       const std::string& action) override;
 
  private:
   platform::NotificationCenter& center_;
@@ -54,6 +62,7 @@ class Notifier : public platform::NotificationCenterDelegate,
   std::deque<std::string> order_;  // the identifiers of pageIDs_, oldest first
 
   void forget(const std::string& identifier);
+  std::shared_ptr<UnreadCount> unread_;
 };
 
 }  // namespace holmvik

@@ -38,8 +38,13 @@ class Notices {
     certificateTitle,
     certificateText,
     tryAgain,
+    // The one-time notice, on the first close of the window, that the app
+    // keeps running in the background; and its button that quits the app.
+    backgroundTitle,
+    backgroundBody,
+    backgroundQuit,
   };
-  static constexpr std::size_t keyCount = 20;
+  static constexpr std::size_t keyCount = 23;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 

@@ -12,12 +12,20 @@ namespace holmvik::platform {
 
 enum class AuthorizationStatus { notDetermined, denied, authorized, provisional, ephemeral };
 
+// A button on a notification.
+struct NotificationAction {
+  std::string identifier;
+  std::string title;
+};
+
 struct NotificationRequest {
   std::string identifier;  // a request with an identifier in use replaces the older one
   std::string title;
   std::string body;
   std::map<std::string, std::string> userInfo;
   bool sound = false;
+  // Buttons besides the click on the notification itself.
+  std::vector<NotificationAction> actions;
 };
 
 // How a notification is presented while the app is in front.
@@ -42,6 +50,9 @@ class NotificationCenterDelegate {
   // A notification of this app left the screen: the user dismissed or
   // clicked it, it expired, or it was withdrawn.
   virtual void didDismiss(const NotificationRequest& notification) = 0;
+  // The user chose one of the notification's actions (by its identifier).
+  virtual void didChooseAction(const NotificationRequest& notification,
+                               const std::string& action) = 0;
 };
 
 // The system notification centre. Main thread; completions run once on it.

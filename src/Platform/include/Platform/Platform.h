@@ -5,6 +5,7 @@
 #include "Platform/Application.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/Download.h"
+#include "Platform/LauncherBadge.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Panels.h"
 #include "Platform/StartViewModel.h"
@@ -29,6 +30,7 @@ class Platform {
   virtual Panels& panels() = 0;
   virtual NotificationCenter& notificationCenter() = 0;
   virtual WebsiteDataStore& defaultDataStore() = 0;
+  virtual LauncherBadge& launcherBadge() = 0;
 
   // The window is not shown until show() is called. The frame saved under
   // spec.frameAutosaveName is restored; a window with no saved frame is

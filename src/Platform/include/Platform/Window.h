@@ -61,6 +61,10 @@ class Window {
   // Called on the main thread when the user asks to close the window (close
   // button, Close Window). Answer true to let it close; false keeps it.
   virtual void setCloseRequestHandler(std::function<bool()> handler) = 0;
+
+  // Called on the main thread when the window becomes the one with the
+  // keyboard focus (true) or stops being it (false).
+  virtual void setActiveHandler(std::function<void(bool active)> handler) = 0;
 };
 
 }  // namespace holmvik::platform

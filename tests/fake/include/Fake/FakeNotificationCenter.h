@@ -45,6 +45,10 @@ class FakeNotificationCenter final : public platform::NotificationCenter {
   void dismiss(const platform::NotificationRequest& notification) {
     if (auto d = delegate()) d->didDismiss(notification);
   }
+  // The user chooses one of the notification's actions.
+  void chooseAction(const platform::NotificationRequest& notification, const std::string& action) {
+    if (auto d = delegate()) d->didChooseAction(notification, action);
+  }
   // A notification is about to be shown while the app is in front.
   Capture<platform::PresentationOption> present(const platform::NotificationRequest& notification);
 

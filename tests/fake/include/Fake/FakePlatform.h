@@ -7,6 +7,7 @@
 #include "Fake/FakeApplication.h"
 #include "Fake/FakeDispatcher.h"
 #include "Fake/FakeDownload.h"
+#include "Fake/FakeLauncherBadge.h"
 #include "Fake/FakeNotificationCenter.h"
 #include "Fake/FakePanels.h"
 #include "Fake/FakeWebAuthenticationSession.h"
@@ -30,6 +31,7 @@ class FakePlatform final : public platform::Platform {
   FakePanels& panels() override { return panels_; }
   FakeNotificationCenter& notificationCenter() override { return notificationCenter_; }
   FakeWebsiteDataStore& defaultDataStore() override { return dataStore_; }
+  FakeLauncherBadge& launcherBadge() override { return launcherBadge_; }
 
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
   std::shared_ptr<platform::WebView> makeWebView(
@@ -54,6 +56,7 @@ class FakePlatform final : public platform::Platform {
   FakePanels panels_;
   FakeNotificationCenter notificationCenter_;
   FakeWebsiteDataStore dataStore_;
+  FakeLauncherBadge launcherBadge_;
 };
 
 }  // namespace holmvik::fake

@@ -43,6 +43,14 @@ class FakeWindow final : public platform::Window {
     closeHandler = std::move(handler);
   }
 
+  void setActiveHandler(std::function<void(bool)> handler) override {
+    activeHandler = std::move(handler);
+  }
+  // The window gains or loses the keyboard focus.
+  void setActive(bool active) {
+    if (activeHandler) activeHandler(active);
+  }
+
   // The user asks to close the window. Answers the handler's answer (none
   // without a handler, which closes it); a window that may close is hidden.
   std::optional<bool> requestClose();
@@ -65,6 +73,7 @@ class FakeWindow final : public platform::Window {
   std::size_t keyAndFrontCount = 0;
   std::size_t orderOutCount = 0;
   std::function<bool()> closeHandler;
+  std::function<void(bool)> activeHandler;
 
  private:
   std::string title_;
