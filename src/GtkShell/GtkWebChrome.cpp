@@ -112,7 +112,8 @@ GtkWebChrome::~GtkWebChrome() {
 void GtkWebChrome::buildFindBar(const platform::FindBarTexts& texts) {
   bar_ = gtk_search_bar_new();
   gtk_widget_set_name(bar_, "find-bar");
-  gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
+  // Our own close button: the bar's built-in one has no name for screen readers.
+  gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), FALSE);
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   entry_ = gtk_search_entry_new();
@@ -130,6 +131,13 @@ void GtkWebChrome::buildFindBar(const platform::FindBarTexts& texts) {
   gtk_box_append(GTK_BOX(row), previous);
   gtk_box_append(GTK_BOX(row), next);
   gtk_box_append(GTK_BOX(row), count_);
+  GtkWidget* close = iconButton("find-close", "window-close-symbolic", texts.close);
+  gtk_widget_set_hexpand(close, TRUE);
+  gtk_widget_set_halign(close, GTK_ALIGN_END);
+  gtk_box_append(GTK_BOX(row), close);
+  g_signal_connect_swapped(
+      close, "clicked",
+      G_CALLBACK(+[](gpointer data) { static_cast<GtkWebChrome*>(data)->closeFind(); }), this);
   gtk_search_bar_set_child(GTK_SEARCH_BAR(bar_), row);
   // Escape in the entry closes the bar.
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_EDITABLE(entry_));

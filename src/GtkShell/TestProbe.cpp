@@ -256,6 +256,7 @@ void TestProbe::handle(const std::string& line, Reply reply) {
     return;
   }
   const std::string cmd = request["cmd"];
+  noteShownWebView();
   const auto text = [&](const char* key) -> std::optional<std::string> {
     const auto it = request.find(key);
     if (it == request.end() || !it->is_string()) return std::nullopt;
@@ -343,6 +344,22 @@ void TestProbe::handle(const std::string& line, Reply reply) {
     });
     return;
   }
+  // A menu command, as if chosen from the menu bar: "app.<action>".
+  if (cmd == "action") {
+    const auto name = text("name");
+    GActionGroup* actions = G_ACTION_GROUP(platform_.applicationBackend().gtkApplication());
+    if (!name || !g_action_group_has_action(actions, name->c_str())) {
+      return reply(error("no such action"));
+    }
+    g_action_group_activate_action(actions, name->c_str(), nullptr);
+    return reply({{"ok", true}});
+  }
+  // How many of the web views the window has shown are still alive.
+  if (cmd == "webviews") {
+    std::size_t alive = 0;
+    for (const auto& view : shownWebViews_) alive += view.expired() ? 0 : 1;
+    return reply({{"shown", shownWebViews_.size()}, {"alive", alive}});
+  }
   if (cmd == "quit") {
     reply({{"ok", true}});
     platform_.application().quit();
@@ -387,6 +404,16 @@ json TestProbe::menu() const {
     menus.push_back({{"title", GtkApplicationBackend::displayedTitle(submenu)}, {"items", items}});
   }
   return {{"menus", menus}};
+}
+
+void TestProbe::noteShownWebView() {
+  const auto window = platform_.mainWindow();
+  const auto& view = window ? window->webView() : nullptr;
+  if (!view) return;
+  for (const auto& seen : shownWebViews_) {
+    if (!seen.owner_before(view) && !view.owner_before(seen)) return;
+  }
+  shownWebViews_.push_back(view);
 }
 
 json TestProbe::state() const {

@@ -9,8 +9,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "GtkObjectRef.h"
+#include "Platform/WebView.h"
 
 namespace holmvik::gtk {
 
@@ -67,6 +69,10 @@ class TestProbe {
   GRef<GSocketService> service_;
   GRef<GCancellable> cancellable_;
   std::set<std::shared_ptr<Client>> clients_;
+  // Every web view the window has shown, so a test can see that none outlives
+  // its page (after a change of company, say).
+  std::vector<std::weak_ptr<platform::WebView>> shownWebViews_;
+  void noteShownWebView();
   GRef<GListModel> toplevels_;
   GtkWidget* firstWindow_ = nullptr;
   std::optional<double> firstFrame_;

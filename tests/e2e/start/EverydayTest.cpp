@@ -119,6 +119,7 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
     return ui::text(tree, "find-count") == "Matches: \u20683\u2069";
   })) << describeLastTree();
   ASSERT_TRUE(desktop().key("Return"));  // next match
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   screenshot("find-bar");
   ASSERT_TRUE(desktop().type("zz"));
   EXPECT_TRUE(waitForTree([](const json& tree) {

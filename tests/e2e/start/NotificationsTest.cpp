@@ -149,6 +149,10 @@ TEST_F(Notifications, ThroughTheDesktopsNotificationService) {
   std::ofstream(artefacts() / "after-minimize.json") << minimised.dump();
   window("close");
   EXPECT_TRUE(waitFor([&] { return !window().value("visible", true); })) << window().dump();
+  // The first close tells, once, that the app keeps running; the user dismisses it.
+  const json notice = waitForShown("Holmvik is still running");
+  ASSERT_FALSE(notice.is_null());
+  notifications().closeFromServer(notice.value("id", 0u));
   notifications().invokeAction(clickId);
   EXPECT_TRUE(waitFor([&] { return window().value("visible", false); })) << window().dump();
   EXPECT_TRUE(waitFor([&] { return page("window.clicks.onclick") == 1; }));

@@ -411,7 +411,9 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
       "data/recently-used.xbel",
       // The web engine's sandbox notes for each web process, and its sockets, in the
       // session's runtime folder.
-      "runtime/.flatpak", "runtime/webkitgtk"};
+      "runtime/.flatpak", "runtime/webkitgtk",
+      // The system's GL driver keeps its compiled shaders here for every program.
+      "cache/mesa_shader_cache"};
   for (const std::string& path : listTree(root)) {
     if (filesBefore.count(path)) continue;
     const bool inOwn = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) {

@@ -170,6 +170,25 @@ TEST_F(Workspace, ALinkNothingCanOpenIsExplainedInTheUsersLanguage) {
             "Signed in as ada@acme.example");
 }
 
+// Changing the company lets go of the old company's page: nothing keeps its web
+// view, its process or its memory once the start screen is back.
+TEST_F(Workspace, ChangeCompanyLetsGoOfTheOldPage) {
+  signIn();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(probe().call({{"cmd", "webviews"}})["alive"], 1);
+  ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "change-company"}})["ok"], true);
+  ASSERT_TRUE(waitForTree([](const json& tree) {
+    const auto field = ui::node(tree, "email");
+    return field && field->value("visible", false);
+  })) << describeLastTree();
+  json views;
+  EXPECT_TRUE(waitFor([&] {
+    views = probe().call({{"cmd", "webviews"}});
+    return views["alive"] == 0;
+  })) << views.dump();
+  EXPECT_EQ(views["shown"], 1) << views.dump();
+}
+
 // A notification that asks for interaction sounds, but is not critical: critical
 // ones would pass do-not-disturb and never expire.
 TEST_F(Workspace, UrgentNotificationsOnlyAddTheSound) {
