@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GtkActivation.h"
+#include "GtkApplicationBackend.h"
 #include "GtkWebChrome.h"
 #include "StartView.h"
 #include "WebKitContext.h"
@@ -92,6 +93,7 @@ void GtkMainWindow::showStartView(std::shared_ptr<platform::StartViewModel> mode
   // company's page, its process and its memory alive.
   webView_.reset();
   screen_ = Screen::start;
+  enablePageActions(false);
 }
 
 void GtkMainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
@@ -108,7 +110,20 @@ void GtkMainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
   startView_.reset();
   webView_ = std::move(webView);
   screen_ = Screen::web;
+  enablePageActions(true);
   gtk_widget_grab_focus(widget);
+}
+
+void GtkMainWindow::enablePageActions(bool enabled) {
+  GtkApplication* application = gtk_window_get_application(gtkWindow());
+  if (!application) return;
+  using platform::MenuAction;
+  for (const MenuAction action : {MenuAction::zoomIn, MenuAction::zoomOut, MenuAction::actualSize,
+                                  MenuAction::find, MenuAction::print}) {
+    GAction* entry = g_action_map_lookup_action(G_ACTION_MAP(application),
+                                                GtkApplicationBackend::actionName(action));
+    if (G_IS_SIMPLE_ACTION(entry)) g_simple_action_set_enabled(G_SIMPLE_ACTION(entry), enabled);
+  }
 }
 
 void GtkMainWindow::setTitle(const std::string& title) {

@@ -56,6 +56,8 @@ class GtkMainWindow final : public platform::Window {
   static void onStateChanged(GObject* object, GParamSpec* spec, gpointer data);
   static gboolean onSaveTimeout(gpointer data);
   void setContent(GtkWidget* widget);
+  // Zoom, find and print act on a page: off while the start screen shows.
+  void enablePageActions(bool enabled);
   void scheduleSave();
   void saveFrame();
 

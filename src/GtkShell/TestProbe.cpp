@@ -351,8 +351,12 @@ void TestProbe::handle(const std::string& line, Reply reply) {
     if (!name || !g_action_group_has_action(actions, name->c_str())) {
       return reply(error("no such action"));
     }
-    g_action_group_activate_action(actions, name->c_str(), nullptr);
-    return reply({{"ok", true}});
+    const bool enabled = g_action_group_get_action_enabled(actions, name->c_str());
+    // "query" only reads whether the menu offers it now.
+    if (!request.value("query", false)) {
+      g_action_group_activate_action(actions, name->c_str(), nullptr);
+    }
+    return reply({{"ok", true}, {"enabled", enabled}});
   }
   // How many of the web views the window has shown are still alive.
   if (cmd == "webviews") {

@@ -171,11 +171,21 @@ TEST_F(Workspace, ALinkNothingCanOpenIsExplainedInTheUsersLanguage) {
 }
 
 // Changing the company lets go of the old company's page: nothing keeps its web
-// view, its process or its memory once the start screen is back.
+// view, its process or its memory once the start screen is back, and the page's
+// menu entries go with it.
 TEST_F(Workspace, ChangeCompanyLetsGoOfTheOldPage) {
   signIn();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(probe().call({{"cmd", "webviews"}})["alive"], 1);
+  // Zoom, find and print act on the page, so the menus offer them only with one.
+  const auto offered = [&](const char* action) {
+    return probe()
+        .call({{"cmd", "action"}, {"name", action}, {"query", true}})
+        .value("enabled", false);
+  };
+  for (const char* action : {"find", "print", "zoom-in", "zoom-out", "zoom-reset"}) {
+    EXPECT_TRUE(offered(action)) << action;
+  }
   ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "change-company"}})["ok"], true);
   ASSERT_TRUE(waitForTree([](const json& tree) {
     const auto field = ui::node(tree, "email");
@@ -187,6 +197,9 @@ TEST_F(Workspace, ChangeCompanyLetsGoOfTheOldPage) {
     return views["alive"] == 0;
   })) << views.dump();
   EXPECT_EQ(views["shown"], 1) << views.dump();
+  for (const char* action : {"find", "print", "zoom-in", "zoom-out", "zoom-reset"}) {
+    EXPECT_FALSE(offered(action)) << action;
+  }
 }
 
 // A notification that asks for interaction sounds, but is not critical: critical
