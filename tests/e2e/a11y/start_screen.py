@@ -10,97 +10,13 @@ first step that fails, with what the tree held.
 import json
 import subprocess
 import sys
-import time
 
 import pyatspi
 
+from atspi_tree import activate, app, fail, find, log, showing, wait
+
 sys.stderr = sys.stdout  # the test reads one stream
 NAMES = json.loads(sys.argv[1])
-TIMEOUT = 30.0
-last_error = [None]
-
-
-def log(message):
-    print(message, flush=True)
-
-
-def fail(message):
-    log("FAIL: " + message)
-    sys.exit(1)
-
-
-def wait(what, find, timeout=TIMEOUT):
-    end = time.monotonic() + timeout
-    while True:
-        try:
-            found = find()
-        except Exception as e:  # the tree changes under our feet while the app works
-            last_error[0] = repr(e)
-            found = None
-        if found:
-            return found
-        if time.monotonic() > end:
-            try:
-                tree = describe()
-            except Exception as e:  # noqa: BLE001
-                tree = "(tree unreadable: %s)" % e
-            fail("no %s (last error: %s); the tree holds:\n%s" % (what, last_error[0], tree))
-        time.sleep(0.2)
-
-
-def app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        child = desktop.getChildAtIndex(i)
-        if child is not None and "holmvik" in (child.name or "").lower():
-            return child
-    return None
-
-
-def showing(node):
-    # GTK 4.8 leaves hidden widgets out of the tree and marks the rest visible.
-    states = node.getState()
-    return states.contains(pyatspi.STATE_SHOWING) or states.contains(pyatspi.STATE_VISIBLE)
-
-
-def find(role, name, root=None):
-    """The first showing node of that role and name under the app (or `root`)."""
-    queue = [root or app()]
-    while queue:
-        node = queue.pop(0)
-        if node is None:
-            continue
-        if node.getRole() == role and node.name == name and showing(node):
-            return node
-        queue.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-    return None
-
-
-def describe(root=None):
-    root = root or app()
-    out = []
-
-    def walk(node, depth):
-        if node is None or depth > 40:
-            return
-        out.append(
-            "  " * depth
-            + "%s %r %r%s" % (node.getRoleName(), node.name, node.description, "" if showing(node) else " (hidden)")
-        )
-        for i in range(node.childCount):
-            walk(node.getChildAtIndex(i), depth + 1)
-
-    walk(root, 0)
-    return "\n".join(out)
-
-
-def activate(node, label):
-    action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if not names:
-        fail(label + " offers no action")
-    action.doAction(0)
-    log("activated %s (%s)" % (label, names[0]))
 
 
 def type_into(field, text):

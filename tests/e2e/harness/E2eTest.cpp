@@ -149,6 +149,43 @@ std::string E2eTest::describeLastTree() const {
   return out.str();
 }
 
+bool E2eTest::showsSignedInWorkspace() {
+  return probe_->state().value("screen", "") == "web" &&
+         probe_->eval("document.getElementById('account')?.textContent ?? null") ==
+             "Signed in as ada@acme.example";
+}
+
+void E2eTest::signInFromStartScreen(bool keys) {
+  ASSERT_TRUE(waitForTree([](const nlohmann::json& tree) {
+    return ui::visible(tree, "email") || ui::visible(tree, "signin");
+  })) << describeLastTree();
+  if (!ui::visible(lastTree(), "signin")) {
+    if (keys) {
+      ASSERT_TRUE(focusApp());
+      ASSERT_TRUE(desktop().key("ctrl+a"));
+      ASSERT_TRUE(desktop().type("ada@acme.example"));
+      ASSERT_TRUE(desktop().key("Return"));
+    } else {
+      ASSERT_TRUE(probe_->setText("email", "ada@acme.example"));
+      ASSERT_TRUE(probe_->activate("continue"));
+    }
+  }
+  ASSERT_TRUE(waitForTree([](const nlohmann::json& tree) {
+    const auto button = ui::node(tree, "signin");
+    return button && button->value("visible", false) && button->value("sensitive", false);
+  })) << describeLastTree();
+  setBrowserPlan({"signin", "ada@acme.example"});
+  ASSERT_TRUE(keys ? clickWidget("signin") : probe_->activate("signin"));
+  ASSERT_TRUE(waitFor([&] { return showsSignedInWorkspace(); }, 30s))
+      << probe_->state().dump() << "\nbrowser: " << browserLog();
+}
+
+void E2eTest::startAndSignIn(const AppOptions& options, bool keys) {
+  startService();
+  startApp(options);
+  signInFromStartScreen(keys);
+}
+
 bool E2eTest::focusApp() {
   if (!app_) return false;
   unsigned long window = 0;

@@ -89,6 +89,15 @@ class E2eTest : public ::testing::Test {
   // A short readable dump of the visible texts of the last tree.
   std::string describeLastTree() const;
 
+  // The demo workspace shows ada@acme.example signed in.
+  bool showsSignedInWorkspace();
+  // From the app's e-mail step (or its sign-in step) through the stand-in browser
+  // to the signed-in workspace. With `keys` the address is typed and the button
+  // clicked as a person would (X11 only); without, through the probe (any display).
+  void signInFromStartScreen(bool keys = true);
+  // A first start of the service and the app, then the sign-in as above.
+  void startAndSignIn(const AppOptions& options = {}, bool keys = true);
+
   // Focuses the app's window for synthesized input; false when it has none visible.
   bool focusApp();
   // Clicks the middle of the widget with that name, as a person would with the mouse.

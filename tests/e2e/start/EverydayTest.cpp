@@ -27,37 +27,12 @@ class Everyday : public E2eTest {
     startApp(options);
   }
 
-  // From the e-mail step or the sign-in step through the stand-in browser to
-  // the signed-in workspace.
-  void signIn() {
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      return ui::visible(tree, "email") || ui::visible(tree, "signin");
-    })) << describeLastTree();
-    if (!ui::visible(lastTree(), "signin")) {
-      ASSERT_TRUE(focusApp());
-      ASSERT_TRUE(desktop().key("ctrl+a"));
-      ASSERT_TRUE(desktop().type("ada@acme.example"));
-      ASSERT_TRUE(desktop().key("Return"));
-    }
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto button = ui::node(tree, "signin");
-      return button && button->value("visible", false) && button->value("sensitive", false);
-    })) << describeLastTree();
-    setBrowserPlan({"signin", "ada@acme.example"});
-    // A second sign-in in the same run is started through the probe: the
-    // window's screen origin is not found again once it printed.
-    ASSERT_TRUE(clickWidget("signin") || probe().activate("signin"));
-    ASSERT_TRUE(waitForWorkspace()) << probe().state().dump() << "\nbrowser: " << browserLog();
-  }
+  // Through the probe: a second sign-in in the same run cannot find the
+  // window's place on the screen again once it printed.
+  void signIn() { signInFromStartScreen(/*keys=*/false); }
 
   bool waitForWorkspace() {
-    return waitFor(
-        [&] {
-          return probe().state().value("screen", "") == "web" &&
-                 probe().eval("document.getElementById('account')?.textContent ?? null") ==
-                     "Signed in as ada@acme.example";
-        },
-        30s);
+    return waitFor([&] { return showsSignedInWorkspace(); }, 30s);
   }
 
   double zoom() { return probe().call({{"cmd", "zoom"}}).value("zoom", 0.0); }

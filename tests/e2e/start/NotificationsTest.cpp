@@ -26,28 +26,7 @@ class Notifications : public E2eTest {
  protected:
   // The whole start flow through the probe (settext, activate), so that it runs
   // under Wayland as well as X11: address, lookup, sign-in in the stand-in browser.
-  void signIn() {
-    startService();
-    startApp();
-    ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
-        << describeLastTree();
-    ASSERT_TRUE(probe().setText("email", "ada@acme.example"));
-    ASSERT_TRUE(probe().activate("continue"));
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto button = ui::node(tree, "signin");
-      return button && button->value("visible", false) && button->value("sensitive", false);
-    })) << describeLastTree();
-    setBrowserPlan({"signin", "ada@acme.example"});
-    ASSERT_TRUE(probe().activate("signin"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-          return probe().state().value("screen", "") == "web" &&
-                 probe().eval("document.getElementById('account')?.textContent ?? null") ==
-                     "Signed in as ada@acme.example";
-        },
-        30s))
-        << probe().state().dump() << "\nbrowser: " << browserLog();
-  }
+  void signIn() { startAndSignIn({}, /*keys=*/false); }
 
   // The newest Notify call with that summary; null when none came in time.
   json waitForShown(const std::string& summary, std::size_t atLeast = 1) {

@@ -18,34 +18,10 @@ constexpr const char* kCompany = "Acme Demo";
 
 class PagePanels : public E2eTest {
  protected:
-  // A first start, the company's address, and the sign-in in the stand-in browser.
   void signIn(const std::string& language = "en") {
-    startService();
     AppOptions options;
     options.language = language;
-    startApp(options);
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto field = ui::node(tree, "email");
-      return field && field->value("visible", false);
-    })) << describeLastTree();
-    ASSERT_TRUE(focusApp());
-    ASSERT_TRUE(desktop().key("ctrl+a"));
-    ASSERT_TRUE(desktop().type("ada@acme.example"));
-    ASSERT_TRUE(desktop().key("Return"));
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto button = ui::node(tree, "signin");
-      return button && button->value("visible", false) && button->value("sensitive", false);
-    })) << describeLastTree();
-    setBrowserPlan({"signin", "ada@acme.example"});
-    ASSERT_TRUE(clickWidget("signin"));
-    ASSERT_TRUE(waitFor([&] { return signedIn(); }, 30s))
-        << probe().state().dump() << "\nbrowser: " << browserLog();
-  }
-
-  bool signedIn() {
-    return probe().state().value("screen", "") == "web" &&
-           probe().eval("document.getElementById('account')?.textContent ?? null") ==
-               "Signed in as ada@acme.example";
+    startAndSignIn(options);
   }
 
   // Clicks a control of the page from a task of its own: a panel holds the page's
@@ -212,7 +188,7 @@ TEST_F(PagePanels, AnswersReachThePageAndPanelsCarryTheCompanyName) {
   EXPECT_EQ(probe().eval("document.getElementById('upload').files.length"), 2);
 
   // The page is still the signed-in workspace.
-  EXPECT_TRUE(signedIn());
+  EXPECT_TRUE(showsSignedInWorkspace());
 }
 
 // The camera, through the engine's fake devices: the workspace gets it, a foreign
@@ -226,7 +202,7 @@ TEST_F(PagePanels, CameraIsTheWorkspacesAloneEvenWhenAForeignFrameAsksAtOnce) {
     probe().eval("window.oldPage = true; location.reload(); true");
     EXPECT_TRUE(waitFor(
         [&] {
-          return probe().eval("window.oldPage ?? null").is_null() && signedIn() &&
+          return probe().eval("window.oldPage ?? null").is_null() && showsSignedInWorkspace() &&
                  probe().eval("document.readyState") == "complete";
         },
         30s))
@@ -264,7 +240,7 @@ TEST_F(PagePanels, CameraIsTheWorkspacesAloneEvenWhenAForeignFrameAsksAtOnce) {
   EXPECT_TRUE(logged("widget: partner camera denied (NotAllowedError)")) << demoLog();
   probe().eval("window.demoLog.length = 0;" + workspaceAsks + "true");
   EXPECT_TRUE(logged("camera: granted")) << demoLog();
-  EXPECT_TRUE(signedIn());
+  EXPECT_TRUE(showsSignedInWorkspace());
 }
 
 }  // namespace

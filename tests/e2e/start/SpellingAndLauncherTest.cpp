@@ -41,33 +41,7 @@ struct Span {
 
 class SpellingAndLauncher : public E2eTest {
  protected:
-  // A first start, the company's address, and the sign-in in the stand-in browser.
-  void signIn(const AppOptions& options) {
-    startService();
-    startApp(options);
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto field = ui::node(tree, "email");
-      return field && field->value("visible", false);
-    })) << describeLastTree();
-    ASSERT_TRUE(focusApp());
-    ASSERT_TRUE(desktop().key("ctrl+a"));
-    ASSERT_TRUE(desktop().type("ada@acme.example"));
-    ASSERT_TRUE(desktop().key("Return"));
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto button = ui::node(tree, "signin");
-      return button && button->value("visible", false) && button->value("sensitive", false);
-    })) << describeLastTree();
-    setBrowserPlan({"signin", "ada@acme.example"});
-    ASSERT_TRUE(clickWidget("signin"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-          return probe().state().value("screen", "") == "web" &&
-                 probe().eval("document.getElementById('account')?.textContent ?? null") ==
-                     "Signed in as ada@acme.example";
-        },
-        30s))
-        << probe().state().dump() << "\nbrowser: " << browserLog();
-  }
+  void signIn(const AppOptions& options) { startAndSignIn(options); }
 
   // Where the page's top left sits on the screen: the blue square of the sheet.
   std::optional<std::pair<int, int>> pageOrigin(const std::filesystem::path& shot) {

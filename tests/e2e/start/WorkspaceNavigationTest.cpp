@@ -134,32 +134,7 @@ class WorkspaceNavigation : public E2eTest {
     return readAll(artefacts() / (label + ".log"));
   }
 
-  // A first start, the company's address, and the sign-in in the stand-in browser.
-  void signIn() {
-    startService();
-    startApp();
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto field = ui::node(tree, "email");
-      return field && field->value("visible", false);
-    })) << describeLastTree();
-    ASSERT_TRUE(focusApp());
-    ASSERT_TRUE(desktop().key("ctrl+a"));
-    ASSERT_TRUE(desktop().type("ada@acme.example"));
-    ASSERT_TRUE(desktop().key("Return"));
-    ASSERT_TRUE(waitForTree([](const json& tree) {
-      const auto button = ui::node(tree, "signin");
-      return button && button->value("visible", false) && button->value("sensitive", false);
-    })) << describeLastTree();
-    setBrowserPlan({"signin", "ada@acme.example"});
-    ASSERT_TRUE(clickWidget("signin"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-          return probe().state().value("screen", "") == "web" &&
-                 probe().eval(kAccountScript) == kAccount;
-        },
-        30s))
-        << probe().state().dump() << "\nbrowser: " << browserLog();
-  }
+  void signIn() { startAndSignIn(); }
 
   std::string ownOrigin() const {
     return "https://acme.holmvik.localhost:" + std::to_string(servicePort());
