@@ -41,7 +41,7 @@ constexpr const char* kStyle = R"(<style>
 std::string page(const std::string& title, const std::string& body) {
   return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         htmlEscape(title) + "</title>\n" + kStyle + "</head>\n<body>\n" + body +
+         htmlEscaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n" + body +
          "\n</body></html>\n";
 }
 
@@ -148,7 +148,7 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
     std::cerr << "company host: " << req.method << " /login" << std::endl;
     answerHtml(res, 200,
                page("Sign in – " + host,
-                    "<header><h1>" + htmlEscape(host) +
+                    "<header><h1>" + htmlEscaped(host) +
                         "</h1></header>\n<main><section><h2>Please sign in</h2>\n"
                         "<p class=\"note\">Your session has ended. Sign in again through "
                         "the Holmvik app.</p></section></main>"));
@@ -197,8 +197,8 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
                     "text/plain; charset=utf-8");
     return true;
   }
-  const std::string header = "<header><h1 id=\"company\">" + htmlEscape(name) +
-                             "</h1><span id=\"account\">Signed in as " + htmlEscape(*email) +
+  const std::string header = "<header><h1 id=\"company\">" + htmlEscaped(name) +
+                             "</h1><span id=\"account\">Signed in as " + htmlEscaped(*email) +
                              "</span></header>\n";
   if (req.path == "/team") {
     answerHtml(res, 200,

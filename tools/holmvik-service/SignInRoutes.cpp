@@ -90,7 +90,7 @@ void answerPage(httplib::Response& res, int status, const std::string& title,
   res.set_content(R"(<!doctype html>
 <html lang="en"><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>)" + htmlEscape(title) +
+<title>)" + htmlEscaped(title) +
                       R"(</title>
 <style>
   body { font: 15px/1.45 system-ui, sans-serif; background: #f3f4f7; color: #1d2330;
@@ -153,33 +153,6 @@ std::string requestPort(const httplib::Request& req) {
   return digits ? port : std::string();
 }
 
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 SignInRoutes::SignInRoutes(Options options) : options_(std::move(options)) {}
 
 bool SignInRoutes::handle(const httplib::Request& req, httplib::Response& res) {
@@ -221,19 +194,19 @@ void SignInRoutes::startPage(const httplib::Request& req, httplib::Response& res
   }
   std::string deviceNote;
   if (const std::string device = req.get_param_value("device_name"); !device.empty()) {
-    deviceNote = "<p class=\"note\" id=\"device\">Signing in on " + htmlEscape(device) + "</p>\n";
+    deviceNote = "<p class=\"note\" id=\"device\">Signing in on " + htmlEscaped(device) + "</p>\n";
   }
   answerPage(res, 200, "Sign in with Google",
              "<h1>Sign in with Google</h1>\n"
              "<p class=\"note\">Demo sign-in of " +
-                 htmlEscape(requestHost(req)) + "</p>\n" + deviceNote +
+                 htmlEscaped(requestHost(req)) + "</p>\n" + deviceNote +
                  "<form method=\"post\" action=\"" + kStartPath +
                  "\">\n"
                  "<input type=\"hidden\" name=\"code_challenge\" value=\"" +
-                 htmlEscape(challenge) +
+                 htmlEscaped(challenge) +
                  "\">\n"
                  "<input type=\"hidden\" name=\"device_id\" value=\"" +
-                 htmlEscape(deviceID) +
+                 htmlEscaped(deviceID) +
                  "\">\n"
                  "<label for=\"email\">E-mail</label>\n"
                  "<input type=\"email\" id=\"email\" name=\"email\" autocomplete=\"email\" "
@@ -255,13 +228,13 @@ void SignInRoutes::handOver(httplib::Response& res, const std::string& item,
   const std::string callback = options_.callbackScheme + "://auth-done?" + item + "=" + value;
   const bool signedIn = item == "code";
   answerPage(res, 200, signedIn ? "Signed in" : "Back to Holmvik",
-             "<meta http-equiv=\"refresh\" content=\"0;url=" + htmlEscape(callback) + "\">\n" +
+             "<meta http-equiv=\"refresh\" content=\"0;url=" + htmlEscaped(callback) + "\">\n" +
                  (signedIn ? "<h1 id=\"done\">You are signed in</h1>\n"
                            : "<h1 id=\"done\">Back to the Holmvik app</h1>\n") +
                  "<p class=\"note\">Your browser hands the sign-in over to the Holmvik app. "
                  "You can close this tab.</p>\n"
                  "<p class=\"note\">Nothing happened? <a id=\"callback\" href=\"" +
-                 htmlEscape(callback) + "\">Open the Holmvik app</a>.</p>");
+                 htmlEscaped(callback) + "\">Open the Holmvik app</a>.</p>");
   res.set_header("Referrer-Policy", "no-referrer");
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "MacCore/Html.h"
+
 namespace httplib {
 struct Request;
 struct Response;
@@ -88,7 +90,5 @@ class SignInRoutes {
 std::string requestHost(const httplib::Request& req);
 // The port of a request's Host header, or empty.
 std::string requestPort(const httplib::Request& req);
-// Text made safe to place inside HTML element content and quoted attributes.
-std::string htmlEscape(const std::string& text);
 
 }  // namespace holmvik::sim

@@ -2,34 +2,10 @@
 
 #include <string_view>
 
+#include "MacCore/Html.h"
+
 namespace holmvik {
 namespace {
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 constexpr std::string_view kStyle =
     ":root{color-scheme:light dark;font-family:system-ui,sans-serif}"
@@ -57,22 +33,22 @@ std::string loadFailurePage(const Notices& notices, LoadFailure cause) {
     id = "certificate";
   }
   std::string page = "<!DOCTYPE html><html lang=\"";
-  page += escaped(notices.language());
+  page += htmlEscaped(notices.language());
   page += "\" dir=\"";
   page += notices.rightToLeft() ? "rtl" : "ltr";
   page += "\"><head><meta charset=\"utf-8\"><title>";
-  page += escaped(notices(title));
+  page += htmlEscaped(notices(title));
   page += "</title><style>";
   page += kStyle;
   page += "</style></head><body><main id=\"load-failure\" data-cause=\"";
   page += id;
   page += "\"><h1>";
-  page += escaped(notices(title));
+  page += htmlEscaped(notices(title));
   page += "</h1><p>";
-  page += escaped(notices(text));
+  page += htmlEscaped(notices(text));
   // The page stands in for the failed address, so a reload asks for it again.
   page += "</p><button id=\"try-again\" type=\"button\" onclick=\"location.reload()\">";
-  page += escaped(notices(Key::tryAgain));
+  page += htmlEscaped(notices(Key::tryAgain));
   page += "</button></main></body></html>";
   return page;
 }
