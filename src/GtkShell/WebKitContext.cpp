@@ -67,11 +67,10 @@ std::vector<std::string> installedDictionaries() {
 // setting belongs to the engine's one web context, shared by every view.
 void enableSpellChecking(const std::vector<std::string>& preferredLanguages) {
   const auto dictionaries = spellingDictionaries(preferredLanguages, installedDictionaries());
+  // Off is the engine's default. Even switching it off wakes the engine's spell
+  // checker, which costs every web process tens of MB: leave it alone then.
+  if (dictionaries.empty()) return;
   WebKitWebContext* context = webkit_web_context_get_default();
-  if (dictionaries.empty()) {
-    webkit_web_context_set_spell_checking_enabled(context, FALSE);
-    return;
-  }
   std::vector<const gchar*> names;
   for (const auto& name : dictionaries) names.push_back(name.c_str());
   names.push_back(nullptr);
