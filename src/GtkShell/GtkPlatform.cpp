@@ -56,13 +56,11 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
   gtk_widget_set_default_direction(
       Wording(workspace_.preferredLanguages()).rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   webOptions_.extraCaFile = options.extraCaFile;
+  webOptions_.spellingLanguages = workspace_.preferredLanguages();
 }
 
 WebKitContext& GtkPlatform::webkit() {
-  if (!webkit_) {
-    WebKitContext::checkSpelling(workspace_.preferredLanguages());
-    webkit_ = WebKitContext::create(webOptions_, dispatcher_);
-  }
+  if (!webkit_) webkit_ = WebKitContext::create(webOptions_, dispatcher_);
   return *webkit_;
 }
 

@@ -266,13 +266,7 @@ void GtkWebChrome::onPrintResponse(GtkDialog* dialog, int response, gpointer dat
     if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(unix)) {
       gtk_print_settings_set_printer(settings.get(), gtk_printer_get_name(printer));
     }
-    auto operation =
-        GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(self->view_.get()));
-    webkit_print_operation_set_print_settings(operation.get(), settings.get());
-    webkit_print_operation_set_page_setup(operation.get(),
-                                          gtk_print_unix_dialog_get_page_setup(unix));
-    self->startPrint(operation, {});
-    webkit_print_operation_print(operation.get());
+    self->startPrint(settings.get(), gtk_print_unix_dialog_get_page_setup(unix), {});
   }
   g_signal_handlers_disconnect_by_data(dialog, self);
   self->printDialog_ = nullptr;
@@ -291,20 +285,23 @@ void GtkWebChrome::printToFile(const std::string& path, PrintDone done) {
   gtk_print_settings_set_printer(settings.get(), kFilePrinter);
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-  auto operation = GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
-  webkit_print_operation_set_print_settings(operation.get(), settings.get());
-  startPrint(operation, std::move(done));
-  webkit_print_operation_print(operation.get());
+  startPrint(settings.get(), nullptr, std::move(done));
 }
 
-void GtkWebChrome::startPrint(GRef<WebKitPrintOperation> operation, PrintDone done) {
+void GtkWebChrome::startPrint(GtkPrintSettings* settings, GtkPageSetup* pageSetup, PrintDone done) {
   auto job = std::make_unique<PrintJob>();
   job->owner = this;
-  job->operation = std::move(operation);
+  job->operation = GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
   job->done = std::move(done);
-  g_signal_connect(job->operation.get(), "failed", G_CALLBACK(onPrintFailed), job.get());
-  g_signal_connect(job->operation.get(), "finished", G_CALLBACK(onPrintFinished), job.get());
+  WebKitPrintOperation* operation = job->operation.get();
+  webkit_print_operation_set_print_settings(operation, settings);
+  if (pageSetup) webkit_print_operation_set_page_setup(operation, pageSetup);
+  g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), job.get());
+  g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), job.get());
   printJobs_.push_back(std::move(job));
+  // The job may finish inside the call; the operation outlives it.
+  const auto keep = retain(operation);
+  webkit_print_operation_print(operation);
 }
 
 void GtkWebChrome::onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {

@@ -43,7 +43,9 @@ class GtkWebChrome {
   void buildFindBar(const platform::FindBarTexts& texts);
   void search();
   void showCount(guint count);
-  void startPrint(GRef<WebKitPrintOperation> operation, PrintDone done);
+  // Prints the page with these settings (and page setup, when given); `done`
+  // hears how it ended.
+  void startPrint(GtkPrintSettings* settings, GtkPageSetup* pageSetup, PrintDone done);
   void finishPrint(PrintJob* job, std::optional<std::string> error);
 
   static void onSearchChanged(GtkSearchEntry*, gpointer self);

@@ -83,6 +83,7 @@ class WebKitContextImpl final : public WebKitContext {
   WebKitContextImpl(const Options& options, platform::Dispatcher& dispatcher)
       : dispatcher_(dispatcher) {
     preferSharedMemoryWithoutRenderNode();
+    enableSpellChecking(options.spellingLanguages);
     auto dataDir = std::filesystem::path(g_get_user_data_dir()) / options.appFolder / "webkit";
     auto cacheDir = std::filesystem::path(g_get_user_cache_dir()) / options.appFolder / "webkit";
     for (const auto& folder : {dataDir.parent_path(), dataDir, cacheDir.parent_path(), cacheDir}) {
@@ -207,10 +208,6 @@ void WebKitContext::evaluateForProbe(
   };
   webkit_web_view_evaluate_javascript(view->webView(), script.c_str(), -1, nullptr, nullptr,
                                       nullptr, &asyncTrampoline, asyncData(std::move(finish)));
-}
-
-void WebKitContext::checkSpelling(const std::vector<std::string>& preferredLanguages) {
-  enableSpellChecking(preferredLanguages);
 }
 
 std::vector<std::string> WebKitContext::spellCheckingLanguages() {

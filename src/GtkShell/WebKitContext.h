@@ -26,6 +26,9 @@ class WebKitContext {
     // PEM file of the local demo service's CA (demo builds only); certificates
     // it signs are accepted after verification against it. Empty: system store only.
     std::string extraCaFile;
+    // The user's languages, most preferred first ("de-DE"): spelling is checked
+    // in those that have an installed dictionary, in every web view.
+    std::vector<std::string> spellingLanguages = {};
   };
 
   virtual ~WebKitContext() = default;
@@ -46,9 +49,6 @@ class WebKitContext {
   static void evaluateForProbe(
       platform::WebView& webView, const std::string& script,
       std::function<void(std::optional<std::string> json, std::optional<std::string> error)> done);
-  // Spelling is checked in the user's languages (most preferred first,
-  // "de-DE") that have an installed dictionary, in every web view.
-  static void checkSpelling(const std::vector<std::string>& preferredLanguages);
   // For the test probe: the dictionaries spelling is checked with.
   static std::vector<std::string> spellCheckingLanguages();
 };
