@@ -1,5 +1,6 @@
 #include "GtkPanels.h"
 
+#include "GtkBackendTexts.h"
 #include "GtkObjectRef.h"
 
 namespace holmvik::gtk {
@@ -7,27 +8,6 @@ namespace holmvik::gtk {
 namespace {
 constexpr int kPromptWidth = 260;
 constexpr int kPromptHeight = 24;
-
-// The buttons follow the app's language, as every other text of the window does.
-struct ButtonTexts {
-  const char* language;
-  const char* ok;
-  const char* cancel;
-};
-
-constexpr ButtonTexts kButtonTexts[] = {
-    {"en", "OK", "Cancel"},
-    {"de", "OK", "Abbrechen"},
-    {"fr", "OK", "Annuler"},
-    {"ar", "حسنًا", "إلغاء"},
-};
-
-const ButtonTexts& buttonTexts(const std::string& language) {
-  for (const auto& texts : kButtonTexts) {
-    if (language == texts.language) return texts;
-  }
-  return kButtonTexts[0];
-}
 
 // GTK 4.8 names a dialog's buttons twice over ("OK OK") for screen readers: the
 // name is set once, as the label reads.
@@ -131,7 +111,7 @@ void GtkPanels::onResponse(GtkDialog*, int response, gpointer data) {
 void GtkPanels::alert(const std::string& messageText, const std::string& informativeText,
                       platform::Completion<void()> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
       [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });
@@ -142,8 +122,8 @@ void GtkPanels::alert(const std::string& messageText, const std::string& informa
 void GtkPanels::confirm(const std::string& messageText, const std::string& informativeText,
                         platform::Completion<void(bool)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
-  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, backendTexts(language_).cancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText,
       [done = std::move(done)](bool ok, const std::string&, auto) mutable { done(ok); });
@@ -153,8 +133,8 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
                        const std::string& defaultText,
                        platform::Completion<void(std::optional<std::string>)> done) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, buttonTexts(language_).cancel, GTK_RESPONSE_CANCEL);
-  addButton(dialog, buttonTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, backendTexts(language_).cancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 
   GtkWidget* entry = gtk_entry_new();
