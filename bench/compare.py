@@ -535,11 +535,19 @@ class Session:
                     figures["p6"] = 100.0 * used / self.args.idle
                 if self.args.reloads > 0:
                     start_pss = pss_kb(run.pid)
+                    start_split = pss_by_process(run.pid)
                     for _ in range(self.args.reloads):
                         run.probe.eval("window.__benchReloading = true; location.reload(); 1")
                         self.load_end(run)
                     time.sleep(self.args.settle)
                     figures["growth"] = pss_kb(run.pid) - start_pss
+                    # By process, and the anonymous part alone: mapped library pages
+                    # are shared with whatever else runs, so their PSS moves with it.
+                    end_split = pss_by_process(run.pid)
+                    figures["growth_by_process"] = {
+                        name: (end_split[name][0] - start_split.get(name, (0, 0))[0],
+                               end_split[name][1] - start_split.get(name, (0, 0))[1])
+                        for name in end_split}
                 figures["p5"] = self.notification_latency(run, notify)
                 result[side] = figures
             finally:
@@ -697,6 +705,18 @@ def measure(session, args, only):
             figures["reload_growth"] = summary(
                 column("app", "growth", 1024), column("baseline", "growth", 1024), "MB",
                 "<= baseline", f"PSS after {args.reloads} reloads minus before")
+
+            def growth_by_process(side):
+                names = {n for r in rows for n in r[side].get("growth_by_process", {})}
+                return {n: {"pss_mb": statistics.median(
+                                r[side]["growth_by_process"].get(n, (0, 0))[0] / 1024
+                                for r in rows),
+                            "anon_mb": statistics.median(
+                                r[side]["growth_by_process"].get(n, (0, 0))[1] / 1024
+                                for r in rows)}
+                        for n in sorted(names)}
+            figures["reload_growth"]["by_process"] = {"app": growth_by_process("app"),
+                                                      "baseline": growth_by_process("baseline")}
         figures["p5"] = summary(column("app", "p5"), column("baseline", "p5"), "ms", "<= 50 ms",
                                 "page call to the server's Notify; baseline: a page message "
                                 "handler calling Notify directly")
@@ -760,6 +780,14 @@ def markdown(figures, meta):
                               for name, v in split[side].items())
             lines.append(f"P3 by process, {side}: {parts}.")
         lines.append("")
+    growth = (figures.get("reload_growth") or {}).get("by_process")
+    if growth:
+        for side in ("app", "baseline"):
+            parts = ", ".join(f"{name} {v['pss_mb']:+.1f} MB ({v['anon_mb']:+.1f} MB anonymous)"
+                              for name, v in growth[side].items()
+                              if abs(v["pss_mb"]) >= 0.05 or abs(v["anon_mb"]) >= 0.05)
+            lines.append(f"Growth over the reloads by process, {side}: {parts}.")
+        lines.append("")
     lines.append(f"Medians with (min–max) over the pairs. Machine: {meta['cpus']} cores, load "
                  f"average {meta['load_start'][0]:.2f} at the start and "
                  f"{meta['load_end'][0]:.2f} at the end; {meta['mode']} mode, "
@@ -808,13 +836,17 @@ def main():
                         help="GSK_RENDERER for both sides ('' keeps GTK's choice)")
     parser.add_argument("--out", default=os.path.join(ROOT, "bench", "results"))
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--reloads", type=int, help="reloads for the growth figure "
+                        "(default 20; 5 with --quick; 0 leaves it out)")
+    parser.add_argument("--idle-window", type=float,
+                        help="seconds of idle CPU measured (default 30; 5 with --quick)")
     args = parser.parse_args()
     quick = args.quick
     args.pairs = args.pairs or (3 if quick else 7)
     args.settle = 2.0 if quick else 5.0
     args.idle_settle = 5.0 if quick else 30.0
-    args.idle = 5.0 if quick else 30.0
-    args.reloads = 5 if quick else 20
+    args.idle = args.idle_window or (5.0 if quick else 30.0)
+    args.reloads = args.reloads if args.reloads is not None else (5 if quick else 20)
     args.notifications = 3 if quick else 5
     only = set((args.only or "p1,p2,p3,p3s,p4,p5,p6,reload_growth").split(","))
 
