@@ -229,6 +229,7 @@ class Session:
         self.baseline = os.path.join(build, "bench/holmvik-baseline")
         self.service = os.path.join(build, "tools/holmvik-service/holmvik-service")
         self.app_marks = None  # does the app's probe answer "marks"?
+        self.lookup_mark = None  # did the last lookup read the "signin-shown" mark?
 
     # -- infrastructure
 
@@ -484,6 +485,7 @@ class Session:
         if not run.probe.call({"cmd": "settext", "id": "email", "text": EMAIL}).get("ok"):
             raise RuntimeError("cannot type the address")
         use_mark = "signin-shown" in (run.probe.marks() or {})
+        self.lookup_mark = use_mark
         time.sleep(1.0)
         start = now_ms()
         if not run.probe.call({"cmd": "activate", "id": "continue"}).get("ok"):
@@ -851,6 +853,7 @@ def main():
         session.stop()
     meta["load_end"] = loadavg()
     meta["app_first_frame_mark"] = bool(session.app_marks)
+    meta["app_signin_shown_mark"] = bool(session.lookup_mark)
     table = markdown(figures, meta)
     os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, "latest.json"), "w") as f:
