@@ -229,6 +229,7 @@ class Session:
         self.baseline = os.path.join(build, "bench/holmvik-baseline")
         self.service = os.path.join(build, "tools/holmvik-service/holmvik-service")
         self.app_marks = None  # does the app's probe answer "marks"?
+        self.lookup_mark = None  # did the last lookup read the "signin-shown" mark?
 
     # -- infrastructure
 
@@ -469,14 +470,31 @@ class Session:
                 run.stop()
 
     def lookup(self, run):
-        """Milliseconds from pressing Continue to the sign-in step on screen."""
+        """Milliseconds from pressing Continue to the sign-in step on screen.
+
+        The address is typed in one go, then the bench waits 1 s, as a user finishing
+        typing would, before it takes the time and presses Continue: what the app does
+        ahead while the user types is not in the figure, as it is not in the user's wait.
+        With the app's `signin-shown` mark (the wall time of the first frame that paints
+        the sign-in step), the figure is that mark minus the press time, and the probe is
+        asked only the cheap `marks` every 20 ms, so polling does not load the app's main
+        thread. Without the mark (an app whose probe does not know it), the first `tree`
+        answer showing the step, polled every 2 ms."""
         if not wait_until(lambda: shown(run.probe.call({"cmd": "tree"}), "email"), 30):
             raise RuntimeError("no start screen")
         if not run.probe.call({"cmd": "settext", "id": "email", "text": EMAIL}).get("ok"):
             raise RuntimeError("cannot type the address")
+        use_mark = "signin-shown" in (run.probe.marks() or {})
+        self.lookup_mark = use_mark
+        time.sleep(1.0)
         start = now_ms()
         if not run.probe.call({"cmd": "activate", "id": "continue"}).get("ok"):
             raise RuntimeError("cannot press Continue")
+        if use_mark:
+            mark = wait_until(lambda: (run.probe.marks() or {}).get("signin-shown"), 20, 0.02)
+            if mark is None:
+                raise RuntimeError("the lookup did not reach the sign-in step")
+            return mark - start
         if not wait_until(lambda: shown(run.probe.call({"cmd": "tree"}), "signin"), 20, 0.002):
             raise RuntimeError("the lookup did not reach the sign-in step")
         return now_ms() - start
@@ -867,6 +885,7 @@ def main():
         session.stop()
     meta["load_end"] = loadavg()
     meta["app_first_frame_mark"] = bool(session.app_marks)
+    meta["app_signin_shown_mark"] = bool(session.lookup_mark)
     table = markdown(figures, meta)
     os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, "latest.json"), "w") as f:

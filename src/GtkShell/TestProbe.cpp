@@ -182,8 +182,23 @@ void TestProbe::onWindowRealized(GtkWidget* window, gpointer data) {
 void TestProbe::onAfterPaint(GdkFrameClock* clock, gpointer data) {
   auto* self = static_cast<TestProbe*>(data);
   if (!self->firstWindow_ || !gtk_widget_get_mapped(self->firstWindow_)) return;
-  self->firstFrame_ = static_cast<double>(g_get_real_time()) / 1000.0;
-  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(&onAfterPaint), data);
+  const double now = static_cast<double>(g_get_real_time()) / 1000.0;
+  if (!self->firstFrame_) {
+    self->firstFrame_ = now;
+    // A start straight into the workspace never shows the sign-in step.
+    if (!findNamed(self->firstWindow_, "start")) self->signInSeen_ = true;
+  }
+  if (!self->signInSeen_) {
+    // Painted in this frame if laid out and mapped by now.
+    GtkWidget* signIn = findNamed(self->firstWindow_, "signin");
+    if (signIn && gtk_widget_get_mapped(signIn) && gtk_widget_get_width(signIn) > 0) {
+      self->signInShown_ = now;
+      self->signInSeen_ = true;
+    }
+  }
+  if (self->signInSeen_) {
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(&onAfterPaint), data);
+  }
 }
 
 TestProbe::~TestProbe() {
@@ -304,6 +319,8 @@ void TestProbe::handle(const std::string& line, Reply reply) {
   if (cmd == "marks") {
     json marks = json::object();
     if (firstFrame_) marks["first-frame"] = *firstFrame_;
+    // Null until taken: the key itself tells a client that this mark exists.
+    marks["signin-shown"] = signInShown_ ? json(*signInShown_) : json(nullptr);
     return reply(marks);
   }
   // Fake camera and microphone for the current web view, so that capture requests

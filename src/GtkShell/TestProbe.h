@@ -57,7 +57,9 @@ class TestProbe {
   nlohmann::json window(const std::string& action) const;
 
   // When the app's first window was first painted, in ms since the epoch: the
-  // benchmarks' start mark, taken the way the bare baseline takes its own.
+  // benchmarks' start mark, taken the way the bare baseline takes its own. And
+  // when the start view's sign-in step was first painted: the lookup's end
+  // mark, free of any polling load on the main thread.
   void watchForFirstFrame();
   static void onToplevelsChanged(GListModel* list, guint position, guint removed, guint added,
                                  gpointer data);
@@ -76,6 +78,9 @@ class TestProbe {
   GRef<GListModel> toplevels_;
   GtkWidget* firstWindow_ = nullptr;
   std::optional<double> firstFrame_;
+  std::optional<double> signInShown_;
+  // The sign-in mark is taken or will never be: painting is no longer watched.
+  bool signInSeen_ = false;
   Liveness liveness_;
 };
 

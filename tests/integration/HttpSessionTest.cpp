@@ -109,6 +109,9 @@ TEST_F(HttpSessionTest, FailuresAreTransportErrors) {
 
 TEST_F(HttpSessionTest, CertificatesAreCheckedAgainstTheSystemStoreAndTheExtraCaOnly) {
   const std::string url = sim_->origin("holmvik.localhost") + "/";
+  // The shared session trusts the same set whether warmed up or built at its
+  // first request.
+  session_->warmUp();
 
   // Without the extra CA the throwaway certificate is refused.
   CurlHttpSession plain;

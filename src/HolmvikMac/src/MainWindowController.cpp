@@ -68,6 +68,7 @@ MainWindowController::MainWindowController(platform::Platform& platform, Wording
   lookupCompany = [build = build_, cache = std::move(answerCache)](const std::string& email) {
     return lookup(email, build, cache);
   };
+  warmUpLookup = [] { CompanyLookup::warmUp(*ephemeralNoCache()); };
 }
 
 void MainWindowController::attach() {
@@ -79,6 +80,9 @@ void MainWindowController::attach() {
       if (self->onWindowClosed) self->onWindowClosed();
     }
     return false;
+  });
+  start_->observe([weak] {
+    if (const auto self = weak.lock()) self->warmUpOnFirstEdit();
   });
   start_->onEmail = [weak](std::string email, StartModel::Finished finished) {
     if (const auto self = weak.lock()) return self->findCompany(email, std::move(finished));
@@ -147,6 +151,16 @@ void MainWindowController::wantsSignIn() {
     start_->setStep(StartModel::SignInStep{*company});
   }
   showStart();
+}
+
+void MainWindowController::warmUpOnFirstEdit() {
+  // Only once the user types: not before the start screen is drawn, and not at
+  // a start that never shows the e-mail step.
+  if (warmedUp_ || start_->email().empty()) return;
+  warmedUp_ = true;
+  platform_.dispatcher().runInBackground([warmUp = warmUpLookup] {
+    if (warmUp) warmUp();
+  });
 }
 
 void MainWindowController::findCompany(const std::string& email, Done done) {

@@ -14,6 +14,16 @@ CompanyLookup::CompanyLookup(std::string base, std::shared_ptr<HttpTransport> se
       cacheFile_(cacheFile ? std::move(*cacheFile) : defaultCacheFile()),
       userAgent_(std::move(userAgent)) {}
 
+void CompanyLookup::warmUp(HttpTransport& session) {
+  session.warmUp();
+  // The same steps a lookup takes, on a made-up address: the first use of
+  // each loads its data (IDNA and normalisation tables, the digest).
+  const std::optional<std::string> domainName = domain("warm.up@b\u00FCcher.example");
+  const std::string key = lookupKey(domainName.value_or("example"));
+  (void)urlAppendingPathSegment(lookupBase(), key + ".json");
+  (void)parseEntry(R"({"name":"Warm up","host":"warm-up.example"})");
+}
+
 CompanyLookup::Answer CompanyLookup::lookup(std::string_view email) const {
   const auto domainName = domain(email);
   if (!domainName) return Malformed{};

@@ -1,22 +1,24 @@
 #include "MacCore/HttpSession.h"
 
 #include <curl/curl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,42 @@ std::string systemCaFile() {
     return found;
   }();
   return path;
+}
+
+struct X509Deleter {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+struct StoreDeleter {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
+struct BioDeleter {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+
+// Every certificate of a PEM text; whatever is not one is skipped.
+std::vector<X509Ptr> certificatesIn(const std::string& pem) {
+  std::vector<X509Ptr> certificates;
+  if (pem.empty() || pem.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return certificates;
+  std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!bio) return certificates;
+  while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+    certificates.emplace_back(cert);
+  }
+  ERR_clear_error();  // the end of the text reads as an error
+  return certificates;
+}
+
+// The system bundle, read and parsed once in the process.
+const std::string& systemBundle() {
+  static const std::string text = fs::readFile(systemCaFile()).value_or(std::string());
+  return text;
+}
+const std::vector<X509Ptr>& systemCertificates() {
+  static const std::vector<X509Ptr> certificates = certificatesIn(systemBundle());
+  return certificates;
 }
 
 // Transfers under way in the process, so that abortAllTransfers() can wake
@@ -210,7 +248,7 @@ TransportError mapError(CURLcode code) {
 }
 
 // One easy handle in a multi handle of its own. The multi keeps the handle's
-// live connections and the parsed CA store between requests; taking the multi
+// live connections between requests; taking the multi
 // rather than curl_easy_perform() lets an abort wake the wait at once.
 struct Slot {
   MultiHandle multi;
@@ -218,46 +256,45 @@ struct Slot {
 };
 
 constexpr std::size_t kIdleSlotsKept = 4;
-// The parsed CA store is reused for this long before the file is read again.
-constexpr long kCaCacheSeconds = 24 * 60 * 60;
+
+// Runs for every TLS handshake, after curl has set up its own (here empty)
+// store: the handshake verifies against the session's store instead.
+CURLcode useTrustStore(CURL*, void* sslContext, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
 
 }  // namespace
 
 struct CurlHttpSession::State {
   explicit State(Options given) : options(std::move(given)) {}
-  ~State() {
-    if (!privateFolder.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(privateFolder, ignored);
-    }
-  }
 
-  // Settles once which CAs this session trusts. The system store is the
-  // bundle file itself; with an extra CA, the bundle and that CA are written
-  // together once into a folder only this user can enter, so curl can keep the
-  // parsed store (it does so for files, not for in-memory bundles).
+  // Settles once which CAs this session trusts: the system bundle (parsed
+  // once in the process) and the extra CA, in one store every handshake
+  // shares, so no request parses a bundle again.
   void settleTrust() {
     std::call_once(trustOnce, [this] {
-      caFile = systemCaFile();
-      if (options.extraCaFile.empty()) return;
-      const auto extra = fs::readFile(options.extraCaFile);
-      if (!extra) return;  // the system store alone
-      std::string combined = fs::readFile(caFile).value_or(std::string());
-      if (!combined.empty() && combined.back() != '\n') combined += '\n';
-      combined += *extra;
-
-      std::string pattern = (std::filesystem::temp_directory_path() / "holmvik-ca-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) && ::chmod(pattern.c_str(), S_IRWXU) == 0) {
-        privateFolder = pattern;
-        const std::filesystem::path file = privateFolder / "trusted.pem";
-        if (fs::writeFileAtomically(file, combined)) {
-          caFile = file.string();
-          return;
-        }
+      const std::string extra = options.extraCaFile.empty()
+                                    ? std::string()
+                                    : fs::readFile(options.extraCaFile).value_or(std::string());
+      StorePtr built(X509_STORE_new());
+      bool complete = static_cast<bool>(built);
+      if (built) {
+        for (const X509Ptr& cert : systemCertificates())
+          X509_STORE_add_cert(built.get(), cert.get());
+        for (const X509Ptr& cert : certificatesIn(extra))
+          X509_STORE_add_cert(built.get(), cert.get());
+        ERR_clear_error();  // a certificate already present is not a failure
+        // As curl sets its own store: intermediates in the store count as anchors.
+        complete = X509_STORE_set_flags(built.get(), X509_V_FLAG_PARTIAL_CHAIN) == 1;
       }
-      // No private folder: hand the bundle over in memory on every request.
-      caFile.clear();
-      caBlob = std::move(combined);
+      if (complete) store = std::move(built);
+      // For a curl without the store callback: the same CAs handed over in memory.
+      caBlob = systemBundle();
+      if (!extra.empty()) {
+        if (!caBlob.empty() && caBlob.back() != '\n') caBlob += '\n';
+        caBlob += extra;
+      }
     });
   }
 
@@ -306,9 +343,8 @@ struct CurlHttpSession::State {
   Options options;
 
   std::once_flag trustOnce;
-  std::string caFile;
+  StorePtr store;
   std::string caBlob;
-  std::filesystem::path privateFolder;
 
   static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
   std::array<std::mutex, kLocks> shareLocks;
@@ -329,6 +365,10 @@ CurlHttpSession::CurlHttpSession(Options options)
 
 CurlHttpSession::~CurlHttpSession() = default;
 
+void CurlHttpSession::warmUp() {
+  state_->settleTrust();
+}
+
 HttpResult CurlHttpSession::send(const HttpRequest& request) {
   // Taken first, so an abort from now on ends this transfer too.
   const std::uint64_t generation = inFlight().generation.load();
@@ -336,7 +376,7 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   std::unique_ptr<Slot> slot = state_->acquire();
   if (!slot) return TransportError::other;
   CURL* h = slot->easy.get();
-  // Options start afresh; live connections, the share and the CA store stay.
+  // Options start afresh; live connections and the share stay.
   curl_easy_reset(h);
 
   bool ok = true;
@@ -360,16 +400,20 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
       request.timeout.count() > 0 ? request.timeout : std::chrono::seconds(1);
   set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout.count()));
 
-  // Verification is curl's default and stays on; only the trusted set grows.
-  // No CA folder: a folder would keep curl from reusing the parsed store.
+  // Verification is curl's default and stays on; only the trusted set is
+  // ours. curl loads no CAs itself: the session's store replaces its own in
+  // every handshake. Without the callback, the same CAs go over in memory.
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  curl_blob blob{state_->caBlob.data(), state_->caBlob.size(), CURL_BLOB_NOCOPY};
-  if (!state_->caFile.empty()) {
-    set(CURLOPT_CAINFO, state_->caFile.c_str());
-    set(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
-  } else {
-    set(CURLOPT_CAINFO_BLOB, &blob);
+  bool shared = false;
+  if (state_->store) {
+    const CURLcode callback = curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+    shared = callback == CURLE_OK &&
+             curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, state_->store.get()) == CURLE_OK;
+    if (!shared && callback == CURLE_OK) ok = false;
   }
+  curl_blob blob{state_->caBlob.data(), state_->caBlob.size(), CURL_BLOB_NOCOPY};
+  if (!shared) set(CURLOPT_CAINFO_BLOB, &blob);
 
   if (request.method == "GET") {
     set(CURLOPT_HTTPGET, 1L);

@@ -46,6 +46,7 @@ class MainWindowControllerTest : public ::testing::Test {
       looked.push_back(email);
       return answer;
     };
+    controller->warmUpLookup = [this] { ++warmUps; };
   }
 
   fake::FakeWindow& window() { return *platform.lastWindow(); }
@@ -89,6 +90,7 @@ class MainWindowControllerTest : public ::testing::Test {
   std::shared_ptr<MainWindowController> controller;
   CompanyLookup::Answer answer = CompanyLookup::NotSetUp{};
   std::vector<std::string> looked;
+  int warmUps = 0;
 };
 
 TEST_F(MainWindowControllerTest, MakesTheMainWindowWithoutShowingIt) {
@@ -154,6 +156,27 @@ TEST_F(MainWindowControllerTest, LaunchWithRememberedCompanyOpensItsWorkspaceOnc
   EXPECT_EQ(webView->loads[0].url.rfind(ServerAddress::company(acme.host), 0), 0u);
   EXPECT_TRUE(looked.empty());
   EXPECT_TRUE(platform.sessions.empty());
+  EXPECT_EQ(warmUps, 0);
+}
+
+TEST_F(MainWindowControllerTest, TheLookupWarmsUpOnceInTheBackgroundOnTheFirstEdit) {
+  make();
+  window().show();
+  controller->launch();
+  pump();
+  EXPECT_EQ(warmUps, 0);
+
+  start().setEmail("a");
+  EXPECT_EQ(warmUps, 0);  // never on the main thread
+  EXPECT_EQ(platform.dispatcher().pendingBackground(), 1u);
+  platform.dispatcher().runBackground();
+  EXPECT_EQ(warmUps, 1);
+
+  for (const char* typed : {"an", "", "ann@acme.example"}) start().setEmail(typed);
+  start().submitEmail();
+  pump();
+  EXPECT_EQ(warmUps, 1);
+  EXPECT_EQ(looked, std::vector<std::string>{"ann@acme.example"});
 }
 
 TEST_F(MainWindowControllerTest, EachLookupAnswerIsAppliedAndEndsIdle) {

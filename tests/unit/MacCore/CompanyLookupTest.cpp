@@ -27,7 +27,9 @@ class FakeTransport : public holmvik::HttpTransport {
     sent.push_back(request);
     return next;
   }
+  void warmUp() override { ++warmUps; }
   HttpResult next = TransportError::connect;
+  int warmUps = 0;
   std::vector<HttpRequest> sent;
 
  private:
@@ -79,6 +81,15 @@ TEST_F(CompanyLookupTest, UnusableAddressNeitherAsksNorTouchesTheCache) {
   }
   EXPECT_TRUE(transport_->sent.empty());
   EXPECT_FALSE(stdfs::exists(root_));
+}
+
+TEST_F(CompanyLookupTest, WarmingUpReadiesTheSessionAndSendsNothing) {
+  CompanyLookup::warmUp(*transport_);
+  EXPECT_EQ(transport_->warmUps, 1);
+  EXPECT_TRUE(transport_->sent.empty());
+  // A lookup afterwards is unchanged.
+  transport_->next = status(200, kAcmeBody);
+  EXPECT_EQ(lookup("ann@acme.example"), CompanyLookup::Answer(CompanyLookup::Found{kAcme}));
 }
 
 TEST_F(CompanyLookupTest, SendsOnlyTheKeyWithTheAgreedHeaders) {

@@ -81,6 +81,9 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
 
   // What findCompany asks; the real lookup unless a test replaces it.
   Lookup lookupCompany;
+  // Blocking, off the main thread, no network: the lookup's one-off costs,
+  // paid once the user starts typing rather than after Continue.
+  std::function<void()> warmUpLookup;
   // Sends the sign-in's redeem request; none means the shared session.
   std::shared_ptr<HttpTransport> signInTransport;
   // Called after the user closed (hid) the window.
@@ -92,12 +95,14 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void applySignIn(const std::shared_ptr<SignInSheet>& sheet, const Company& company,
                    const SignInSheet::Result& result);
   void wantsSignIn();
+  void warmUpOnFirstEdit();
 
   platform::Platform& platform_;
   const Wording wording_;
   std::shared_ptr<Notifier> notifier_;
   AppMemory memory_;
   PageZoom pageZoom_;
+  bool warmedUp_ = false;
   const AppBuild build_;
   std::shared_ptr<StartModel> start_;
   std::shared_ptr<WebController> web_;

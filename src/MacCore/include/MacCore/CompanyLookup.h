@@ -39,6 +39,11 @@ class CompanyLookup {
   // it off the main thread. Never throws.
   Answer lookup(std::string_view email) const;
 
+  // Does the first lookup's one-off work ahead (the session's trust store,
+  // the Unicode and hashing set-up) on a fixed address. Blocking; sends
+  // nothing.
+  static void warmUp(HttpTransport& session);
+
   // $XDG_DATA_HOME/Holmvik/CompanyLookup/answers.json.
   static std::filesystem::path defaultCacheFile();
   // "https://" + service domain (+ demo port) + "/c/".

@@ -53,6 +53,9 @@ class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual HttpResult send(const HttpRequest& request) = 0;
+  // Does ahead, without any network, the one-off work the first request
+  // would pay for. Blocking; safe from any thread.
+  virtual void warmUp() {}
 };
 
 // libcurl: HTTPS with certificate verification always on, no cookies kept or
@@ -60,8 +63,10 @@ class HttpTransport {
 // without progress. The header lines of one response may take at most
 // kMaxHeaderBytes together; more ends the transfer with tooLarge.
 //
-// Connections, TLS sessions and the parsed set of trusted CAs are kept and
-// reused by later requests of the same session.
+// Connections and TLS sessions are kept and reused by later requests of the
+// same session. The trusted CAs are parsed once into one store that every
+// handshake of the session shares; the system bundle is parsed once in the
+// process.
 class CurlHttpSession final : public HttpTransport {
  public:
   struct Options {
@@ -79,6 +84,8 @@ class CurlHttpSession final : public HttpTransport {
   CurlHttpSession& operator=(const CurlHttpSession&) = delete;
 
   HttpResult send(const HttpRequest& request) override;
+  // Builds the trust store.
+  void warmUp() override;
 
  private:
   struct State;
