@@ -62,12 +62,17 @@ void AppDelegate::applicationDidFinishLaunching() {
   window_->window()->setActiveHandler([weak](bool active) {
     if (const auto self = weak.lock()) self->unread_->windowActive(active);
   });
+  // A remembered workspace starts its web engine before the window is shown,
+  // so that the engine's processes start and the page loads while the window
+  // maps and draws, not after.
+  const bool remembered = window_->memory().company().has_value();
+  if (remembered) window_->launch();
   window_->window()->show();
   platform_.application().activate();
 
-  // After this handler has returned, so the first screen lands in a window
-  // that is already on screen.
-  platform_.dispatcher().post([window = window_] { window->launch(); });
+  // The start screen after this handler has returned, so that it lands in a
+  // window that is already on screen.
+  if (!remembered) platform_.dispatcher().post([window = window_] { window->launch(); });
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {

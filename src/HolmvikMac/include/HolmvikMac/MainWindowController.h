@@ -46,8 +46,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
                        std::shared_ptr<Notifier> notifier, std::shared_ptr<DefaultsStore> defaults,
                        std::filesystem::path answerCache);
 
-  // The remembered company's workspace, else the start screen. Call once,
-  // after the window was first shown.
+  // The remembered company's workspace, else the start screen. Call once:
+  // the start screen after the window was first shown.
   void launch();
   // Shows the window to the user: restored, key and in front.
   void bringForward();
