@@ -113,8 +113,8 @@ def pss_kb(pid):
 
 
 def pss_by_process(pid):
-    """{process name: (PSS kB, anonymous PSS kB)} over the tree: which process holds it,
-    and how much of that is the process's own heap rather than mapped files."""
+    """{process name: (PSS kB, anonymous PSS kB, processes)} over the tree: which process
+    holds it, and how much of that is the process's own heap rather than mapped files."""
     found = {}
     for p in tree(pid):
         try:
@@ -129,8 +129,8 @@ def pss_by_process(pid):
                         anon = int(line.split()[1])
         except OSError:
             continue
-        old = found.get(name, (0, 0))
-        found[name] = (old[0] + pss, old[1] + anon)
+        old = found.get(name, (0, 0, 0))
+        found[name] = (old[0] + pss, old[1] + anon, old[2] + 1)
     return found
 
 
@@ -538,6 +538,12 @@ class Session:
             try:
                 loaded = self.load_end(run)
                 figures = {"p2": loaded - run.t0}
+                # Where the time went: the launch until the page's navigation began
+                # (process start, window, engine), and the page's own load after it.
+                origin = run.probe.eval("performance.timeOrigin")
+                if origin:
+                    figures["p2_engine"] = origin - run.t0
+                    figures["p2_page"] = loaded - origin
                 if not self.signed_in(run):
                     raise RuntimeError(side + ": not signed in")
                 sleep_until(loaded + self.args.settle * 1000)
@@ -703,6 +709,13 @@ def measure(session, args, only):
 
         figures["p2"] = summary(column("app", "p2"), column("baseline", "p2"), "ms", "<= 1.00",
                                 "launch to the workspace page's load event end")
+        if all(r[side].get("p2_engine") is not None for r in rows for side in r):
+            figures["p2"]["engine"] = summary(column("app", "p2_engine"),
+                                              column("baseline", "p2_engine"), "ms", "report only",
+                                              "launch to the page's time origin")
+            figures["p2"]["page"] = summary(column("app", "p2_page"), column("baseline", "p2_page"),
+                                            "ms", "report only",
+                                            "the page's time origin to its load event end")
         figures["p3"] = summary(column("app", "p3", 1024), column("baseline", "p3", 1024), "MB",
                                 "<= 0.75", f"PSS {args.settle:g} s after the load")
 
@@ -711,7 +724,9 @@ def measure(session, args, only):
             return {n: {"pss_mb": statistics.median(
                             r[side]["p3_by_process"].get(n, (0, 0))[0] / 1024 for r in rows),
                         "anon_mb": statistics.median(
-                            r[side]["p3_by_process"].get(n, (0, 0))[1] / 1024 for r in rows)}
+                            r[side]["p3_by_process"].get(n, (0, 0))[1] / 1024 for r in rows),
+                        "processes": max(r[side]["p3_by_process"].get(n, (0, 0, 0))[2]
+                                         for r in rows)}
                     for n in sorted(names)}
         figures["p3"]["by_process"] = {"app": by_process("app"),
                                        "baseline": by_process("baseline")}
@@ -758,6 +773,8 @@ LABELS = [
     ("p1", "P1 cold start, first frame (vs window with the same widgets)"),
     ("p1.empty", "P1 cold start, first frame (vs empty window)"),
     ("p2", "P2 remembered start, workspace loaded"),
+    ("p2.engine", "P2, part: launch to the page's navigation start"),
+    ("p2.page", "P2, part: navigation start to load end"),
     ("p3", "P3 PSS 5 s after the load, process tree"),
     ("reload_growth", "PSS growth over 20 reloads"),
     ("p4", "P4 company lookup (vs libcurl GET)"),
@@ -794,7 +811,8 @@ def markdown(figures, meta):
     split = (figures.get("p3") or {}).get("by_process")
     if split:
         for side in ("app", "baseline"):
-            parts = ", ".join(f"{name} {v['pss_mb']:.0f} MB ({v['anon_mb']:.0f} MB anonymous)"
+            parts = ", ".join(f"{name}{' ×%d' % v['processes'] if v.get('processes', 1) > 1 else ''}"
+                              f" {v['pss_mb']:.0f} MB ({v['anon_mb']:.0f} MB anonymous)"
                               for name, v in split[side].items())
             lines.append(f"P3 by process, {side}: {parts}.")
         lines.append("")

@@ -4,6 +4,7 @@
 
 #include "GtkActivation.h"
 #include "GtkApplicationBackend.h"
+#include "GtkMemoryTrim.h"
 #include "GtkWebChrome.h"
 #include "StartView.h"
 #include "WebKitContext.h"
@@ -94,6 +95,7 @@ void GtkMainWindow::showStartView(std::shared_ptr<platform::StartViewModel> mode
   webView_.reset();
   screen_ = Screen::start;
   enablePageActions(false);
+  trimMemorySoon();
 }
 
 void GtkMainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {

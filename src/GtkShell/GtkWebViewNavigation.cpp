@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "GtkMemoryTrim.h"
 #include "GtkWebView.h"
 #include "MacCore/Ascii.h"
 
@@ -227,6 +228,7 @@ GtkWidget* GtkWebView::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
 
 void GtkWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWebView*>(data)->tracker_.forgetReports();
+  if (event == WEBKIT_LOAD_FINISHED) trimMemorySoon();
 }
 
 void GtkWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
