@@ -1,5 +1,6 @@
 #include "HolmvikMac/AppDelegate.h"
 
+#include <chrono>
 #include <utility>
 
 #include "HolmvikMac/MainMenu.h"
@@ -7,6 +8,13 @@
 #include "MacCore/NotificationBridge.h"
 
 namespace holmvik {
+namespace {
+
+// How long a remembered start keeps its window hidden at most while the
+// workspace's load waits to begin.
+constexpr std::chrono::milliseconds kLongestHiddenStart{100};
+
+}  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::make(platform::Platform& platform,
                                                std::shared_ptr<DefaultsStore> defaults,
@@ -62,17 +70,29 @@ void AppDelegate::applicationDidFinishLaunching() {
   window_->window()->setActiveHandler([weak](bool active) {
     if (const auto self = weak.lock()) self->unread_->windowActive(active);
   });
-  // A remembered workspace starts its web engine before the window is shown,
-  // so that the engine's processes start and the page loads while the window
-  // maps and draws, not after.
-  const bool remembered = window_->memory().company().has_value();
-  if (remembered) window_->launch();
+  if (window_->memory().company()) {
+    // A remembered workspace: the window is shown once the page's load has
+    // been handed to the engine, so that the engine's processes start and the
+    // page loads while the window maps and draws, not after. The load waits
+    // for the notification permission; a service slow to answer holds the
+    // window back for a moment at most.
+    auto shown = std::make_shared<bool>(false);
+    auto show = [weak, shown] {
+      const auto self = weak.lock();
+      if (!self || *shown) return;
+      *shown = true;
+      self->window_->window()->show();
+      self->platform_.application().activate();
+    };
+    window_->launch(show);
+    platform_.dispatcher().after(kLongestHiddenStart, show);
+    return;
+  }
   window_->window()->show();
   platform_.application().activate();
-
   // The start screen after this handler has returned, so that it lands in a
   // window that is already on screen.
-  if (!remembered) platform_.dispatcher().post([window = window_] { window->launch(); });
+  platform_.dispatcher().post([window = window_] { window->launch(); });
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {

@@ -98,9 +98,9 @@ void MainWindowController::attach() {
   };
 }
 
-void MainWindowController::launch() {
+void MainWindowController::launch(Done begun) {
   if (const auto company = memory_.company()) {
-    showWeb(*company, false);
+    showWeb(*company, false, std::move(begun));
   } else {
     showStart();
   }
@@ -113,7 +113,7 @@ void MainWindowController::showStart() {
   window_->setTitle(windowTitle);
 }
 
-void MainWindowController::showWeb(const Company& company, bool fresh) {
+void MainWindowController::showWeb(const Company& company, bool fresh, Done begun) {
   const std::string origin = ServerAddress::company(company.host);
   if (!web_ || web_->policy().origin() != origin) {
     const std::weak_ptr<MainWindowController> weak = weak_from_this();
@@ -132,7 +132,7 @@ void MainWindowController::showWeb(const Company& company, bool fresh) {
     window_->showWebView(web_->webView());
     window_->setTitle(company.name);
   }
-  web_->open(fresh);
+  web_->open(fresh, std::move(begun));
 }
 
 void MainWindowController::zoom(Zoom change) {

@@ -75,14 +75,15 @@ void WebController::attach() {
       });
 }
 
-void WebController::open(bool fresh) {
-  if (opened_ && !fresh) return;
+void WebController::open(bool fresh, platform::Completion<void()> begun) {
+  if (opened_ && !fresh) return;  // `begun` runs as it goes
   opened_ = true;
-  startLoad();
+  startLoad(std::move(begun));
 }
 
-void WebController::startLoad() {
-  const auto install = [weak = weak_from_this()](NotificationBridge::Permission permission) {
+void WebController::startLoad(platform::Completion<void()> begun) {
+  auto install = [weak = weak_from_this(),
+                  begun = std::move(begun)](NotificationBridge::Permission permission) mutable {
     const auto self = weak.lock();
     if (!self) return;
     // Exactly one page script, carrying the permission as it is now; the page
@@ -90,11 +91,14 @@ void WebController::startLoad() {
     self->webView_->removeAllUserScripts();
     self->webView_->addUserScript(NotificationBridge::script(permission), true);
     self->loadOrigin();
+    begun();
   };
   if (notifier_) {
-    notifier_->permission(install);
+    notifier_->permission(std::move(install));
   } else {
-    platform_.dispatcher().post([install] { install(NotificationBridge::Permission::notAsked); });
+    platform_.dispatcher().post([install = std::move(install)]() mutable {
+      install(NotificationBridge::Permission::notAsked);
+    });
   }
 }
 

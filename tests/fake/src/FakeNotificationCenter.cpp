@@ -5,6 +5,10 @@ namespace holmvik::fake {
 void FakeNotificationCenter::getAuthorizationStatus(
     platform::Completion<void(platform::AuthorizationStatus)> done) {
   ++statusQueries;
+  if (holdStatusQueries) {
+    heldStatusQueries.push_back(std::move(done));
+    return;
+  }
   dispatcher_.post([done = std::move(done), answer = status]() mutable { done(answer); });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -133,6 +134,41 @@ TEST_F(AppDelegateTest, ReloadDoesNothingBeforeAWorkspaceExists) {
   pump();
   EXPECT_TRUE(platform.webViews.empty());
   EXPECT_EQ(app->window()->web(), nullptr);
+}
+
+TEST_F(AppDelegateTest, ARememberedStartShowsTheWindowOnceTheWorkspaceLoadHasBegun) {
+  AppMemory(defaults).remember(acme);
+  app = AppDelegate::make(platform, defaults, answerCache);
+  app->applicationDidFinishLaunching();
+  ASSERT_NE(platform.lastWebView(), nullptr);
+  // The load waits for the notification permission; the window waits for the load.
+  EXPECT_FALSE(window().visible);
+  EXPECT_TRUE(platform.lastWebView()->loads.empty());
+  pump();
+  EXPECT_EQ(platform.lastWebView()->loads.size(), 1u);
+  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(platform.application().activateCount, 1u);
+  // The time limit that has nothing left to do changes nothing.
+  platform.dispatcher().advance(std::chrono::seconds(1));
+  EXPECT_EQ(platform.application().activateCount, 1u);
+}
+
+TEST_F(AppDelegateTest, ANotificationServiceSlowToAnswerHoldsTheWindowBackBriefly) {
+  AppMemory(defaults).remember(acme);
+  platform.notificationCenter().holdStatusQueries = true;
+  launch();
+  EXPECT_FALSE(window().visible);
+  platform.dispatcher().advance(std::chrono::milliseconds(100));
+  EXPECT_TRUE(window().visible);
+  EXPECT_EQ(platform.application().activateCount, 1u);
+  EXPECT_TRUE(platform.lastWebView()->loads.empty());
+  // The late answer starts the load and shows nothing a second time.
+  auto held = std::move(platform.notificationCenter().heldStatusQueries);
+  ASSERT_EQ(held.size(), 1u);
+  held.front()(platform::AuthorizationStatus::authorized);
+  pump();
+  EXPECT_EQ(platform.lastWebView()->loads.size(), 1u);
+  EXPECT_EQ(platform.application().activateCount, 1u);
 }
 
 TEST_F(AppDelegateTest, ReloadReloadsTheWorkspace) {

@@ -47,8 +47,10 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
                        std::filesystem::path answerCache);
 
   // The remembered company's workspace, else the start screen. Call once:
-  // the start screen after the window was first shown.
-  void launch();
+  // the start screen after the window was first shown. `begun` runs once the
+  // workspace's load has been handed to the engine, or at once for the start
+  // screen.
+  void launch(Done begun = {});
   // Shows the window to the user: restored, key and in front.
   void bringForward();
   // Forgets the company, shuts the page down, waits until all website data is
@@ -56,7 +58,7 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void changeCompany(Done done = {});
 
   void showStart();
-  void showWeb(const Company& company, bool fresh);
+  void showWeb(const Company& company, bool fresh, Done begun = {});
   // Looks the company up off the main thread and applies the answer.
   void findCompany(const std::string& email, Done done = {});
   // Runs one sign-in for the remembered company.

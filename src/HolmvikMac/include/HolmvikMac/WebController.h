@@ -36,8 +36,10 @@ class WebController : public platform::WebViewDelegate,
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   bool opened() const { return opened_; }
 
-  // Starts loading the workspace once; `fresh` loads again whatever happened before.
-  void open(bool fresh = false);
+  // Starts loading the workspace once; `fresh` loads again whatever happened
+  // before. `begun` runs once the load has been handed to the engine (at once
+  // when nothing is loaded, or when the controller goes first).
+  void open(bool fresh = false, platform::Completion<void()> begun = {});
   void reload();
 
   // platform::WebViewDelegate
@@ -75,7 +77,7 @@ class WebController : public platform::WebViewDelegate,
 
   // Wires the web view to this object; needs shared ownership, so make() calls it.
   void attach();
-  void startLoad();
+  void startLoad(platform::Completion<void()> begun);
   void loadOrigin();
   void carryOutNewWindow(const std::string& url);
   // Hands the address to the default application, within the page's limit.

@@ -53,6 +53,10 @@ class FakeNotificationCenter final : public platform::NotificationCenter {
   Capture<platform::PresentationOption> present(const platform::NotificationRequest& notification);
 
   platform::AuthorizationStatus status = platform::AuthorizationStatus::notDetermined;
+  // A service that takes the question and does not answer yet: status queries
+  // wait in `heldStatusQueries` until the test answers them.
+  bool holdStatusQueries = false;
+  std::vector<platform::Completion<void(platform::AuthorizationStatus)>> heldStatusQueries;
   bool grantAnswer = true;
   std::optional<std::string> errorAnswer;
 
