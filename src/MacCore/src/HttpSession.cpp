@@ -109,12 +109,9 @@ std::vector<X509Ptr> certificatesIn(const std::string& pem) {
 }
 
 // The system bundle, read and parsed once in the process.
-const std::string& systemBundle() {
-  static const std::string text = fs::readFile(systemCaFile()).value_or(std::string());
-  return text;
-}
 const std::vector<X509Ptr>& systemCertificates() {
-  static const std::vector<X509Ptr> certificates = certificatesIn(systemBundle());
+  static const std::vector<X509Ptr> certificates =
+      certificatesIn(fs::readFile(systemCaFile()).value_or(std::string()));
   return certificates;
 }
 
@@ -264,6 +261,16 @@ CURLcode useTrustStore(CURL*, void* sslContext, void* store) {
   return CURLE_OK;
 }
 
+// Whether this libcurl hands its TLS context to the callback (OpenSSL builds).
+bool takesTrustStore() {
+  static const bool takes = [] {
+    CurlHandle probe{curl_easy_init()};
+    return probe &&
+           curl_easy_setopt(probe.get(), CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK;
+  }();
+  return takes;
+}
+
 }  // namespace
 
 struct CurlHttpSession::State {
@@ -277,20 +284,23 @@ struct CurlHttpSession::State {
       const std::string extra = options.extraCaFile.empty()
                                     ? std::string()
                                     : fs::readFile(options.extraCaFile).value_or(std::string());
-      StorePtr built(X509_STORE_new());
-      bool complete = static_cast<bool>(built);
-      if (built) {
-        for (const X509Ptr& cert : systemCertificates())
-          X509_STORE_add_cert(built.get(), cert.get());
-        for (const X509Ptr& cert : certificatesIn(extra))
-          X509_STORE_add_cert(built.get(), cert.get());
-        ERR_clear_error();  // a certificate already present is not a failure
-        // As curl sets its own store: intermediates in the store count as anchors.
-        complete = X509_STORE_set_flags(built.get(), X509_V_FLAG_PARTIAL_CHAIN) == 1;
+      if (takesTrustStore()) {
+        StorePtr built(X509_STORE_new());
+        if (built) {
+          for (const X509Ptr& cert : systemCertificates())
+            X509_STORE_add_cert(built.get(), cert.get());
+          for (const X509Ptr& cert : certificatesIn(extra))
+            X509_STORE_add_cert(built.get(), cert.get());
+          ERR_clear_error();  // a certificate already present is not a failure
+          // As curl sets its own store: intermediates in the store count as anchors.
+          if (X509_STORE_set_flags(built.get(), X509_V_FLAG_PARTIAL_CHAIN) == 1) {
+            store = std::move(built);
+            return;
+          }
+        }
       }
-      if (complete) store = std::move(built);
-      // For a curl without the store callback: the same CAs handed over in memory.
-      caBlob = systemBundle();
+      // No shared store: the same CAs handed over in memory on every request.
+      caBlob = fs::readFile(systemCaFile()).value_or(std::string());
       if (!extra.empty()) {
         if (!caBlob.empty() && caBlob.back() != '\n') caBlob += '\n';
         caBlob += extra;
@@ -405,15 +415,13 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   // every handshake. Without the callback, the same CAs go over in memory.
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  bool shared = false;
-  if (state_->store) {
-    const CURLcode callback = curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
-    shared = callback == CURLE_OK &&
-             curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, state_->store.get()) == CURLE_OK;
-    if (!shared && callback == CURLE_OK) ok = false;
-  }
   curl_blob blob{state_->caBlob.data(), state_->caBlob.size(), CURL_BLOB_NOCOPY};
-  if (!shared) set(CURLOPT_CAINFO_BLOB, &blob);
+  if (state_->store) {
+    set(CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(state_->store.get()));
+  } else {
+    set(CURLOPT_CAINFO_BLOB, &blob);
+  }
 
   if (request.method == "GET") {
     set(CURLOPT_HTTPGET, 1L);
