@@ -187,10 +187,8 @@ TEST_F(SpellingAndLauncher, MisspelledWordsAreMarkedAndTheLauncherCountsUnread) 
 TEST_F(SpellingAndLauncher, TheBackgroundNoticeComesOnceAndItsButtonQuits) {
   startService();
   startApp();
-  ASSERT_TRUE(waitForTree([](const json& tree) {
-    const auto field = ui::node(tree, "email");
-    return field && field->value("visible", false);
-  })) << describeLastTree();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
+      << describeLastTree();
 
   closeWindow();
   ASSERT_TRUE(waitFor([&] { return notices().size() == 1; }))

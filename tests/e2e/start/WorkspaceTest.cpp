@@ -163,10 +163,8 @@ TEST_F(Workspace, ChangeCompanyLetsGoOfTheOldPage) {
     EXPECT_TRUE(offered(action)) << action;
   }
   ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "change-company"}})["ok"], true);
-  ASSERT_TRUE(waitForTree([](const json& tree) {
-    const auto field = ui::node(tree, "email");
-    return field && field->value("visible", false);
-  })) << describeLastTree();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
+      << describeLastTree();
   json views;
   EXPECT_TRUE(waitFor([&] {
     views = probe().call({{"cmd", "webviews"}});
@@ -203,10 +201,8 @@ TEST_F(Workspace, UrgentNotificationsOnlyAddTheSound) {
 TEST_F(Workspace, QuitWhileTheServiceIsFrozenEndsAtOnce) {
   startService();
   startApp();
-  ASSERT_TRUE(waitForTree([](const json& tree) {
-    const auto field = ui::node(tree, "email");
-    return field && field->value("visible", false);
-  })) << describeLastTree();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
+      << describeLastTree();
   suspendService();
   // A frozen service would not end at the test's end.
   struct Resume {
@@ -229,10 +225,8 @@ TEST_F(Workspace, QuitWhileTheServiceIsFrozenEndsAtOnce) {
   EXPECT_LT(took, 3s);
 
   startApp();
-  EXPECT_TRUE(waitForTree([](const json& tree) {
-    const auto field = ui::node(tree, "email");
-    return field && field->value("visible", false);
-  })) << describeLastTree();
+  EXPECT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
+      << describeLastTree();
 }
 
 }  // namespace
