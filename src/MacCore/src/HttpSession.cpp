@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "CFree.h"
 #include "MacCore/FileSystem.h"
 #include "MacCore/ResponseHeaders.h"
 #include "MacCore/Settings.h"
@@ -29,18 +30,9 @@
 namespace holmvik {
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-struct MultiDeleter {
-  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
-struct ShareDeleter {
-  void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
-};
-using ShareHandle = std::unique_ptr<CURLSH, ShareDeleter>;
+using CurlHandle = COwned<CURL, curl_easy_cleanup>;
+using MultiHandle = COwned<CURLM, curl_multi_cleanup>;
+using ShareHandle = COwned<CURLSH, curl_share_cleanup>;
 
 // Owns a header list; append() keeps the list valid when curl cannot grow it.
 class HeaderList {
@@ -82,24 +74,15 @@ std::string systemCaFile() {
   return path;
 }
 
-struct X509Deleter {
-  void operator()(X509* cert) const { X509_free(cert); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
-struct StoreDeleter {
-  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
-};
-using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
-struct BioDeleter {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
+using X509Ptr = COwned<X509, X509_free>;
+using StorePtr = COwned<X509_STORE, X509_STORE_free>;
 
 // Every certificate of a PEM text; whatever is not one is skipped.
 std::vector<X509Ptr> certificatesIn(const std::string& pem) {
   std::vector<X509Ptr> certificates;
   if (pem.empty() || pem.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return certificates;
-  std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  COwned<BIO, BIO_free> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) return certificates;
   while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
     certificates.emplace_back(cert);

@@ -5,20 +5,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "CFree.h"
 #include "MacCore/Ascii.h"
 
 namespace holmvik {
 namespace {
 
-struct CurlUrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlDeleter>;
-
-struct CurlFree {
-  void operator()(char* p) const { curl_free(p); }
-};
-using CurlString = std::unique_ptr<char, CurlFree>;
+using CurlUrlPtr = COwned<CURLU, curl_url_cleanup>;
+using CurlString = COwned<char, curl_free>;
 
 std::optional<std::string> getPart(CURLU* u, CURLUPart part) {
   char* raw = nullptr;
