@@ -5,11 +5,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "GtkDisplayStyle.h"
+
 namespace holmvik::gtk {
 namespace {
 
 constexpr auto kFindOptions =
     static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
+// The theme pulls a bar's fill out over its border by a pixel each side; the
+// on-screen style has no border, so an empty fill would be -2 px wide, which
+// GTK warns about at every load.
+constexpr const char* kStyle = R"css(
+progressbar.osd#load-progress > trough > progress { margin: 0; }
+)css";
 // GTK's file backend names its one printer so.
 constexpr const char* kFilePrinter = "Print to File";
 
@@ -63,6 +71,7 @@ GtkWebChrome::GtkWebChrome(GtkWindow* window, WebKitWebView* view,
   gtk_widget_set_hexpand(overlay_, TRUE);
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(view));
   // Quiet: a thin bar over the top edge, only while the page loads.
+  addDisplayStyle(kStyle);
   progress_ = gtk_progress_bar_new();
   gtk_widget_set_name(progress_, "load-progress");
   gtk_widget_add_css_class(progress_, "osd");

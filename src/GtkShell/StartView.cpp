@@ -1,6 +1,7 @@
 #include "StartView.h"
 
 #include "GtkColumnClamp.h"
+#include "GtkDisplayStyle.h"
 #include "MacCore/Wording.h"
 
 namespace holmvik::gtk {
@@ -20,17 +21,6 @@ constexpr const char* kStyle = R"css(
 .holmvik-large { min-height: 34px; }
 button.holmvik-link { padding-left: 0; padding-right: 0; }
 )css";
-
-void installStyle() {
-  static bool installed = false;
-  GdkDisplay* display = gdk_display_get_default();
-  if (installed || !display) return;
-  installed = true;
-  GRef<GtkCssProvider> provider(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(provider.get(), kStyle, -1);
-  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider.get()),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 // Only spaces and tabs count as blank here; line breaks do not.
 bool blank(const std::string& text) {
@@ -83,7 +73,7 @@ const char* StartView::iconName() {
 StartView::StartView(std::shared_ptr<platform::StartViewModel> model,
                      platform::LayoutDirection direction)
     : model_(std::move(model)), direction_(textDirection(direction)) {
-  installStyle();
+  addDisplayStyle(kStyle);
 
   GtkWidget* root = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   root_.reset(GTK_WIDGET(g_object_ref_sink(root)));
