@@ -2,7 +2,11 @@
 //
 //   holmvik-baseline empty                      an empty GTK window
 //   holmvik-baseline widgets                    a window with the start screen's widgets
-//   holmvik-baseline view URL --data-dir DIR    a window with one web view loading URL
+//   holmvik-baseline view URL --data-dir DIR [--isolated-world]
+//                                               a window with one web view loading URL;
+//                                               --isolated-world adds an empty script in
+//                                               an isolated script world to every frame,
+//                                               to weigh what such a world costs the engine
 //   holmvik-baseline add-cookie --data-dir DIR --host HOST
 //                                               stores the cookie NAME=VALUE read from
 //                                               stdin, the way the app stores its session
@@ -385,7 +389,8 @@ void onNotifyMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
-void addWebView(Window& window, const std::string& url, const std::filesystem::path& dataDir) {
+void addWebView(Window& window, const std::string& url, const std::filesystem::path& dataDir,
+                bool isolatedWorld) {
   preferSharedMemoryWithoutRenderNode();
   window.url = url;
   window.session = persistentSession(dataDir);
@@ -398,6 +403,14 @@ void addWebView(Window& window, const std::string& url, const std::filesystem::p
                    G_CALLBACK(onNotifyMessage), nullptr);
   webkit_user_content_manager_register_script_message_handler(content.get(), "benchNotify",
                                                               nullptr);
+  if (isolatedWorld) {
+    std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
+        webkit_user_script_new_for_world("void 0;", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "bench-world",
+                                         nullptr, nullptr),
+        webkit_user_script_unref);
+    webkit_user_content_manager_add_script(content.get(), script.get());
+  }
   window.view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", window.session.get(),
                                    "user-content-manager", content.get(), nullptr));
@@ -434,7 +447,12 @@ int runWindow(const std::string& mode, int argc, char** argv) {
   auto probe = Probe::startFromEnvironment(window);
 
   if (mode == "widgets") gtk_window_set_child(GTK_WINDOW(window.window), startWidgets());
-  if (mode == "view") addWebView(window, url, *dataDir);
+  if (mode == "view") {
+    bool isolatedWorld = false;
+    for (int i = 3; i < argc; ++i)
+      isolatedWorld = isolatedWorld || g_str_equal(argv[i], "--isolated-world");
+    addWebView(window, url, *dataDir, isolatedWorld);
+  }
   gtk_window_present(GTK_WINDOW(window.window));
 
   g_unix_signal_add(SIGTERM, quitLoop, loop.get());

@@ -530,8 +530,11 @@ class Session:
                 notify = ("(() => { const t = performance.timeOrigin + performance.now();"
                           " new Notification('bench', { body: 'report' }); return t; })()")
             else:
+                # "isolated": the bare view plus one empty script in an isolated script
+                # world, the kind of world the app's bridge runs in.
+                extra = ["--isolated-world"] if side == "isolated" else []
                 run = self.run_baseline("view", self.base_home, self.origin + "/", "--data-dir",
-                                        self.base_data)
+                                        self.base_data, *extra)
                 notify = ("(() => { const t = performance.timeOrigin + performance.now();"
                           " window.webkit.messageHandlers.benchNotify.postMessage('bench');"
                           " return t; })()")
@@ -695,7 +698,8 @@ def measure(session, args, only):
         log(f"== workspace: {pairs} pairs (+1 warm-up)")
         rows = []
         for i, forward in enumerate(alternating(pairs)):
-            r = session.pair_workspace(["app", "baseline"] if forward else ["baseline", "app"])
+            order = ["app", "baseline"] + (["isolated"] if args.isolated_world else [])
+            r = session.pair_workspace(order if forward else order[::-1])
             log(f"  {'warm-up' if i == 0 else i}: " + "; ".join(
                 f"{k} " + ", ".join(f"{n} {v:.1f}" if v is not None else f"{n} -"
                                     for n, v in f.items() if not isinstance(v, dict))
@@ -750,6 +754,16 @@ def measure(session, args, only):
                         for n in sorted(names)}
             figures["reload_growth"]["by_process"] = {"app": growth_by_process("app"),
                                                       "baseline": growth_by_process("baseline")}
+            if args.isolated_world:
+                figures["reload_growth"]["isolated_world"] = summary(
+                    column("app", "growth", 1024), column("isolated", "growth", 1024), "MB",
+                    "report only", "against the bare view with one empty script in an "
+                    "isolated script world")
+                figures["reload_growth"]["by_process"]["isolated"] = growth_by_process("isolated")
+        if args.isolated_world:
+            figures["p3"]["isolated_world"] = summary(
+                column("app", "p3", 1024), column("isolated", "p3", 1024), "MB", "report only",
+                "against the bare view with one empty script in an isolated script world")
         figures["p5"] = summary(column("app", "p5"), column("baseline", "p5"), "ms", "<= 50 ms",
                                 "page call to the server's Notify; baseline: a page message "
                                 "handler calling Notify directly")
@@ -776,7 +790,10 @@ LABELS = [
     ("p2.engine", "P2, part: launch to the page's navigation start"),
     ("p2.page", "P2, part: navigation start to load end"),
     ("p3", "P3 PSS 5 s after the load, process tree"),
+    ("p3.isolated_world", "P3, against the bare view with an isolated script world"),
     ("reload_growth", "PSS growth over 20 reloads"),
+    ("reload_growth.isolated_world",
+     "PSS growth over 20 reloads, against the bare view with an isolated script world"),
     ("p4", "P4 company lookup (vs libcurl GET)"),
     ("p5", "P5 notification latency"),
     ("p6", "P6 idle CPU, workspace open"),
@@ -818,11 +835,12 @@ def markdown(figures, meta):
         lines.append("")
     growth = (figures.get("reload_growth") or {}).get("by_process")
     if growth:
-        for side in ("app", "baseline"):
+        for side in growth:
             parts = ", ".join(f"{name} {v['pss_mb']:+.1f} MB ({v['anon_mb']:+.1f} MB anonymous)"
                               for name, v in growth[side].items()
                               if abs(v["pss_mb"]) >= 0.05 or abs(v["anon_mb"]) >= 0.05)
-            lines.append(f"Growth over the reloads by process, {side}: {parts}.")
+            who = "baseline with an isolated script world" if side == "isolated" else side
+            lines.append(f"Growth over the reloads by process, {who}: {parts}.")
         lines.append("")
     lines.append(f"Medians with (min–max) over the pairs. Machine: {meta['cpus']} cores, load "
                  f"average {meta['load_start'][0]:.2f} at the start and "
@@ -874,6 +892,9 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--reloads", type=int, help="reloads for the growth figure "
                         "(default 20; 5 with --quick; 0 leaves it out)")
+    parser.add_argument("--isolated-world", action="store_true",
+                        help="also run the bare view with one empty script in an isolated "
+                        "script world, as a third side of the workspace figures")
     parser.add_argument("--idle-window", type=float,
                         help="seconds of idle CPU measured (default 30; 5 with --quick)")
     args = parser.parse_args()
