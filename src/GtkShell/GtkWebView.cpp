@@ -219,6 +219,10 @@ void GtkWebView::expectOwnLoad(const std::string& url) {
 void GtkWebView::load(const platform::URLRequest& request) {
   // WebKitGTK has no per-request timeout; the network session's own applies.
   expectOwnLoad(request.url);
+  // Before the engine is asked: it opens a connection to the host as soon as
+  // the load is handed over, ahead of the navigation's policy question, and a
+  // certificate allowed only then would cost that connection.
+  if (navigationObserver_) navigationObserver_(request.url);
   webkit_web_view_load_uri(view_.get(), request.url.c_str());
 }
 

@@ -37,8 +37,9 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   static std::shared_ptr<GtkWebView> owning(WebKitWebView* view);
 
   WebKitWebView* webView() const { return view_.get(); }
-  // Told the address of every navigation before it is answered (the demo CA
-  // trust uses it to allow its certificate for the host in time).
+  // Told the address of every navigation before it is answered, and of the
+  // app's own loads before they are handed to the engine (the demo CA trust
+  // uses it to allow its certificate for the host in time).
   void setNavigationObserver(std::function<void(const std::string& url)> observer) {
     navigationObserver_ = std::move(observer);
   }
