@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,10 @@ std::optional<std::string> option(int argc, char** argv, const std::string& name
     if (argv[i] == name) return std::string(argv[i + 1]);
   }
   return std::nullopt;
+}
+
+bool flag(int argc, char** argv, const std::string& name) {
+  return std::find(argv + 1, argv + argc, name) != argv + argc;
 }
 
 // Same choice as the app: without a GPU render node (Xvfb, virtual machines) the
@@ -447,12 +452,7 @@ int runWindow(const std::string& mode, int argc, char** argv) {
   auto probe = Probe::startFromEnvironment(window);
 
   if (mode == "widgets") gtk_window_set_child(GTK_WINDOW(window.window), startWidgets());
-  if (mode == "view") {
-    bool isolatedWorld = false;
-    for (int i = 3; i < argc; ++i)
-      isolatedWorld = isolatedWorld || g_str_equal(argv[i], "--isolated-world");
-    addWebView(window, url, *dataDir, isolatedWorld);
-  }
+  if (mode == "view") addWebView(window, url, *dataDir, flag(argc, argv, "--isolated-world"));
   gtk_window_present(GTK_WINDOW(window.window));
 
   g_unix_signal_add(SIGTERM, quitLoop, loop.get());

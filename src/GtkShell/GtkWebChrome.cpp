@@ -70,8 +70,8 @@ GtkWebChrome::GtkWebChrome(GtkWindow* window, WebKitWebView* view,
   gtk_widget_set_vexpand(overlay_, TRUE);
   gtk_widget_set_hexpand(overlay_, TRUE);
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(view));
-  // Quiet: a thin bar over the top edge, only while the page loads.
   addDisplayStyle(kStyle);
+  // Quiet: a thin bar over the top edge, only while the page loads.
   progress_ = gtk_progress_bar_new();
   gtk_widget_set_name(progress_, "load-progress");
   gtk_widget_add_css_class(progress_, "osd");
