@@ -2,11 +2,13 @@
 //
 //   holmvik-baseline empty                      an empty GTK window
 //   holmvik-baseline widgets                    a window with the start screen's widgets
-//   holmvik-baseline view URL --data-dir DIR [--isolated-world]
+//   holmvik-baseline view URL --data-dir DIR [--isolated-world] [--navigation-api]
 //                                               a window with one web view loading URL;
 //                                               --isolated-world adds an empty script in
 //                                               an isolated script world to every frame,
-//                                               to weigh what such a world costs the engine
+//                                               to weigh what such a world costs the engine;
+//                                               --navigation-api switches on the engine's
+//                                               Navigation API, as the app does
 //   holmvik-baseline add-cookie --data-dir DIR --host HOST
 //                                               stores the cookie NAME=VALUE read from
 //                                               stdin, the way the app stores its session
@@ -76,7 +78,8 @@ double epochMs() {
 }
 
 int usage() {
-  std::cerr << "usage: holmvik-baseline empty | widgets | view URL --data-dir DIR\n"
+  std::cerr << "usage: holmvik-baseline empty | widgets | view URL --data-dir DIR "
+               "[--isolated-world] [--navigation-api]\n"
                "       holmvik-baseline add-cookie --data-dir DIR --host HOST  (NAME=VALUE on "
                "stdin)\n"
                "       holmvik-baseline lookup EMAIL\n"
@@ -394,8 +397,21 @@ void onNotifyMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
+// The one engine feature the app switches on that WebKit leaves off.
+void enableNavigationApi(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(
+      webkit_settings_get_all_features(), webkit_feature_list_unref);
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    if (g_str_equal(webkit_feature_get_identifier(feature), "NavigationAPI")) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+}
+
 void addWebView(Window& window, const std::string& url, const std::filesystem::path& dataDir,
-                bool isolatedWorld) {
+                bool isolatedWorld, bool navigationApi) {
   preferSharedMemoryWithoutRenderNode();
   window.url = url;
   window.session = persistentSession(dataDir);
@@ -419,6 +435,7 @@ void addWebView(Window& window, const std::string& url, const std::filesystem::p
   window.view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", window.session.get(),
                                    "user-content-manager", content.get(), nullptr));
+  if (navigationApi) enableNavigationApi(window.view);
   g_signal_connect(window.view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailure), &window);
   g_signal_connect(window.view, "load-changed", G_CALLBACK(onLoadChanged), &window);
   gtk_window_set_child(GTK_WINDOW(window.window), GTK_WIDGET(window.view));
@@ -452,7 +469,10 @@ int runWindow(const std::string& mode, int argc, char** argv) {
   auto probe = Probe::startFromEnvironment(window);
 
   if (mode == "widgets") gtk_window_set_child(GTK_WINDOW(window.window), startWidgets());
-  if (mode == "view") addWebView(window, url, *dataDir, flag(argc, argv, "--isolated-world"));
+  if (mode == "view") {
+    addWebView(window, url, *dataDir, flag(argc, argv, "--isolated-world"),
+               flag(argc, argv, "--navigation-api"));
+  }
   gtk_window_present(GTK_WINDOW(window.window));
 
   g_unix_signal_add(SIGTERM, quitLoop, loop.get());

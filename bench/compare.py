@@ -531,8 +531,10 @@ class Session:
                           " new Notification('bench', { body: 'report' }); return t; })()")
             else:
                 # "isolated": the bare view plus one empty script in an isolated script
-                # world, the kind of world the app's bridge runs in.
-                extra = ["--isolated-world"] if side == "isolated" else []
+                # world, the kind of world the app's bridge runs in. "navapi": the bare
+                # view with the engine's Navigation API on, as the app has it.
+                extra = {"isolated": ["--isolated-world"],
+                         "navapi": ["--navigation-api"]}.get(side, [])
                 run = self.run_baseline("view", self.base_home, self.origin + "/", "--data-dir",
                                         self.base_data, *extra)
                 notify = ("(() => { const t = performance.timeOrigin + performance.now();"
@@ -698,7 +700,8 @@ def measure(session, args, only):
         log(f"== workspace: {pairs} pairs (+1 warm-up)")
         rows = []
         for i, forward in enumerate(alternating(pairs)):
-            order = ["app", "baseline"] + (["isolated"] if args.isolated_world else [])
+            order = (["app", "baseline"] + (["isolated"] if args.isolated_world else [])
+                     + (["navapi"] if args.navigation_api else []))
             r = session.pair_workspace(order if forward else order[::-1])
             log(f"  {'warm-up' if i == 0 else i}: " + "; ".join(
                 f"{k} " + ", ".join(f"{n} {v:.1f}" if v is not None else f"{n} -"
@@ -720,6 +723,14 @@ def measure(session, args, only):
             figures["p2"]["page"] = summary(column("app", "p2_page"), column("baseline", "p2_page"),
                                             "ms", "report only",
                                             "the page's time origin to its load event end")
+        if args.navigation_api:
+            figures["p2"]["navigation_api"] = summary(
+                column("app", "p2"), column("navapi", "p2"), "ms", "report only",
+                "against the bare view with the engine's Navigation API on")
+            if all(r["navapi"].get("p2_page") is not None for r in rows):
+                figures["p2"]["page_navigation_api"] = summary(
+                    column("app", "p2_page"), column("navapi", "p2_page"), "ms", "report only",
+                    "the page's own load, against the bare view with the Navigation API on")
         figures["p3"] = summary(column("app", "p3", 1024), column("baseline", "p3", 1024), "MB",
                                 "<= 0.75", f"PSS {args.settle:g} s after the load")
 
@@ -789,6 +800,9 @@ LABELS = [
     ("p2", "P2 remembered start, workspace loaded"),
     ("p2.engine", "P2, part: launch to the page's navigation start"),
     ("p2.page", "P2, part: navigation start to load end"),
+    ("p2.navigation_api", "P2, against the bare view with the Navigation API on"),
+    ("p2.page_navigation_api",
+     "P2, part: navigation start to load end, against the bare view with the Navigation API on"),
     ("p3", "P3 PSS 5 s after the load, process tree"),
     ("p3.isolated_world", "P3, against the bare view with an isolated script world"),
     ("reload_growth", "PSS growth over 20 reloads"),
@@ -895,6 +909,9 @@ def main():
     parser.add_argument("--isolated-world", action="store_true",
                         help="also run the bare view with one empty script in an isolated "
                         "script world, as a third side of the workspace figures")
+    parser.add_argument("--navigation-api", action="store_true",
+                        help="also run the bare view with the engine's Navigation API on, as "
+                        "a further side of the workspace figures")
     parser.add_argument("--idle-window", type=float,
                         help="seconds of idle CPU measured (default 30; 5 with --quick)")
     args = parser.parse_args()
