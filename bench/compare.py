@@ -716,7 +716,9 @@ def measure(session, args, only):
 
         figures["p2"] = summary(column("app", "p2"), column("baseline", "p2"), "ms", "<= 1.00",
                                 "launch to the workspace page's load event end")
-        if all(r[side].get("p2_engine") is not None for r in rows for side in r):
+        # The split at the page's time origin, when every side of every pair has one.
+        split = all(r[side].get("p2_engine") is not None for r in rows for side in r)
+        if split:
             figures["p2"]["engine"] = summary(column("app", "p2_engine"),
                                               column("baseline", "p2_engine"), "ms", "report only",
                                               "launch to the page's time origin")
@@ -727,7 +729,7 @@ def measure(session, args, only):
             figures["p2"]["navigation_api"] = summary(
                 column("app", "p2"), column("navapi", "p2"), "ms", "report only",
                 "against the bare view with the engine's Navigation API on")
-            if all(r["navapi"].get("p2_page") is not None for r in rows):
+            if split:
                 figures["p2"]["page_navigation_api"] = summary(
                     column("app", "p2_page"), column("navapi", "p2_page"), "ms", "report only",
                     "the page's own load, against the bare view with the Navigation API on")
