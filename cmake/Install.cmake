@@ -68,19 +68,41 @@ set(HOLMVIK_METAINFO ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.metainfo.xml)
 configure_file(${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.metainfo.xml.in ${HOLMVIK_METAINFO} @ONLY)
 install(FILES ${HOLMVIK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# What Debian's policy asks of every package: the copyright file, the changelog and a
+# manual page, the last two compressed as dpkg-deb expects (gzip -9n: no name, no date).
+find_program(GZIP gzip REQUIRED)
+string(TIMESTAMP HOLMVIK_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(CPACK_PACKAGE_VERSION "${HOLMVIK_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${HOLMVIK_BUILD_NUMBER}")
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in
+               ${HOLMVIK_DATA_OUT}/doc/changelog.Debian @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/holmvik.1 ${HOLMVIK_DATA_OUT}/man/holmvik.1 COPYONLY)
+set(HOLMVIK_DOC_GZ ${HOLMVIK_DATA_OUT}/doc/changelog.Debian.gz ${HOLMVIK_DATA_OUT}/man/holmvik.1.gz)
+add_custom_command(
+  OUTPUT ${HOLMVIK_DOC_GZ}
+  COMMAND ${GZIP} -9nkf ${HOLMVIK_DATA_OUT}/doc/changelog.Debian ${HOLMVIK_DATA_OUT}/man/holmvik.1
+  DEPENDS ${HOLMVIK_DATA_OUT}/doc/changelog.Debian ${HOLMVIK_DATA_OUT}/man/holmvik.1
+  VERBATIM)
+add_custom_target(holmvik-docs ALL DEPENDS ${HOLMVIK_DOC_GZ})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${HOLMVIK_DATA_OUT}/doc/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/holmvik)
+install(FILES ${HOLMVIK_DATA_OUT}/man/holmvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The Debian package. Its dependencies are what dpkg-shlibdeps finds the binary needs.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "holmvik")
-set(CPACK_PACKAGE_VERSION "${HOLMVIK_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Holmvik")
 set(CPACK_PACKAGE_CONTACT "Holmvik <support@holmvik.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Your company's Holmvik workspace on the desktop")
+# The extended description in lines of under 80 characters, as Debian's policy asks.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Holmvik finds your company from your work e-mail address, signs you in through your browser and shows your company's web workspace in a single native window, with its notifications, downloads and dialogs bridged to the desktop.")
+    "Holmvik finds your company from your work e-mail address, signs you in\n\
+through your browser and shows your company's web workspace in a single\n\
+native window, with its notifications, downloads and dialogs bridged to\n\
+the desktop.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE "${HOLMVIK_BUILD_NUMBER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sign-in opens the default browser through the desktop's URL handlers.

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
-# Runs apt-get only when something is missing; uses sudo when not root.
+# Installs the Debian packages that building, running and testing need, on Debian 12
+# (bookworm) or 13 (trixie). Runs apt-get only when something is missing; uses sudo
+# when not root.
 set -euo pipefail
+
+# The names that differ between the releases: the fuzzing runtime follows each
+# release's default clang.
+codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+case "$codename" in
+  bookworm) LLVM=14 ;;
+  *) LLVM=19 ;;
+esac
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config g++ clang clang-format
   libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-bin
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates libicu-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-  libfuzzer-14-dev libclang-rt-14-dev
+  "libfuzzer-$LLVM-dev" "libclang-rt-$LLVM-dev"
   xvfb xauth dbus dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-core libgl1-mesa-dri
   imagemagick xdotool python3 python3-dbus desktop-file-utils xdg-utils shared-mime-info
   firefox-esr libnss3-tools
-  librsvg2-bin appstream dpkg-dev file weston python3-pyatspi
+  librsvg2-bin appstream dpkg-dev file weston python3-pyatspi lintian libadwaita-1-dev
+  tinyproxy debootstrap
   hunspell-en-us hunspell-de-de hunspell-fr hunspell-ar
 )
 

@@ -124,6 +124,10 @@ dpkg-deb -x "$DEB" "$extract"
 if strings "$extract/usr/bin/holmvik" | grep HOLMVIK_TEST_PROBE >/dev/null; then fail "the binary carries the test probe"; fi
 dpkg-deb --field "$DEB" Depends | grep 'libwebkitgtk-6.0' >/dev/null || fail "dpkg-shlibdeps found no WebKitGTK dependency"
 
+echo "== lintian"
+# Errors fail the check; warnings and notes are shown.
+lintian --fail-on error --display-info "$DEB" || fail "lintian reports errors"
+
 echo "== install"
 apt_get() {
   for _ in $(seq 1 60); do
