@@ -3,9 +3,10 @@
 # packages, installs the project's packages there with scripts/install-deps.sh, builds
 # with warnings as errors, and runs the unit, integration and end-to-end tests inside
 # it. With --package it then builds, checks, installs and runs the Debian package
-# there too (scripts/package-check.sh). Needs root (or sudo).
+# there too (scripts/package-check.sh). --prepare only makes the root and installs
+# the packages (CI does that beside the Debian 12 build). Needs root (or sudo).
 #
-#   scripts/test-debian13.sh [--package] [ctest arguments...]
+#   scripts/test-debian13.sh [--prepare | --package] [ctest arguments...]
 #
 # The root is kept in $HOLMVIK_DEBIAN13_ROOT (default /var/cache/holmvik/debian13) and
 # reused by later runs; the build goes to build-debian13/ in this checkout.
@@ -14,8 +15,11 @@ cd "$(dirname "$0")/.."
 SRC="$(pwd)"
 ROOT="${HOLMVIK_DEBIAN13_ROOT:-/var/cache/holmvik/debian13}"
 MIRROR="${HOLMVIK_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
-PACKAGE=0
-if [ "${1:-}" = "--package" ]; then PACKAGE=1; shift; fi
+MODE=test
+case "${1:-}" in
+  --package) MODE=package; shift ;;
+  --prepare) MODE=prepare; shift ;;
+esac
 
 if [ "$(id -u)" -ne 0 ]; then exec sudo --preserve-env=CI,HOLMVIK_DEBIAN13_ROOT,HOLMVIK_DEBIAN_MIRROR "$0" "$@"; fi
 command -v debootstrap >/dev/null || scripts/install-deps.sh
@@ -59,7 +63,9 @@ inside() {
     HOLMVIK_BUILD_DIR=build-debian13 bash -c "cd /src && $1" -- "${@:2}"
 }
 echo "== Debian $(cat "$ROOT/etc/debian_version") in $ROOT"
+inside 'scripts/install-deps.sh'
+[ "$MODE" = prepare ] && exit 0
 inside 'scripts/test-all.sh "$@"' "$@"
-if [ "$PACKAGE" -eq 1 ]; then
+if [ "$MODE" = package ]; then
   inside 'scripts/package-check.sh build-package-debian13'
 fi
