@@ -1,5 +1,7 @@
 #include "GtkPanels.h"
 
+#include <utility>
+
 #include "GtkBackendTexts.h"
 #include "GtkObjectRef.h"
 
@@ -8,6 +10,10 @@ namespace holmvik::gtk {
 namespace {
 constexpr int kPromptWidth = 260;
 constexpr int kPromptHeight = 24;
+// The confirm and prompt buttons read the same in every language of the app;
+// only the alert's single button follows the language, as the platform's own.
+constexpr const char* kOk = "OK";
+constexpr const char* kCancel = "Cancel";
 
 // GTK 4.8 names a dialog's buttons twice over ("OK OK") for screen readers: the
 // name is set once, as the label reads.
@@ -24,6 +30,8 @@ struct GtkPanels::Panel {
   GtkWidget* dialog = nullptr;         // message dialogs; owned by GTK's toplevel list
   GRef<GtkFileChooserNative> chooser;  // the open panel
   GtkWidget* entry = nullptr;          // prompts only
+  GtkWidget* checkbox = nullptr;       // when offered
+  platform::Completion<void(bool)> ticked;
   Finish finish;
 };
 
@@ -33,6 +41,7 @@ GtkPanels::GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modal
 GtkPanels::~GtkPanels() {
   // Panels still open at exit are taken down; their dropped completions answer
   // as cancelled.
+  if (blocked_) gtk_widget_set_sensitive(blocked_.get(), TRUE);
   for (auto& [id, panel] : open_) {
     modals_.remove(id);
     if (panel->dialog) {
@@ -49,9 +58,16 @@ GtkPanels::~GtkPanels() {
 GtkWidget* GtkPanels::messageDialog(const std::string& messageText,
                                     const std::string& informativeText) {
   GtkWindow* parent = parent_ ? parent_() : nullptr;
-  GtkWidget* dialog = gtk_message_dialog_new(
-      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
-      GTK_BUTTONS_NONE, "%s", messageText.c_str());
+  // Not modal: a modal window takes the whole app's input, and a page that
+  // shows one panel after another would leave the user no way out, not even
+  // Quit. The main window's content is blocked instead (run()), and the panel
+  // belongs to the app, so that its shortcuts work from the panel too.
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER,
+                             GTK_BUTTONS_NONE, "%s", messageText.c_str());
+  if (GtkApplication* application = parent ? gtk_window_get_application(parent) : nullptr) {
+    gtk_window_set_application(GTK_WINDOW(dialog), application);
+  }
   // The window's title is what a screen reader and the window list call the panel.
   gtk_window_set_title(GTK_WINDOW(dialog), messageText.c_str());
   if (!informativeText.empty()) {
@@ -61,12 +77,20 @@ GtkWidget* GtkPanels::messageDialog(const std::string& messageText,
   return dialog;
 }
 
-void GtkPanels::run(GtkWidget* dialog, GtkWidget* entry, const std::string& title, Finish finish) {
+void GtkPanels::run(GtkWidget* dialog, GtkWidget* entry, const std::string& title,
+                    std::optional<platform::PanelCheckbox> checkbox, Finish finish) {
   auto panel = std::make_unique<Panel>();
   panel->owner = this;
   panel->dialog = dialog;
   panel->entry = entry;
   panel->finish = std::move(finish);
+  if (checkbox) {
+    panel->checkbox = gtk_check_button_new_with_label(checkbox->text.c_str());
+    gtk_widget_set_name(panel->checkbox, "stop-panels");
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    gtk_box_append(GTK_BOX(area), panel->checkbox);
+    panel->ticked = std::move(checkbox->ticked);
+  }
   const auto id = modals_.add(title, [this, dialog, entry](const GtkModalRegistry::Answer& answer) {
     for (auto& [panelId, open] : open_) {
       if (open->dialog != dialog) continue;
@@ -79,7 +103,26 @@ void GtkPanels::run(GtkWidget* dialog, GtkWidget* entry, const std::string& titl
   panel->id = id;
   g_signal_connect(dialog, "response", G_CALLBACK(&GtkPanels::onResponse), panel.get());
   open_[id] = std::move(panel);
+  blockContent();
   gtk_window_present(GTK_WINDOW(dialog));
+}
+
+// The page (or the start screen) under a panel takes no input while one is up;
+// the window's menus and its own controls stay live.
+void GtkPanels::blockContent() {
+  if (blocked_) return;
+  GtkWindow* parent = parent_ ? parent_() : nullptr;
+  GtkWidget* content = parent ? gtk_window_get_child(parent) : nullptr;
+  if (!content) return;
+  blocked_ = retain(content);
+  gtk_widget_set_sensitive(content, FALSE);
+}
+
+void GtkPanels::unblockContentIfDone() {
+  for (const auto& [id, panel] : open_) {
+    if (panel->dialog) return;
+  }
+  if (blocked_) gtk_widget_set_sensitive(std::exchange(blocked_, {}).get(), TRUE);
 }
 
 void GtkPanels::finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files) {
@@ -91,6 +134,8 @@ void GtkPanels::finish(std::uint64_t id, bool ok, std::optional<std::vector<std:
 
   std::string text;
   if (panel->entry) text = gtk_editable_get_text(GTK_EDITABLE(panel->entry));
+  const bool ticked =
+      panel->checkbox && gtk_check_button_get_active(GTK_CHECK_BUTTON(panel->checkbox));
   if (panel->dialog) {
     g_signal_handlers_disconnect_by_data(panel->dialog, panel.get());
     gtk_window_destroy(GTK_WINDOW(panel->dialog));
@@ -99,7 +144,9 @@ void GtkPanels::finish(std::uint64_t id, bool ok, std::optional<std::vector<std:
     g_signal_handlers_disconnect_by_data(panel->chooser.get(), panel.get());
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(panel->chooser.get()));
   }
-  // The panel is closed now; answer once.
+  unblockContentIfDone();
+  // The panel is closed now; answer once, the check box first.
+  if (panel->ticked.pending()) panel->ticked(ticked);
   panel->finish(ok, text, std::move(files));
 }
 
@@ -109,32 +156,36 @@ void GtkPanels::onResponse(GtkDialog*, int response, gpointer data) {
 }
 
 void GtkPanels::alert(const std::string& messageText, const std::string& informativeText,
-                      platform::Completion<void()> done) {
+                      platform::Completion<void()> done,
+                      std::optional<platform::PanelCheckbox> checkbox) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
   addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  run(dialog, nullptr, messageText,
+  run(dialog, nullptr, messageText, std::move(checkbox),
       [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });
 }
 
-// GNOME places the affirmative button last (rightmost), where the first
-// button of the other desktop sits: "Cancel" is added first.
+// "OK" is the first button, the default, and "Cancel" the second. GNOME places
+// the affirmative button last (rightmost), where the first button of the other
+// desktop sits: "Cancel" is added first, so that both read the same.
 void GtkPanels::confirm(const std::string& messageText, const std::string& informativeText,
-                        platform::Completion<void(bool)> done) {
+                        platform::Completion<void(bool)> done,
+                        std::optional<platform::PanelCheckbox> checkbox) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, backendTexts(language_).cancel, GTK_RESPONSE_CANCEL);
-  addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, kCancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, kOk, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  run(dialog, nullptr, messageText,
+  run(dialog, nullptr, messageText, std::move(checkbox),
       [done = std::move(done)](bool ok, const std::string&, auto) mutable { done(ok); });
 }
 
 void GtkPanels::prompt(const std::string& messageText, const std::string& informativeText,
                        const std::string& defaultText,
-                       platform::Completion<void(std::optional<std::string>)> done) {
+                       platform::Completion<void(std::optional<std::string>)> done,
+                       std::optional<platform::PanelCheckbox> checkbox) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, backendTexts(language_).cancel, GTK_RESPONSE_CANCEL);
-  addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, kCancel, GTK_RESPONSE_CANCEL);
+  addButton(dialog, kOk, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 
   GtkWidget* entry = gtk_entry_new();
@@ -149,7 +200,7 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
   GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   gtk_box_append(GTK_BOX(area), entry);
 
-  run(dialog, entry, messageText,
+  run(dialog, entry, messageText, std::move(checkbox),
       [done = std::move(done)](bool ok, const std::string& text, auto) mutable {
         done(ok ? std::optional<std::string>(text) : std::nullopt);
       });

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "GtkModalRegistry.h"
+#include "GtkObjectRef.h"
 #include "Platform/Panels.h"
 
 namespace holmvik::gtk {
 
 // Page panels as GTK dialogs: GtkMessageDialog for alert, confirm and prompt
-// (modal and transient for the main window; bold message text, secondary text
-// below), GtkFileChooserNative for the open panel. Escape and the window's close
-// button count as "Cancel".
+// (transient for the main window, whose content takes no input meanwhile; bold
+// message text, secondary text below), GtkFileChooserNative for the open panel.
+// Escape and the window's close button count as "Cancel".
 class GtkPanels final : public platform::Panels {
  public:
   GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modals);
@@ -27,13 +28,17 @@ class GtkPanels final : public platform::Panels {
   GtkPanels(const GtkPanels&) = delete;
   GtkPanels& operator=(const GtkPanels&) = delete;
 
+  using platform::Panels::alert;
   void alert(const std::string& messageText, const std::string& informativeText,
-             platform::Completion<void()> done) override;
+             platform::Completion<void()> done,
+             std::optional<platform::PanelCheckbox> checkbox) override;
   void confirm(const std::string& messageText, const std::string& informativeText,
-               platform::Completion<void(bool)> done) override;
+               platform::Completion<void(bool)> done,
+               std::optional<platform::PanelCheckbox> checkbox) override;
   void prompt(const std::string& messageText, const std::string& informativeText,
               const std::string& defaultText,
-              platform::Completion<void(std::optional<std::string>)> done) override;
+              platform::Completion<void(std::optional<std::string>)> done,
+              std::optional<platform::PanelCheckbox> checkbox) override;
   void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
                  platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
 
@@ -43,7 +48,10 @@ class GtkPanels final : public platform::Panels {
                                                std::optional<std::vector<std::string>> files)>;
 
   GtkWidget* messageDialog(const std::string& messageText, const std::string& informativeText);
-  void run(GtkWidget* dialog, GtkWidget* entry, const std::string& title, Finish finish);
+  void run(GtkWidget* dialog, GtkWidget* entry, const std::string& title,
+           std::optional<platform::PanelCheckbox> checkbox, Finish finish);
+  void blockContent();
+  void unblockContentIfDone();
   void finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files);
   static void onResponse(GtkDialog* dialog, int response, gpointer data);
   static void onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data);
@@ -52,6 +60,7 @@ class GtkPanels final : public platform::Panels {
   GtkModalRegistry& modals_;
   std::string language_ = "en";
   std::map<std::uint64_t, std::unique_ptr<Panel>> open_;
+  GRef<GtkWidget> blocked_;  // the main window's content, while a panel is up
 };
 
 }  // namespace holmvik::gtk
