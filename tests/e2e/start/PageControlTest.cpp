@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "E2eTest.h"
@@ -37,9 +38,38 @@ class PageCannotTakeControl : public E2eTest {
     RecordProperty("window_answer_ms", static_cast<int>(elapsedMs(start)));
   }
 
+  // Gives the keyboard focus to the app's smallest visible window: a panel, when
+  // one is up (there is no window manager to do it).
+  bool focusSmallestWindow() {
+    std::string found;
+    if (runCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(appPid())},
+                   desktop().environment(), 10s, &found) != 0) {
+      return false;
+    }
+    std::istringstream in(found);
+    unsigned long smallest = 0;
+    long smallestArea = -1;
+    for (unsigned long window = 0; in >> window;) {
+      std::string geometry;
+      runCommand({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)},
+                 desktop().environment(), 10s, &geometry);
+      long width = 0, height = 0;
+      std::istringstream lines(geometry);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) width = std::stol(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) height = std::stol(line.substr(7));
+      }
+      if (width * height > 1 && (smallestArea < 0 || width * height < smallestArea)) {
+        smallestArea = width * height;
+        smallest = window;
+      }
+    }
+    return desktop().focus(smallest);
+  }
+
   // Ctrl+Q, as the keyboard sends it to the app's focused window, ends the app.
-  void expectCtrlQEndsTheApp() {
-    ASSERT_TRUE(focusApp());
+  void expectCtrlQEndsTheApp(bool focusPanel = false) {
+    ASSERT_TRUE(focusPanel ? focusSmallestWindow() : focusApp());
     const auto start = Clock::now();
     ASSERT_TRUE(desktop().key("ctrl+q"));
     // A generous wait; the time it took is recorded.
@@ -48,6 +78,33 @@ class PageCannotTakeControl : public E2eTest {
     RecordProperty("quit_ms", static_cast<int>(took));
     std::cout << "Ctrl+Q to exit: " << took << " ms\n";
     quitApp();  // only forgets the ended process
+  }
+
+  // A widget of that name in any of the app's windows.
+  static bool hasNode(const json& node, const std::string& id) {
+    if (node.is_object()) {
+      if (node.value("id", std::string()) == id) return true;
+      for (const auto& key : {"windows", "children"}) {
+        if (node.contains(key)) {
+          for (const auto& child : node[key]) {
+            if (hasNode(child, id)) return true;
+          }
+        }
+      }
+      if (node.contains("root") && hasNode(node["root"], id)) return true;
+    }
+    return false;
+  }
+
+  // The page runs a script. A probe call that gets no answer ends the probe's
+  // connection: it is made again.
+  bool pageAnswers() {
+    try {
+      return probe().eval("1", 2s) == 1;
+    } catch (const std::exception&) {
+      probe().connect(10s);
+      return false;
+    }
   }
 
   bool panelShown() {
@@ -60,21 +117,39 @@ class PageCannotTakeControl : public E2eTest {
 };
 
 // for (;;) alert(1): each panel leaves the app's menus and shortcuts working, and
-// from the third in a row the user may stop the page's panels.
+// from the third in a row the user may stop the page's panels. Stopped, the page
+// gets its answers at once and no panel shows again.
 TEST_F(PageCannotTakeControl, AnAlertLoop) {
   ASSERT_FALSE(HasFatalFailure());
   runLater("for (;;) alert('again');");
   for (int shown = 1; shown <= 3; ++shown) {
     SCOPED_TRACE(shown);
     ASSERT_TRUE(panelShown()) << probe().state().dump();
-    const bool offered =
-        waitForTree([](const json& tree) { return ui::node(tree, "stop-panels").has_value(); }, 1s);
+    const bool offered = waitForTree([](const json& tree) { return hasNode(tree, "stop-panels"); },
+                                     shown == 3 ? 15s : 1s);
     EXPECT_EQ(offered, shown == 3);
-    if (shown < 3) ASSERT_TRUE(probe().answerPanel("ok"));
+    if (shown < 3) {
+      ASSERT_TRUE(probe().answerPanel("ok"));
+    }
   }
   screenshot("stop-offered");
   expectWindowAnswers();
+  ASSERT_TRUE(probe().activate("stop-panels"));
+  ASSERT_TRUE(probe().answerPanel("ok"));
+  EXPECT_TRUE(waitFor([&] { return probe().state()["modal"].is_null(); }));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
+  expectWindowAnswers();
   expectCtrlQEndsTheApp();
+}
+
+// The alert loop again, quit from the panel itself with Ctrl+Q.
+TEST_F(PageCannotTakeControl, AnAlertLoopQuitFromThePanel) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) alert('again');");
+  ASSERT_TRUE(panelShown()) << probe().state().dump();
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp(true);
 }
 
 // for (;;) {}: the page's process answers nothing. Reload ends it and loads the
@@ -82,24 +157,15 @@ TEST_F(PageCannotTakeControl, AnAlertLoop) {
 TEST_F(PageCannotTakeControl, ASpinningPage) {
   ASSERT_FALSE(HasFatalFailure());
   runLater("for (;;) {}");
-  // The page stops answering once the timer has run.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        try {
-          probe().eval("1", 1s);
-          return false;
-        } catch (const std::exception&) {
-          return true;
-        }
-      },
-      15s));
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
   expectWindowAnswers();
   ASSERT_TRUE(focusApp());
   ASSERT_TRUE(desktop().key("ctrl+r"));
-  EXPECT_TRUE(waitFor([&] { return showsSignedInWorkspace(); }, 60s)) << probe().state().dump();
+  EXPECT_TRUE(waitFor([&] { return pageAnswers() && showsSignedInWorkspace(); }, 60s))
+      << probe().state().dump();
 
   runLater("for (;;) {}");
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
   expectWindowAnswers();
   expectCtrlQEndsTheApp();
 }
