@@ -115,6 +115,8 @@ void GtkPanels::blockContent() {
   GtkWidget* content = parent ? gtk_window_get_child(parent) : nullptr;
   if (!content) return;
   blocked_ = retain(content);
+  // Blocking takes the keyboard focus away; it goes back when the panels close.
+  if (GtkWidget* focus = gtk_window_get_focus(parent)) focusBefore_ = retain(focus);
   gtk_widget_set_sensitive(content, FALSE);
 }
 
@@ -122,7 +124,14 @@ void GtkPanels::unblockContentIfDone() {
   for (const auto& [id, panel] : open_) {
     if (panel->dialog) return;
   }
-  if (blocked_) gtk_widget_set_sensitive(std::exchange(blocked_, {}).get(), TRUE);
+  if (!blocked_) return;
+  const auto content = std::exchange(blocked_, {});
+  const auto focus = std::exchange(focusBefore_, {});
+  gtk_widget_set_sensitive(content.get(), TRUE);
+  if (focus &&
+      (focus.get() == content.get() || gtk_widget_is_ancestor(focus.get(), content.get()))) {
+    gtk_widget_grab_focus(focus.get());
+  }
 }
 
 void GtkPanels::finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files) {

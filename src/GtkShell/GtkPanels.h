@@ -61,6 +61,7 @@ class GtkPanels final : public platform::Panels {
   std::string language_ = "en";
   std::map<std::uint64_t, std::unique_ptr<Panel>> open_;
   GRef<GtkWidget> blocked_;  // the main window's content, while a panel is up
+  GRef<GtkWidget> focusBefore_;
 };
 
 }  // namespace holmvik::gtk
