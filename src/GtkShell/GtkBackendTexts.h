@@ -11,10 +11,10 @@ struct BackendTexts {
   const char* heading;  // the browser-wait sheet
   const char* body;
   const char* reopen;
-  const char* cancel;  // the sheet's and the panels'
+  const char* cancel;  // the sheet's
   const char* copy;
   const char* copied;
-  const char* ok;  // the panels'
+  const char* ok;  // the alert's single button
 };
 
 // The texts for an app language ("de"); English for any other.

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "GtkModalRegistry.h"
+#include "GtkObjectRef.h"
 #include "Platform/Panels.h"
 
 namespace holmvik::gtk {
 
-// Page panels as GTK dialogs: GtkMessageDialog for alert, confirm and prompt
-// (modal and transient for the main window; bold message text, secondary text
-// below), GtkFileChooserNative for the open panel. Escape and the window's close
-// button count as "Cancel".
+// Page panels: a panel window for alert, confirm and prompt (transient for the
+// main window, whose content takes no input meanwhile; bold message text,
+// secondary text below), the desktop's file chooser for the open panel.
+// Escape and the window's close button count as "Cancel".
 class GtkPanels final : public platform::Panels {
  public:
   GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modals);
@@ -27,31 +28,44 @@ class GtkPanels final : public platform::Panels {
   GtkPanels(const GtkPanels&) = delete;
   GtkPanels& operator=(const GtkPanels&) = delete;
 
+  using platform::Panels::alert;
   void alert(const std::string& messageText, const std::string& informativeText,
-             platform::Completion<void()> done) override;
+             platform::Completion<void()> done,
+             std::optional<platform::PanelCheckbox> checkbox) override;
   void confirm(const std::string& messageText, const std::string& informativeText,
-               platform::Completion<void(bool)> done) override;
+               platform::Completion<void(bool)> done,
+               std::optional<platform::PanelCheckbox> checkbox) override;
   void prompt(const std::string& messageText, const std::string& informativeText,
               const std::string& defaultText,
-              platform::Completion<void(std::optional<std::string>)> done) override;
+              platform::Completion<void(std::optional<std::string>)> done,
+              std::optional<platform::PanelCheckbox> checkbox) override;
   void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
                  platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
 
  private:
   struct Panel;
+  struct PanelWindow;
   using Finish = platform::UniqueFunction<void(bool ok, const std::string& text,
                                                std::optional<std::vector<std::string>> files)>;
 
-  GtkWidget* messageDialog(const std::string& messageText, const std::string& informativeText);
-  void run(GtkWidget* dialog, GtkWidget* entry, const std::string& title, Finish finish);
+  PanelWindow messageDialog(const std::string& messageText, const std::string& informativeText);
+  static GtkWidget* addButton(const PanelWindow& panel, const char* text, int response);
+  void run(const PanelWindow& window, GtkWidget* entry, const std::string& title,
+           std::optional<platform::PanelCheckbox> checkbox, Finish finish);
+  void blockContent();
+  void unblockContentIfDone();
   void finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files);
-  static void onResponse(GtkDialog* dialog, int response, gpointer data);
-  static void onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data);
+  static void closeWindow(Panel& panel);
+  static void onButton(GtkButton* button, gpointer data);
+  static gboolean onCloseRequest(GtkWindow* window, gpointer data);
+  static gboolean onEscape(GtkWidget* widget, GVariant* args, gpointer data);
 
   std::function<GtkWindow*()> parent_;
   GtkModalRegistry& modals_;
   std::string language_ = "en";
   std::map<std::uint64_t, std::unique_ptr<Panel>> open_;
+  GRef<GtkWidget> blocked_;  // the main window's content, while a panel is up
+  GRef<GtkWidget> focusBefore_;
 };
 
 }  // namespace holmvik::gtk

@@ -80,9 +80,14 @@ GtkWebChrome::GtkWebChrome(GtkWindow* window, WebKitWebView* view,
   gtk_widget_set_can_target(progress_, FALSE);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), progress_);
   gtk_box_append(GTK_BOX(box_.get()), overlay_);
+  notAnswering_ = std::make_unique<GtkPageNotAnswering>(view, texts);
+  gtk_box_prepend(GTK_BOX(box_.get()), notAnswering_->widget());
   onProgress(nullptr, nullptr, this);
   g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
   g_signal_connect(view, "notify::is-loading", G_CALLBACK(onProgress), this);
+  // The page's own print() takes the app's print path: the engine's own dialog
+  // runs a nested main loop, in which Quit does nothing until it is closed.
+  g_signal_connect(view, "print", G_CALLBACK(onPagePrint), this);
 
   WebKitFindController* find = webkit_web_view_get_find_controller(view);
   g_signal_connect(find, "counted-matches", G_CALLBACK(onCountedMatches), this);
@@ -244,15 +249,23 @@ void GtkWebChrome::onProgress(GObject*, GParamSpec*, gpointer data) {
   gtk_widget_set_visible(self->progress_, loading);
 }
 
+gboolean GtkWebChrome::onPagePrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+  static_cast<GtkWebChrome*>(data)->print();
+  return TRUE;  // handled: the engine shows no dialog of its own
+}
+
 // GTK's own print dialog, kept non-blocking so that quitting or closing the
-// window while it is open ends it with them.
+// window while it is open ends it with them. Not modal, and one of the app's
+// windows, so that the app's menus and shortcuts (Quit) keep working.
 void GtkWebChrome::print() {
   if (printDialog_) {
     gtk_window_present(GTK_WINDOW(printDialog_));
     return;
   }
   GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, window_);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  if (GtkApplication* application = gtk_window_get_application(window_)) {
+    gtk_window_set_application(GTK_WINDOW(dialog), application);
+  }
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), TRUE);
   gtk_print_unix_dialog_set_manual_capabilities(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GtkObjectRef.h"
+#include "GtkPageNotAnswering.h"
 #include "Platform/Window.h"
 
 namespace holmvik::gtk {
@@ -56,6 +57,7 @@ class GtkWebChrome {
   static void onFailedToFind(WebKitFindController*, gpointer self);
   static void onProgress(GObject*, GParamSpec*, gpointer self);
   static void onPrintResponse(GtkDialog* dialog, int response, gpointer self);
+  static gboolean onPagePrint(WebKitWebView*, WebKitPrintOperation*, gpointer self);
   static void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer job);
   static void onPrintFinished(WebKitPrintOperation*, gpointer job);
 
@@ -72,6 +74,7 @@ class GtkWebChrome {
   GRef<GSimpleActionGroup> actions_;
   std::vector<std::unique_ptr<PrintJob>> printJobs_;
   GtkWidget* printDialog_ = nullptr;  // owned by GTK's window list while open
+  std::unique_ptr<GtkPageNotAnswering> notAnswering_;
 };
 
 }  // namespace holmvik::gtk

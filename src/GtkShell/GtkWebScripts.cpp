@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MacCore/PageTextLimits.h"
+
 namespace holmvik::gtk::webscripts {
 namespace {
 
@@ -73,6 +75,11 @@ constexpr const char* kRelay = R"JS((() => {
     if (!message || typeof message.id !== "number" || !names.has(message.name)) { return; }
     const handler = handlers[message.name];
     if (!handler) { return; }
+    // Refused here, before it crosses to the app, which refuses it too.
+    if (typeof message.body === "string" && message.body.length > @MAXLENGTH@) {
+      answer(message.id, { json: null });
+      return;
+    }
     handler.postMessage({ url: String(location.href), body: typeof message.body === "string" ? message.body : null })
       .then((json) => answer(message.id, { json: typeof json === "string" ? json : null }),
             (error) => answer(message.id, { error: String(error && error.message !== undefined ? error.message : error) }));
@@ -180,7 +187,8 @@ std::string pageStandIn(const std::vector<std::string>& names) {
 }
 
 std::string relay(const std::vector<std::string>& names) {
-  return replaceAll(kRelay, "@NAMES@", namesJson(names));
+  return replaceAll(replaceAll(kRelay, "@NAMES@", namesJson(names)), "@MAXLENGTH@",
+                    std::to_string(pagetext::kPageMessageMaxLength));
 }
 
 std::string reporter() {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "GtkWebProcessLimits.h"
 #include "GtkWebScripts.h"
 
 namespace holmvik::gtk {
@@ -44,7 +45,8 @@ void GtkWebView::configure(WebKitNetworkSession* session,
   failurePages_ = configuration.failurePages;
   contentManager_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   GObject* object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
-                                          "user-content-manager", contentManager_.get(), nullptr));
+                                          "web-context", appWebContext(), "user-content-manager",
+                                          contentManager_.get(), nullptr));
   view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
@@ -94,6 +96,18 @@ void GtkWebView::connectSignals() {
   g_signal_connect(view_.get(), "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
   g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  g_signal_connect(view_.get(), "notify::is-web-process-responsive", G_CALLBACK(onResponsive),
+                   this);
+  // A page spinning in a loop would keep its process alive after the app has
+  // gone (the engine gives it seconds to notice): it ends with the app.
+  if (GApplication* application = g_application_get_default()) {
+    application_ = retain(application);
+    g_signal_connect_swapped(
+        application, "shutdown", G_CALLBACK(+[](gpointer data) {
+          webkit_web_view_terminate_web_process(static_cast<GtkWebView*>(data)->view_.get());
+        }),
+        this);
+  }
   g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(onScriptDialog), this);
   g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(onRunFileChooser), this);
   g_signal_connect(view_.get(), "permission-request", G_CALLBACK(onPermissionRequest), this);
@@ -119,6 +133,7 @@ GtkWebView::~GtkWebView() {
     webkit_user_content_manager_unregister_script_message_handler(
         contentManager_.get(), webscripts::reportHandlerName, webscripts::worldName);
   }
+  if (application_) g_signal_handlers_disconnect_by_data(application_.get(), this);
   if (view_) {
     g_signal_handlers_disconnect_by_data(view_.get(), this);
     g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
@@ -227,17 +242,45 @@ void GtkWebView::load(const platform::URLRequest& request) {
 }
 
 void GtkWebView::reload() {
+  endIfNotAnswering();
   if (auto current = url()) expectOwnLoad(*current);
   webkit_web_view_reload(view_.get());
+  redoIfStuck([](GtkWebView& self) { self.reload(); });
 }
 
 void GtkWebView::stopLoading() {
+  endIfNotAnswering();
   webkit_web_view_stop_loading(view_.get());
 }
 
 void GtkWebView::loadHTMLString(const std::string& html) {
+  endIfNotAnswering();
   expectOwnLoad("about:blank");
   webkit_web_view_load_html(view_.get(), html.c_str(), nullptr);
+  redoIfStuck([html](GtkWebView& self) { self.loadHTMLString(html); });
+}
+
+// A page spinning in a loop answers nothing, so the engine would never carry
+// out what the user asked for (a reload, leaving the company): its process
+// is ended, and the engine starts a new one for the next load.
+void GtkWebView::endIfNotAnswering() {
+  if (webkit_web_view_get_is_web_process_responsive(view_.get())) return;
+  webkit_web_view_terminate_web_process(view_.get());
+}
+
+void GtkWebView::redoIfStuck(std::function<void(GtkWebView&)> action) {
+  stuckAction_ = std::move(action);
+}
+
+void GtkWebView::onResponsive(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkWebView*>(data);
+  if (webkit_web_view_get_is_web_process_responsive(self->view_.get())) return;
+  // The engine found the page not answering after the user asked for
+  // something: end the process and ask again.
+  if (auto action = std::exchange(self->stuckAction_, nullptr)) {
+    webkit_web_view_terminate_web_process(self->view_.get());
+    action(*self);
+  }
 }
 
 std::optional<std::string> GtkWebView::url() const {

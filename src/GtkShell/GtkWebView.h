@@ -89,6 +89,12 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   void installScripts();
   void expectOwnLoad(const std::string& url);
   void unregisterHandlers();
+  // Ends the page's process when the engine finds that it does not answer.
+  void endIfNotAnswering();
+  // What to do again, on a fresh process, should the engine find the page not
+  // answering before the asked-for load shows.
+  void redoIfStuck(std::function<void(GtkWebView&)> action);
+  static void onResponsive(GObject*, GParamSpec*, gpointer self);
 
   // Navigation.
   static PolicyAnswer answerFor(WebKitPolicyDecision* decision);
@@ -136,6 +142,8 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   GtkWebFrameTracker tracker_;
   std::function<void(const std::string&)> navigationObserver_;
   platform::LoadFailurePages failurePages_;
+  std::function<void(GtkWebView&)> stuckAction_;
+  GRef<GApplication> application_;
 };
 
 }  // namespace holmvik::gtk

@@ -3,8 +3,10 @@
 
 #include <utility>
 
+#include "GtkJscText.h"
 #include "GtkWebJson.h"
 #include "GtkWebView.h"
+#include "MacCore/PageTextLimits.h"
 
 namespace holmvik::gtk {
 namespace {
@@ -67,9 +69,13 @@ void GtkWebView::onScriptMessage(const std::string& name, JSCValue* value,
   auto url = stringProperty(value, "url");
   if (it == handlers_.end() || !url) return;
 
+  // An oversized body is refused before it is copied or read: no message of
+  // the bridge comes near the bound, whose fields are cut far below it.
   platform::ScriptMessage message;
   message.name = name;
-  if (auto body = stringProperty(value, "body")) message.body = jsValueFromJson(*body);
+  if (auto body = boundedStringProperty(value, "body", pagetext::kPageMessageMaxLength)) {
+    message.body = jsValueFromJson(*body);
+  }
   message.frame = platform::FrameInfo{true, url->empty() ? this->url() : url};
   auto handler = it->second.handler;  // the handler may remove itself
   handler(message, std::move(answer));

@@ -25,6 +25,11 @@ std::optional<std::string> requestURL(WebKitURIRequest* request) {
   return std::string(uri);
 }
 
+platform::UserGesture gestureOf(WebKitNavigationAction* action) {
+  return webkit_navigation_action_is_user_gesture(action) ? platform::UserGesture::present
+                                                          : platform::UserGesture::absent;
+}
+
 WebKitNavigationAction* actionOf(WebKitPolicyDecision* decision) {
   return webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -71,6 +76,7 @@ void GtkWebView::decideNavigation(WebKitPolicyDecision* decision) {
   WebKitNavigationAction* action = actionOf(decision);
   platform::NavigationAction navigation;
   navigation.url = requestURL(webkit_navigation_action_get_request(action));
+  navigation.userGesture = gestureOf(action);
   if (navigationObserver_ && navigation.url) navigationObserver_(*navigation.url);
 
   auto now = Clock::now();
@@ -105,6 +111,7 @@ void GtkWebView::decideNewWindow(WebKitPolicyDecision* decision) {
   platform::NavigationAction navigation;
   navigation.url = requestURL(webkit_navigation_action_get_request(action));
   navigation.targetIsMainFrame = std::nullopt;  // a new window has no target frame yet
+  navigation.userGesture = gestureOf(action);
   if (navigation.url) {
     auto kind = webkit_navigation_action_get_navigation_type(action);
     if (auto guess = tracker_.takeNavigation(
@@ -217,6 +224,7 @@ GtkWidget* GtkWebView::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
   auto* self = static_cast<GtkWebView*>(data);
   platform::NavigationAction navigation;
   navigation.url = requestURL(webkit_navigation_action_get_request(action));
+  navigation.userGesture = gestureOf(action);
   // Told after the signal has returned: the delegate may load into this view.
   self->dispatcher_.post([weak = self->weak_from_this(), navigation] {
     if (auto view = weak.lock()) {
@@ -227,13 +235,21 @@ GtkWidget* GtkWebView::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
 }
 
 void GtkWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWebView*>(data)->tracker_.forgetReports();
+  auto* self = static_cast<GtkWebView*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    self->tracker_.forgetReports();
+    self->stuckAction_ = nullptr;
+    if (auto delegate = self->delegate_.lock()) delegate->mainFrameDidCommit();
+  }
   if (event == WEBKIT_LOAD_FINISHED) trimMemorySoon();
 }
 
-void GtkWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+void GtkWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer data) {
   auto* self = static_cast<GtkWebView*>(data);
+  // Ended by the app itself, which loads what comes next; a crash or the
+  // engine's memory limit reloads the page.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (auto delegate = self->delegate_.lock()) delegate->webContentProcessDidTerminate();
 }
 

@@ -10,6 +10,7 @@
 #include "GtkDownload.h"
 #include "GtkObjectRef.h"
 #include "GtkRenderer.h"
+#include "GtkWebProcessLimits.h"
 #include "GtkWebTlsTrust.h"
 #include "GtkWebView.h"
 #include "GtkWebsiteDataStore.h"
@@ -64,13 +65,13 @@ std::vector<std::string> installedDictionaries() {
 }
 
 // Spelling is checked in the user's languages that have a dictionary. The
-// setting belongs to the engine's one web context, shared by every view.
+// setting belongs to the app's one web context, shared by every view.
 void enableSpellChecking(const std::vector<std::string>& preferredLanguages) {
   const auto dictionaries = spellingDictionaries(preferredLanguages, installedDictionaries());
   // Off is the engine's default. Even switching it off wakes the engine's spell
   // checker, which costs every web process tens of MB: leave it alone then.
   if (dictionaries.empty()) return;
-  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitWebContext* context = appWebContext();
   std::vector<const gchar*> names;
   for (const auto& name : dictionaries) names.push_back(name.c_str());
   names.push_back(nullptr);
@@ -212,7 +213,7 @@ void WebKitContext::evaluateForProbe(
 
 std::vector<std::string> WebKitContext::spellCheckingLanguages() {
   std::vector<std::string> out;
-  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitWebContext* context = appWebContext();
   if (!webkit_web_context_get_spell_checking_enabled(context)) return out;
   if (const gchar* const* names = webkit_web_context_get_spell_checking_languages(context)) {
     for (; *names; ++names) out.emplace_back(*names);

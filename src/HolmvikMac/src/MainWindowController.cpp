@@ -19,6 +19,9 @@ platform::FindBarTexts findBarTexts(const Wording& wording) {
   texts.noMatches = notices(Key::findNoMatches);
   // The count is put in by the window; the isolation marks stay around it.
   texts.matches = notices(Key::findMatches, "%@");
+  texts.notAnswering = notices(Key::pageNotAnswering);
+  texts.wait = notices(Key::pageWait);
+  texts.reload = notices(Key::pageReload);
   texts.direction = wording.rightToLeft() ? platform::LayoutDirection::rightToLeft
                                           : platform::LayoutDirection::leftToRight;
   return texts;

@@ -57,7 +57,8 @@ WebController::WebController(platform::Platform& platform, std::string origin, C
       wantsSignIn_(std::move(wantsSignIn)),
       webView_(platform.makeWebView(
           configurationFor(build, Wording(platform.workspace().preferredLanguages())))),
-      browserOpens_(platform.dispatcher()) {}
+      browserOpens_(platform.dispatcher()),
+      panelStreak_(platform.dispatcher()) {}
 
 void WebController::attach() {
   webView_->setDelegate(weak_from_this());
@@ -129,7 +130,7 @@ void WebController::decidePolicyForNavigationAction(
       case WebPolicy::Decision::allow:
         return done(NavigationActionPolicy::allow);
       case WebPolicy::Decision::openInBrowser:
-        self->openOutside(*action.url);
+        self->openOutside(*action.url, action.userGesture);
         return done(NavigationActionPolicy::cancel);
       case WebPolicy::Decision::signIn:
         if (self->wantsSignIn_) self->wantsSignIn_();
@@ -164,18 +165,19 @@ void WebController::createWebView(const platform::NavigationAction& action) {
   // No second web view or window is ever made; the request is carried out
   // here, once the engine is back from asking.
   if (!action.url) return;
-  platform_.dispatcher().post([weak = weak_from_this(), url = *action.url] {
-    if (const auto self = weak.lock()) self->carryOutNewWindow(url);
-  });
+  platform_.dispatcher().post(
+      [weak = weak_from_this(), url = *action.url, gesture = action.userGesture] {
+        if (const auto self = weak.lock()) self->carryOutNewWindow(url, gesture);
+      });
 }
 
-void WebController::carryOutNewWindow(const std::string& url) {
+void WebController::carryOutNewWindow(const std::string& url, platform::UserGesture gesture) {
   switch (policy_.decide(url, true, true)) {
     case WebPolicy::Decision::allow:
       webView_->load(platform::URLRequest{url});
       break;
     case WebPolicy::Decision::openInBrowser:
-      openOutside(url);
+      openOutside(url, gesture);
       break;
     case WebPolicy::Decision::signIn:
       if (wantsSignIn_) wantsSignIn_();
@@ -189,10 +191,11 @@ void WebController::carryOutNewWindow(const std::string& url) {
 
 namespace holmvik {
 
-void WebController::openOutside(const std::string& url) {
-  // Beyond the page's limit the address is dropped. The page stays as it is;
-  // the user learns when nothing took the link.
-  if (!browserOpens_.take()) return;
+void WebController::openOutside(const std::string& url, platform::UserGesture gesture) {
+  // The user's own clicks always reach the default application. Opens the
+  // page starts by itself are limited; beyond the limit the address is
+  // dropped and the page stays as it is.
+  if (gesture == platform::UserGesture::absent && !browserOpens_.take()) return;
   platform_.workspace().openURL(url, platform::Completion<void(bool)>(
                                          [weak = weak_from_this(), url](bool opened) {
                                            if (opened) return;

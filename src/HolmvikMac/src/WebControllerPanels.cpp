@@ -1,41 +1,95 @@
 #include <utility>
 
 #include "HolmvikMac/WebController.h"
+#include "MacCore/PageTextLimits.h"
 
 // The page's alert, confirm and prompt boxes, file pickers and camera or
 // microphone requests. Panels carry the company's name as their title line and
 // are shown for every frame alike. Each answer is given from a task of the main
 // loop, after the engine's call has returned; a controller that is gone by then
-// answers as if cancelled.
+// answers as if cancelled. Once the user has stopped a page's panels, the page
+// gets the cancelled answers at once until the next page loads. The page's texts are capped before
+// they reach a panel: laying out megabytes holds the window.
 namespace holmvik {
+
+std::optional<platform::PanelCheckbox> WebController::openingPanel() {
+  if (!panelStreak_.opening()) return std::nullopt;
+  // A page that shows panel after panel: the user may stop them for the rest
+  // of this page's life.
+  const Notices notices(Wording(platform_.workspace().preferredLanguages()));
+  return platform::PanelCheckbox{notices(Notices::Key::stopPagePanels),
+                                 platform::Completion<void(bool)>(
+                                     [weak = weak_from_this()](bool ticked) {
+                                       if (const auto self = weak.lock(); self && ticked)
+                                         self->panelsStopped_ = true;
+                                     },
+                                     false)};
+}
+
+void WebController::panelClosed() {
+  panelStreak_.closed();
+}
 
 void WebController::runJavaScriptAlert(const std::string& message, const platform::FrameInfo&,
                                        platform::Completion<void()> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), message, done = std::move(done)]() mutable {
+  platform_.dispatcher().post([weak = weak_from_this(), message = pagetext::panelMessage(message),
+                               done = std::move(done)]() mutable {
     const auto self = weak.lock();
-    if (!self) return done();
-    self->platform_.panels().alert(self->company_.name, message, std::move(done));
+    if (!self || self->panelsStopped_) return done();
+    auto checkbox = self->openingPanel();
+    self->platform_.panels().alert(
+        self->company_.name, message,
+        platform::Completion<void()>([weak, done = std::move(done)]() mutable {
+          if (const auto owner = weak.lock()) owner->panelClosed();
+          done();
+        }),
+        std::move(checkbox));
   });
 }
 
 void WebController::runJavaScriptConfirm(const std::string& message, const platform::FrameInfo&,
                                          platform::Completion<void(bool)> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), message, done = std::move(done)]() mutable {
+  platform_.dispatcher().post([weak = weak_from_this(), message = pagetext::panelMessage(message),
+                               done = std::move(done)]() mutable {
     const auto self = weak.lock();
-    if (!self) return done(false);
-    self->platform_.panels().confirm(self->company_.name, message, std::move(done));
+    if (!self || self->panelsStopped_) return done(false);
+    auto checkbox = self->openingPanel();
+    self->platform_.panels().confirm(self->company_.name, message,
+                                     platform::Completion<void(bool)>(
+                                         [weak, done = std::move(done)](bool ok) mutable {
+                                           if (const auto owner = weak.lock()) owner->panelClosed();
+                                           done(ok);
+                                         },
+                                         false),
+                                     std::move(checkbox));
   });
 }
 
 void WebController::runJavaScriptTextInput(
     const std::string& prompt, const std::optional<std::string>& defaultText,
     const platform::FrameInfo&, platform::Completion<void(std::optional<std::string>)> done) {
-  platform_.dispatcher().post([weak = weak_from_this(), prompt, field = defaultText.value_or(""),
+  platform_.dispatcher().post([weak = weak_from_this(), prompt = pagetext::panelMessage(prompt),
+                               field = pagetext::promptDefault(defaultText.value_or("")),
                                done = std::move(done)]() mutable {
     const auto self = weak.lock();
-    if (!self) return done(std::nullopt);
-    self->platform_.panels().prompt(self->company_.name, prompt, field, std::move(done));
+    if (!self || self->panelsStopped_) return done(std::nullopt);
+    auto checkbox = self->openingPanel();
+    self->platform_.panels().prompt(
+        self->company_.name, prompt, field,
+        platform::Completion<void(std::optional<std::string>)>(
+            [weak, done = std::move(done)](std::optional<std::string> text) mutable {
+              if (const auto owner = weak.lock()) owner->panelClosed();
+              done(std::move(text));
+            },
+            std::nullopt),
+        std::move(checkbox));
   });
+}
+
+void WebController::mainFrameDidCommit() {
+  // A new page: its panels are shown again, and counted afresh.
+  panelsStopped_ = false;
+  panelStreak_.reset();
 }
 
 void WebController::runOpenPanel(

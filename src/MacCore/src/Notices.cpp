@@ -42,6 +42,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik keeps running after its window is closed, so that your notifications still "
         "arrive.",
         /* backgroundQuit */ "Quit",
+        /* stopPagePanels */ "Don't let this page show more dialogs",
+        /* pageNotAnswering */ "The page is not responding.",
+        /* pageWait */ "Wait",
+        /* pageReload */ "Reload Page",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -76,6 +80,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik läuft nach dem Schließen des Fensters weiter, damit Ihre Mitteilungen weiterhin "
         "ankommen.",
         /* backgroundQuit */ "Beenden",
+        /* stopPagePanels */ "Dieser Seite keine weiteren Dialoge erlauben",
+        /* pageNotAnswering */ "Die Seite reagiert nicht.",
+        /* pageWait */ "Warten",
+        /* pageReload */ "Seite neu laden",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -109,6 +117,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik continue de fonctionner après la fermeture de sa fenêtre, pour que vos "
         "notifications vous parviennent.",
         /* backgroundQuit */ "Quitter",
+        /* stopPagePanels */ "Empêcher cette page d’afficher d’autres boîtes de dialogue",
+        /* pageNotAnswering */ "La page ne répond pas.",
+        /* pageWait */ "Attendre",
+        /* pageReload */ "Recharger la page",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -137,6 +149,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* backgroundTitle */ "لا يزال Holmvik يعمل",
         /* backgroundBody */ "يواصل Holmvik العمل بعد إغلاق نافذته، حتى تصلك إشعاراتك.",
         /* backgroundQuit */ "إنهاء",
+        /* stopPagePanels */ "منع هذه الصفحة من عرض مربعات حوار أخرى",
+        /* pageNotAnswering */ "الصفحة لا تستجيب.",
+        /* pageWait */ "انتظار",
+        /* pageReload */ "إعادة تحميل الصفحة",
     },
 }};
 

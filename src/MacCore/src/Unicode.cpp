@@ -92,6 +92,28 @@ std::string_view trimWhitespaceView(std::string_view utf8) {
   return utf8.substr(start, end - start);
 }
 
+std::string_view prefixGraphemesView(std::string_view utf8, std::size_t limit) {
+  if (limit == 0 || utf8.empty()) return utf8.substr(0, 0);
+  UErrorCode status = U_ZERO_ERROR;
+  UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+  const std::unique_ptr<UText, UText* (*)(UText*)> owned(text, utext_close);
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) return utf8.substr(0, 0);
+  it->setText(text, status);
+  if (U_FAILURE(status)) return utf8.substr(0, 0);
+  // On a UTF-8 text the iterator's positions are byte offsets.
+  std::size_t count = 0;
+  int32_t end = it->first();
+  while (count < limit) {
+    const int32_t next = it->next();
+    if (next == icu::BreakIterator::DONE) return utf8;
+    end = next;
+    ++count;
+  }
+  return utf8.substr(0, static_cast<std::size_t>(end));
+}
+
 std::string prefixGraphemes(std::string_view utf8, std::size_t limit) {
   const icu::UnicodeString u = fromUtf8(utf8);
   const auto [end, count] = graphemeWalk(u, limit);

@@ -48,7 +48,7 @@ class PagePanels : public E2eTest {
     const json tree = probe().tree();
     for (const auto& window : tree["windows"]) {
       if (window.value("visible", false) && window.value("title", "") == kCompany &&
-          window["root"].value("type", "") == "GtkMessageDialog") {
+          window["root"].value("id", "") == "panel") {
         return window;
       }
     }
@@ -101,7 +101,7 @@ class PagePanels : public E2eTest {
 // exactly the answer the user chose: OK, Cancel, a real Escape key, a prompt's own
 // default text, an emptied field. An upload hands the chosen files to the page.
 TEST_F(PagePanels, AnswersReachThePageAndPanelsCarryTheCompanyName) {
-  // In German: the panel's own buttons follow the app's language.
+  // In German: the confirm's and the prompt's buttons keep their English titles.
   signIn("de");
   ASSERT_FALSE(HasFatalFailure());
 
@@ -130,9 +130,11 @@ TEST_F(PagePanels, AnswersReachThePageAndPanelsCarryTheCompanyName) {
     clickLater("confirm");
     ASSERT_TRUE(panelShown()) << probe().state().dump();
     const auto texts = panelTexts();
-    for (const char* text : {kCompany, "Archive the old reports?", "Abbrechen", "OK"}) {
+    // The buttons read "OK" and "Cancel" in every language of the app.
+    for (const char* text : {kCompany, "Archive the old reports?", "Cancel", "OK"}) {
       EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text << json(texts);
     }
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Abbrechen"), texts.end()) << json(texts);
     if (std::string(c.how) == "escape") {
       ASSERT_TRUE(pressEscapeInPanel());
     } else {
@@ -165,6 +167,9 @@ TEST_F(PagePanels, AnswersReachThePageAndPanelsCarryTheCompanyName) {
         << json(texts);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Apollo"), texts.end())
         << "the default text is in the field: " << json(texts);
+    for (const char* text : {"Cancel", "OK"}) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text << json(texts);
+    }
     ASSERT_TRUE(probe().answerPanel(c.how, c.text));
     EXPECT_TRUE(panelClosed());
     EXPECT_TRUE(logged(c.expected)) << demoLog();

@@ -250,6 +250,32 @@ TEST_F(WorkspaceNavigation, DownloadsPopUpsAndLinksGoWhereTheRulesSay) {
   EXPECT_EQ(countOf(serviceLog(), "GET /login"), loginRequests);
 }
 
+// The page's own pop-ups use up its limit of opens in the default browser; the
+// user's real click on a foreign link still gets there.
+TEST_F(WorkspaceNavigation, AUserClickReachesTheBrowserAfterThePageUsedItsLimit) {
+  signIn();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // From a timer well after the probe's script, so that no user gesture carries
+  // over to the calls.
+  const std::string popup = widgetOrigin() + "/away?from=page";
+  probe().eval("setTimeout(() => { for (let i = 0; i < 3; i++) window.open(" + jsString(popup) +
+               " + i); }, 1500); true");
+  ASSERT_TRUE(waitFor([&] { return countOf(browserLog(), "open " + popup) == 3; })) << browserLog();
+
+  // A link over the whole page, clicked with the mouse.
+  const std::string link = widgetOrigin() + "/away?from=click";
+  probe().eval("{ const a = document.createElement('a'); a.href = " + jsString(link) +
+               "; a.style.cssText = 'position:fixed;inset:0;z-index:2147483647;display:block';"
+               " document.body.append(a); true }");
+  ASSERT_TRUE(focusApp());
+  ASSERT_TRUE(clickWidget("content"));
+  EXPECT_TRUE(waitFor([&] {
+    return browserLog().find("open " + link + "\n") != std::string::npos;
+  })) << browserLog();
+  EXPECT_EQ(countOf(browserLog(), "open " + popup), 3u) << browserLog();
+}
+
 // A hostile page: names that try to leave Downloads, navigations to schemes that
 // must go nowhere, and a flood of pop-ups. The app stays responsive, shows nothing
 // the rules do not allow, and writes only into its own folders and Downloads.
@@ -365,9 +391,12 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   EXPECT_EQ(browserLog(), browserBefore);
 
   // A thousand pop-ups of a foreign page: the default browser gets no more than the
-  // limit allows, and the app still answers at once.
+  // limit of opens no user gesture started, and the app still answers at once.
   const std::string flood = widgetOrigin() + "/away?flood=";
-  probe().eval("for (let i = 0; i < 1000; i++) window.open(" + jsString(flood) + " + i); true");
+  // From a timer, as a page would: the probe's own script counts as a user gesture,
+  // which the engine passes on to timers set within a second.
+  probe().eval("setTimeout(() => { for (let i = 0; i < 1000; i++) window.open(" + jsString(flood) +
+               " + i); }, 1500); true");
   EXPECT_TRUE(waitFor([&] { return countOf(browserLog(), "open " + flood) >= 1; }));
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(probe().eval("1 + 1", 5s), 2);

@@ -10,13 +10,22 @@ void FakePanels::record(Pending panel) {
   copy.defaultText = panel.defaultText;
   copy.allowsMultipleSelection = panel.allowsMultipleSelection;
   copy.canChooseDirectories = panel.canChooseDirectories;
+  copy.checkbox = panel.checkbox;
   shown.push_back(std::move(copy));
   pending.push_back(std::move(panel));
 }
 
+void FakePanels::offer(Pending& panel, std::optional<platform::PanelCheckbox> checkbox) {
+  if (!checkbox) return;
+  panel.checkbox = checkbox->text;
+  panel.ticked = std::move(checkbox->ticked);
+}
+
 void FakePanels::alert(const std::string& messageText, const std::string& informativeText,
-                       platform::Completion<void()> done) {
+                       platform::Completion<void()> done,
+                       std::optional<platform::PanelCheckbox> checkbox) {
   Pending p;
+  offer(p, std::move(checkbox));
   p.kind = Kind::alert;
   p.messageText = messageText;
   p.informativeText = informativeText;
@@ -25,8 +34,10 @@ void FakePanels::alert(const std::string& messageText, const std::string& inform
 }
 
 void FakePanels::confirm(const std::string& messageText, const std::string& informativeText,
-                         platform::Completion<void(bool)> done) {
+                         platform::Completion<void(bool)> done,
+                         std::optional<platform::PanelCheckbox> checkbox) {
   Pending p;
+  offer(p, std::move(checkbox));
   p.kind = Kind::confirm;
   p.messageText = messageText;
   p.informativeText = informativeText;
@@ -36,8 +47,10 @@ void FakePanels::confirm(const std::string& messageText, const std::string& info
 
 void FakePanels::prompt(const std::string& messageText, const std::string& informativeText,
                         const std::string& defaultText,
-                        platform::Completion<void(std::optional<std::string>)> done) {
+                        platform::Completion<void(std::optional<std::string>)> done,
+                        std::optional<platform::PanelCheckbox> checkbox) {
   Pending p;
+  offer(p, std::move(checkbox));
   p.kind = Kind::prompt;
   p.messageText = messageText;
   p.informativeText = informativeText;
@@ -64,25 +77,35 @@ bool FakePanels::take(Kind kind, Pending& out) {
   return true;
 }
 
-bool FakePanels::answerAlert() {
+bool FakePanels::answerAlert(bool tick) {
   Pending p;
   if (!take(Kind::alert, p)) return false;
-  dispatcher_.post([done = std::move(p.alertDone)]() mutable { done(); });
+  dispatcher_.post([ticked = std::move(p.ticked), done = std::move(p.alertDone), tick]() mutable {
+    if (ticked.pending()) ticked(tick);
+    done();
+  });
   return true;
 }
 
-bool FakePanels::answerConfirm(bool ok) {
+bool FakePanels::answerConfirm(bool ok, bool tick) {
   Pending p;
   if (!take(Kind::confirm, p)) return false;
-  dispatcher_.post([done = std::move(p.confirmDone), ok]() mutable { done(ok); });
+  dispatcher_.post(
+      [ticked = std::move(p.ticked), done = std::move(p.confirmDone), ok, tick]() mutable {
+        if (ticked.pending()) ticked(tick);
+        done(ok);
+      });
   return true;
 }
 
-bool FakePanels::answerPrompt(std::optional<std::string> text) {
+bool FakePanels::answerPrompt(std::optional<std::string> text, bool tick) {
   Pending p;
   if (!take(Kind::prompt, p)) return false;
-  dispatcher_.post(
-      [done = std::move(p.promptDone), text = std::move(text)]() mutable { done(text); });
+  dispatcher_.post([ticked = std::move(p.ticked), done = std::move(p.promptDone),
+                    text = std::move(text), tick]() mutable {
+    if (ticked.pending()) ticked(tick);
+    done(text);
+  });
   return true;
 }
 

@@ -87,6 +87,10 @@ void FakeWebView::terminateWebContent() {
   if (auto d = delegate()) d->webContentProcessDidTerminate();
 }
 
+void FakeWebView::commitMainFrame() {
+  if (auto d = delegate()) d->mainFrameDidCommit();
+}
+
 void FakeWebView::requestNewWindow(const platform::NavigationAction& action) {
   if (auto d = delegate()) d->createWebView(action);
 }

@@ -9,8 +9,10 @@
 
 #include "Fake/FakePlatform.h"
 #include "HolmvikMac/Notifier.h"
+#include "HolmvikMac/PanelStreak.h"
 #include "HolmvikMac/WebController.h"
 #include "MacCore/NotificationBridge.h"
+#include "MacCore/PageTextLimits.h"
 
 namespace holmvik {
 namespace {
@@ -203,29 +205,50 @@ TEST_F(WebControllerTest, NewWindowsNeverOpenASecondView) {
   EXPECT_EQ(platform.webViews.size(), 1u);
 }
 
-// A page calling window.open in a loop must not open a browser tab per call.
-TEST_F(WebControllerTest, APageOpensTheDefaultBrowserAtMostThreeTimesInTenSeconds) {
-  for (int i = 0; i < 4; ++i) {
-    view().requestNewWindow(
-        NavigationAction{"https://example.org/" + std::to_string(i), std::nullopt, false});
-  }
-  const auto link = view().decideAction(NavigationAction{"https://example.org/link", true, false});
+// A page calling window.open in a loop must not open a browser tab per call; the
+// user's own clicks are never counted nor dropped.
+TEST_F(WebControllerTest, APageOpensTheDefaultBrowserAtMostThreeTimesInTenSecondsByItself) {
+  using platform::UserGesture;
+  auto byPage = [](const std::string& url) {
+    return NavigationAction{url, std::nullopt, false, UserGesture::absent};
+  };
+  for (int i = 0; i < 4; ++i)
+    view().requestNewWindow(byPage("https://example.org/" + std::to_string(i)));
+  const auto scripted = view().decideAction(
+      NavigationAction{"https://example.org/scripted", true, false, UserGesture::absent});
   pump();
   EXPECT_EQ(platform.workspace().openedURLs,
             (std::vector<std::string>{"https://example.org/0", "https://example.org/1",
                                       "https://example.org/2"}));
-  // The refused link is still not loaded in the workspace.
+  // The refused address is still not loaded in the workspace.
+  EXPECT_EQ(scripted.value(), NavigationActionPolicy::cancel);
+
+  // The user's clicks, on a link, a mail link and a target=_blank link, each
+  // reach the default application and take nothing from the page's limit.
+  const auto link = view().decideAction(
+      NavigationAction{"https://example.org/link", true, false, UserGesture::present});
+  const auto mail = view().decideAction(
+      NavigationAction{"mailto:ada@example.org", true, false, UserGesture::present});
+  view().requestNewWindow(
+      NavigationAction{"https://example.org/blank", std::nullopt, false, UserGesture::present});
+  pump();
   EXPECT_EQ(link.value(), NavigationActionPolicy::cancel);
+  EXPECT_EQ(mail.value(), NavigationActionPolicy::cancel);
+  ASSERT_EQ(platform.workspace().openedURLs.size(), 6u);
+  EXPECT_EQ((std::vector<std::string>(platform.workspace().openedURLs.begin() + 3,
+                                      platform.workspace().openedURLs.end())),
+            (std::vector<std::string>{"https://example.org/link", "mailto:ada@example.org",
+                                      "https://example.org/blank"}));
 
   platform.dispatcher().advance(std::chrono::milliseconds(9'999));
-  view().requestNewWindow(NavigationAction{"https://example.org/early", std::nullopt, false});
+  view().requestNewWindow(byPage("https://example.org/early"));
   pump();
-  EXPECT_EQ(platform.workspace().openedURLs.size(), 3u);
+  EXPECT_EQ(platform.workspace().openedURLs.size(), 6u);
 
   platform.dispatcher().advance(std::chrono::milliseconds(1));
-  view().requestNewWindow(NavigationAction{"https://example.org/later", std::nullopt, false});
+  view().requestNewWindow(byPage("https://example.org/later"));
   pump();
-  ASSERT_EQ(platform.workspace().openedURLs.size(), 4u);
+  ASSERT_EQ(platform.workspace().openedURLs.size(), 7u);
   EXPECT_EQ(platform.workspace().openedURLs.back(), "https://example.org/later");
 }
 
@@ -376,6 +399,91 @@ TEST_F(WebControllerTest, PanelsCarryTheCompanyNameAndPassTheAnswerBack) {
   ASSERT_TRUE(panels.answerOpenPanel(std::vector<std::string>{"/home/u/a.png", "/home/u/b.png"}));
   pump();
   EXPECT_EQ(files.value(), (std::vector<std::string>{"/home/u/a.png", "/home/u/b.png"}));
+}
+
+// A page's huge texts reach a panel cut, on a whole character; the answers are the
+// user's as ever. Texts within the limits pass whole.
+TEST_F(WebControllerTest, PanelsShowAPagesHugeTextsCut) {
+  auto& panels = platform.panels();
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character
+  std::string huge;
+  for (std::size_t i = 0; i < pagetext::kPanelMessageLimit + 5; ++i) huge += family;
+  std::string fits;
+  for (std::size_t i = 0; i < pagetext::kPanelMessageLimit; ++i) fits += "e\u0301";
+  std::string cut;
+  for (std::size_t i = 0; i < pagetext::kPanelMessageLimit; ++i) cut += family;
+
+  view().alert(huge);
+  const auto confirm = view().confirm(fits);
+  const auto prompt = view().textInput(huge, huge);
+  pump();
+  ASSERT_EQ(panels.pending.size(), 3u);
+  EXPECT_EQ(panels.pending[0].informativeText, cut + "\u2026");
+  EXPECT_EQ(panels.pending[1].informativeText, fits);
+  EXPECT_EQ(panels.pending[2].informativeText, cut + "\u2026");
+  EXPECT_EQ(panels.pending[2].defaultText, cut) << "the field holds no mark of its own";
+  ASSERT_TRUE(panels.answerAlert());
+  ASSERT_TRUE(panels.answerConfirm(true));
+  ASSERT_TRUE(panels.answerPrompt(std::string("typed")));
+  pump();
+  EXPECT_EQ(confirm.all(), std::vector<bool>{true});
+  EXPECT_EQ(prompt.value(), std::optional<std::string>("typed"));
+}
+
+// An alert() in a loop: from the third panel in a row the user is offered to stop
+// the page's panels. Ticked, the page gets the cancelled answers at once, until
+// its next page. Panels further apart than the gap start a new row.
+TEST_F(WebControllerTest, APageShowingPanelAfterPanelCanBeStoppedUntilItsNextPage) {
+  auto& panels = platform.panels();
+  const auto offered = [&] { return panels.front() ? panels.front()->checkbox : std::nullopt; };
+  for (int i = 0; i < 3; ++i) {
+    view().alert("now and then");
+    pump();
+    ASSERT_NE(panels.front(), nullptr);
+    EXPECT_EQ(offered(), std::nullopt) << i;
+    ASSERT_TRUE(panels.answerAlert());
+    pump();
+    platform.dispatcher().advance(PanelStreak::gap);
+  }
+
+  view().alert("1");
+  pump();
+  EXPECT_EQ(offered(), std::nullopt);
+  ASSERT_TRUE(panels.answerAlert());
+  pump();
+  view().confirm("2");
+  pump();
+  EXPECT_EQ(offered(), std::nullopt);
+  ASSERT_TRUE(panels.answerConfirm(true));
+  pump();
+  const auto third = view().textInput("3", "x");
+  pump();
+  EXPECT_EQ(offered(), std::optional<std::string>("Don't let this page show more dialogs"));
+  // Not ticked: the answer is the user's, and the next panel still shows.
+  ASSERT_TRUE(panels.answerPrompt(std::string("y")));
+  pump();
+  EXPECT_EQ(third.value(), std::optional<std::string>("y"));
+  view().alert("4");
+  pump();
+  ASSERT_TRUE(offered());
+  ASSERT_TRUE(panels.answerAlert(true));
+  pump();
+
+  const auto alert = view().alert("5");
+  const auto confirm = view().confirm("6");
+  const auto prompt = view().textInput("7", "d");
+  pump();
+  EXPECT_TRUE(panels.pending.empty());
+  EXPECT_EQ(alert.count(), 1u);
+  EXPECT_EQ(confirm.all(), std::vector<bool>{false});
+  EXPECT_EQ(prompt.all(), std::vector<std::optional<std::string>>{std::nullopt});
+
+  // The next page shows its panels again, counted afresh.
+  view().commitMainFrame();
+  view().alert("8");
+  pump();
+  ASSERT_NE(panels.front(), nullptr);
+  EXPECT_EQ(offered(), std::nullopt);
 }
 
 TEST_F(WebControllerTest, CameraAndMicrophoneOnlyForTheWorkspaceOrigin) {

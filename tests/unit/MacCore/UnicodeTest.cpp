@@ -24,6 +24,10 @@ TEST(Unicode, BoundedCountAndTrimmedViewAgreeWithTheFullOperations) {
     // Equal wherever the full trim keeps the bytes as they are (valid UTF-8 inside).
     if (text.find('\xff') == std::string::npos) {
       EXPECT_EQ(unicode::trimWhitespaceView(text), unicode::trimWhitespace(text)) << text;
+      for (std::size_t limit : {0u, 1u, 2u, 3u, 100u}) {
+        EXPECT_EQ(unicode::prefixGraphemesView(text, limit), unicode::prefixGraphemes(text, limit))
+            << text << " " << limit;
+      }
     }
   }
   // Bytes that are not UTF-8 are no white space, at either end.

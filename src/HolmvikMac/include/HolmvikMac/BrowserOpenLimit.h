@@ -8,9 +8,10 @@
 
 namespace holmvik {
 
-// How often a page may hand an address to the default browser: at most
-// `limit` opens in any `window` of time. A page that calls window.open in a
-// loop would otherwise open one browser tab per call. Main thread only.
+// How often a page may hand an address to the default browser by itself, with
+// no user gesture: at most `limit` opens in any `window` of time. A page that
+// calls window.open in a loop would otherwise open one browser tab per call.
+// The user's own clicks are not counted. Main thread only.
 class BrowserOpenLimit {
  public:
   static constexpr std::size_t defaultLimit = 3;

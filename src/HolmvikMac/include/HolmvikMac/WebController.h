@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HolmvikMac/BrowserOpenLimit.h"
+#include "HolmvikMac/PanelStreak.h"
 #include "MacCore/AppBuild.h"
 #include "MacCore/Company.h"
 #include "MacCore/DownloadClaims.h"
@@ -51,6 +52,7 @@ class WebController : public platform::WebViewDelegate,
       platform::Completion<void(platform::NavigationResponsePolicy)> done) override;
   void didBecomeDownload(std::shared_ptr<platform::Download> download) override;
   void webContentProcessDidTerminate() override;
+  void mainFrameDidCommit() override;
   void createWebView(const platform::NavigationAction& action) override;
   void runJavaScriptAlert(const std::string& message, const platform::FrameInfo& frame,
                           platform::Completion<void()> done) override;
@@ -79,9 +81,14 @@ class WebController : public platform::WebViewDelegate,
   void attach();
   void startLoad(platform::Completion<void()> begun);
   void loadOrigin();
-  void carryOutNewWindow(const std::string& url);
-  // Hands the address to the default application, within the page's limit.
-  void openOutside(const std::string& url);
+  void carryOutNewWindow(const std::string& url, platform::UserGesture gesture);
+  // Hands the address to the default application; opens no user gesture
+  // started count against the page's limit.
+  void openOutside(const std::string& url, platform::UserGesture gesture);
+  // Counts a page panel that opens; the check box to stop the page's panels
+  // when the page shows one after another.
+  std::optional<platform::PanelCheckbox> openingPanel();
+  void panelClosed();
   void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
   void forgetDownload(const platform::Download* download);
   // An in-window message, titled with the company's name, for what the
@@ -96,6 +103,9 @@ class WebController : public platform::WebViewDelegate,
   std::function<void()> wantsSignIn_;
   std::shared_ptr<platform::WebView> webView_;
   BrowserOpenLimit browserOpens_;
+  PanelStreak panelStreak_;
+  // The user stopped this page's panels; until the next page loads.
+  bool panelsStopped_ = false;
   bool opened_ = false;
   // Every running download with the object that answers for it, by identity.
   std::map<const platform::Download*, std::shared_ptr<DownloadHandler>> downloads_;

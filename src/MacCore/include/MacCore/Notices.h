@@ -43,8 +43,15 @@ class Notices {
     backgroundTitle,
     backgroundBody,
     backgroundQuit,
+    // The check box a panel offers once a page has shown panel after panel.
+    stopPagePanels,
+    // The message in the window while the page does not answer, and its two
+    // choices: wait for it, or end and load the page again.
+    pageNotAnswering,
+    pageWait,
+    pageReload,
   };
-  static constexpr std::size_t keyCount = 23;
+  static constexpr std::size_t keyCount = 27;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 

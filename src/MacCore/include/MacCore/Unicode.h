@@ -17,6 +17,10 @@ std::size_t graphemeCountUpTo(std::string_view utf8, std::size_t limit);
 
 // The first `limit` grapheme clusters of the text.
 std::string prefixGraphemes(std::string_view utf8, std::size_t limit);
+// The same part of the text, as a view, read on UTF-8 directly only as far as
+// the limit-th cluster, so that cutting a huge text costs what the part costs.
+// Bytes that are not UTF-8 count as one cluster each.
+std::string_view prefixGraphemesView(std::string_view utf8, std::size_t limit);
 
 // Removes white space and line breaks (Unicode White_Space, which covers the
 // category Z characters, U+0009 to U+000D and U+0085) from both ends.

@@ -42,6 +42,10 @@ struct URLRequest {
 };
 
 enum class NavigationActionPolicy { cancel, allow, download };
+
+// Whether the user's own input (a click, a key) started a navigation, or the
+// page's script did by itself (a timer, a load handler).
+enum class UserGesture { absent, present };
 enum class NavigationResponsePolicy { cancel, allow, download };
 
 struct NavigationAction {
@@ -50,6 +54,7 @@ struct NavigationAction {
   // frame (as for new-window navigations).
   std::optional<bool> targetIsMainFrame;
   bool shouldPerformDownload = false;  // e.g. a link with a download attribute
+  UserGesture userGesture = UserGesture::absent;
 };
 
 struct NavigationResponse {
@@ -99,6 +104,8 @@ class WebViewDelegate {
   // A navigation turned into a download; the delegate takes it over.
   virtual void didBecomeDownload(std::shared_ptr<Download> download) = 0;
   virtual void webContentProcessDidTerminate() = 0;
+  // The main frame shows a new page (a load, a reload, a new process).
+  virtual void mainFrameDidCommit() {}
   // A new-window request (window.open, target=_blank). No second web view is
   // ever made: the owner decides what to do with the URL.
   virtual void createWebView(const NavigationAction& action) = 0;

@@ -11,7 +11,8 @@ class WebView;
 
 enum class LayoutDirection { leftToRight, rightToLeft };
 
-// The texts of the find bar the window shows over a web view.
+// The texts of the bars the window shows over a web view: the find bar, and
+// the message while the page does not answer.
 struct FindBarTexts {
   std::string placeholder;
   std::string previous;
@@ -19,6 +20,9 @@ struct FindBarTexts {
   std::string close;
   std::string noMatches;
   std::string matches;  // "%@" is the number of matches
+  std::string notAnswering;
+  std::string wait;
+  std::string reload;
   LayoutDirection direction = LayoutDirection::leftToRight;
 };
 

@@ -24,6 +24,8 @@ class FakePanels final : public platform::Panels {
     std::string defaultText;
     bool allowsMultipleSelection = false;
     bool canChooseDirectories = false;
+    std::optional<std::string> checkbox;  // the check box's text, when one is offered
+    platform::Completion<void(bool)> ticked;
     platform::Completion<void()> alertDone;
     platform::Completion<void(bool)> confirmDone;
     platform::Completion<void(std::optional<std::string>)> promptDone;
@@ -32,21 +34,25 @@ class FakePanels final : public platform::Panels {
 
   explicit FakePanels(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
+  using platform::Panels::alert;
   void alert(const std::string& messageText, const std::string& informativeText,
-             platform::Completion<void()> done) override;
+             platform::Completion<void()> done,
+             std::optional<platform::PanelCheckbox> checkbox) override;
   void confirm(const std::string& messageText, const std::string& informativeText,
-               platform::Completion<void(bool)> done) override;
+               platform::Completion<void(bool)> done,
+               std::optional<platform::PanelCheckbox> checkbox) override;
   void prompt(const std::string& messageText, const std::string& informativeText,
               const std::string& defaultText,
-              platform::Completion<void(std::optional<std::string>)> done) override;
+              platform::Completion<void(std::optional<std::string>)> done,
+              std::optional<platform::PanelCheckbox> checkbox) override;
   void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
                  platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
 
   // Each answers the oldest pending panel, which must be of that kind; false
-  // (and nothing answered) otherwise.
-  bool answerAlert();
-  bool answerConfirm(bool ok);
-  bool answerPrompt(std::optional<std::string> text);
+  // (and nothing answered) otherwise. `tick` ticks its check box first.
+  bool answerAlert(bool tick = false);
+  bool answerConfirm(bool ok, bool tick = false);
+  bool answerPrompt(std::optional<std::string> text, bool tick = false);
   bool answerOpenPanel(std::optional<std::vector<std::string>> paths);
 
   const Pending* front() const { return pending.empty() ? nullptr : &pending.front(); }
@@ -56,6 +62,7 @@ class FakePanels final : public platform::Panels {
 
  private:
   bool take(Kind kind, Pending& out);
+  static void offer(Pending& panel, std::optional<platform::PanelCheckbox> checkbox);
   void record(Pending panel);
 
   platform::Dispatcher& dispatcher_;

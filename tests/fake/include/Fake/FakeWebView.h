@@ -57,6 +57,8 @@ class FakeWebView final : public platform::WebView {
       const platform::NavigationResponse& response);
   void becomeDownload(std::shared_ptr<platform::Download> download);
   void terminateWebContent();
+  // A new page shows in the main frame.
+  void commitMainFrame();
   void requestNewWindow(const platform::NavigationAction& action);
   Done alert(const std::string& message, platform::FrameInfo frame = {});
   Capture<bool> confirm(const std::string& message, platform::FrameInfo frame = {});

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "GtkObjectRef.h"
+#include "Platform/Window.h"
+
+namespace holmvik::gtk {
+
+// A bar over the page while the engine finds that the page does not answer
+// (a script in an endless loop): it says so, and offers to wait or to load the
+// page again in a new process. Nothing modal: the window and the app stay in
+// the user's hands. Main thread only.
+class GtkPageNotAnswering {
+ public:
+  GtkPageNotAnswering(WebKitWebView* view, const platform::FindBarTexts& texts);
+  ~GtkPageNotAnswering();
+  GtkPageNotAnswering(const GtkPageNotAnswering&) = delete;
+  GtkPageNotAnswering& operator=(const GtkPageNotAnswering&) = delete;
+
+  GtkWidget* widget() const { return revealer_.get(); }
+
+ private:
+  static void onResponsive(GObject*, GParamSpec*, gpointer self);
+  void update();
+  void reloadPage();
+
+  GRef<WebKitWebView> view_;
+  GRef<GtkWidget> revealer_;
+  // "Wait" hides the bar until the page has answered again.
+  bool waiting_ = false;
+};
+
+}  // namespace holmvik::gtk

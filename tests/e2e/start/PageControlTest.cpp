@@ -1,0 +1,202 @@
+// A page cannot take the user's control: in the real app, signed in to the demo
+// workspace, hostile scripts started from timers (so that no user gesture carries
+// over to them) leave the window answering, and Ctrl+Q ends the app.
+
+#include <chrono>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "E2eTest.h"
+
+namespace holmvik::e2e {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCompany = "Acme Demo";
+
+class PageCannotTakeControl : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    startAndSignIn();
+  }
+
+  // Runs `script` from a timer well after the probe's own script, whose user
+  // gesture the engine passes on to timers set within a second.
+  void runLater(const std::string& script) {
+    probe().eval("setTimeout(() => { " + script + " }, 1500); true");
+  }
+
+  // The window answers: the probe, which runs on the app's main loop, reads it.
+  void expectWindowAnswers() {
+    const auto start = Clock::now();
+    EXPECT_NO_THROW(probe().tree());
+    EXPECT_NO_THROW(probe().state());
+    RecordProperty("window_answer_ms", static_cast<int>(elapsedMs(start)));
+  }
+
+  // Gives the keyboard focus to the app's smallest visible window: a panel, when
+  // one is up (there is no window manager to do it).
+  bool focusSmallestWindow() {
+    std::string found;
+    if (runCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(appPid())},
+                   desktop().environment(), 10s, &found) != 0) {
+      return false;
+    }
+    std::istringstream in(found);
+    unsigned long smallest = 0;
+    long smallestArea = -1;
+    for (unsigned long window = 0; in >> window;) {
+      std::string geometry;
+      runCommand({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)},
+                 desktop().environment(), 10s, &geometry);
+      long width = 0, height = 0;
+      std::istringstream lines(geometry);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) width = std::stol(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) height = std::stol(line.substr(7));
+      }
+      if (width * height > 1 && (smallestArea < 0 || width * height < smallestArea)) {
+        smallestArea = width * height;
+        smallest = window;
+      }
+    }
+    return desktop().focus(smallest);
+  }
+
+  // Ctrl+Q, as the keyboard sends it to the app's focused window, ends the app.
+  void expectCtrlQEndsTheApp(bool focusPanel = false) {
+    ASSERT_TRUE(focusPanel ? focusSmallestWindow() : focusApp());
+    const auto start = Clock::now();
+    ASSERT_TRUE(desktop().key("ctrl+q"));
+    // A generous wait; the time it took is recorded.
+    EXPECT_TRUE(waitFor([&] { return !appRunning(); }, 10s, 10ms)) << "the app is still running";
+    const auto took = elapsedMs(start);
+    RecordProperty("quit_ms", static_cast<int>(took));
+    std::cout << "Ctrl+Q to exit: " << took << " ms\n";
+    quitApp();  // only forgets the ended process
+  }
+
+  // A widget of that name in any of the app's windows.
+  static bool hasNode(const json& node, const std::string& id) {
+    if (node.is_object()) {
+      if (node.value("id", std::string()) == id) return true;
+      for (const auto& key : {"windows", "children"}) {
+        if (node.contains(key)) {
+          for (const auto& child : node[key]) {
+            if (hasNode(child, id)) return true;
+          }
+        }
+      }
+      if (node.contains("root") && hasNode(node["root"], id)) return true;
+    }
+    return false;
+  }
+
+  // The page runs a script. A probe call that gets no answer ends the probe's
+  // connection: it is made again.
+  bool pageAnswers() {
+    try {
+      return probe().eval("1", 2s) == 1;
+    } catch (const std::exception&) {
+      probe().connect(10s);
+      return false;
+    }
+  }
+
+  bool panelShown() {
+    return waitFor([&] { return probe().state()["modal"] == kCompany; });
+  }
+
+  static long long elapsedMs(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  }
+};
+
+// for (;;) alert(1): each panel leaves the app's menus and shortcuts working, and
+// from the third in a row the user may stop the page's panels. Stopped, the page
+// gets its answers at once and no panel shows again.
+TEST_F(PageCannotTakeControl, AnAlertLoop) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) alert('again');");
+  for (int shown = 1; shown <= 3; ++shown) {
+    SCOPED_TRACE(shown);
+    ASSERT_TRUE(panelShown()) << probe().state().dump();
+    const bool offered = waitForTree([](const json& tree) { return hasNode(tree, "stop-panels"); },
+                                     shown == 3 ? 15s : 1s);
+    EXPECT_EQ(offered, shown == 3);
+    if (shown < 3) {
+      ASSERT_TRUE(probe().answerPanel("ok"));
+    }
+  }
+  screenshot("stop-offered");
+  expectWindowAnswers();
+  ASSERT_TRUE(probe().activate("stop-panels"));
+  ASSERT_TRUE(probe().answerPanel("ok"));
+  EXPECT_TRUE(waitFor([&] { return probe().state()["modal"].is_null(); }));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp();
+}
+
+// The alert loop again, quit from the panel itself with Ctrl+Q.
+TEST_F(PageCannotTakeControl, AnAlertLoopQuitFromThePanel) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) alert('again');");
+  ASSERT_TRUE(panelShown()) << probe().state().dump();
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp(true);
+}
+
+// for (;;) {}: the page's process answers nothing. Reload ends it and loads the
+// page afresh; Ctrl+Q ends the app.
+TEST_F(PageCannotTakeControl, ASpinningPage) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) {}");
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
+  expectWindowAnswers();
+  ASSERT_TRUE(focusApp());
+  ASSERT_TRUE(desktop().key("ctrl+r"));
+  EXPECT_TRUE(waitFor([&] { return pageAnswers() && showsSignedInWorkspace(); }, 60s))
+      << probe().state().dump();
+
+  runLater("for (;;) {}");
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp();
+}
+
+// The page's own print(): the app's print dialog, which holds nothing.
+TEST_F(PageCannotTakeControl, APagePrint) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("print(); window.printReturned = true;");
+  EXPECT_TRUE(waitForTree([](const json& tree) {
+    for (const auto& window : tree["windows"]) {
+      if (window.value("visible", false) &&
+          window["root"].value("type", "") == "GtkPrintUnixDialog") {
+        return true;
+      }
+    }
+    return false;
+  })) << describeLastTree();
+  // The page went on at once.
+  EXPECT_TRUE(waitFor([&] { return probe().eval("window.printReturned ?? false") == true; }));
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp();
+}
+
+// A 10 MiB alert: the panel shows the start of it, and the window keeps answering.
+TEST_F(PageCannotTakeControl, AHugeAlertText) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("alert('x'.repeat(10 * 1024 * 1024));");
+  ASSERT_TRUE(panelShown()) << probe().state().dump();
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp();
+}
+
+}  // namespace
+}  // namespace holmvik::e2e
