@@ -42,6 +42,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik keeps running after its window is closed, so that your notifications still "
         "arrive.",
         /* backgroundQuit */ "Quit",
+        /* downloadFailed */ "%@ could not be downloaded",
+        /* downloadFailedUnnamed */ "A download could not be completed",
+        /* downloadInsecure */ "A download was blocked because its connection is not secure: %@",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -76,6 +79,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik läuft nach dem Schließen des Fensters weiter, damit Ihre Mitteilungen weiterhin "
         "ankommen.",
         /* backgroundQuit */ "Beenden",
+        /* downloadFailed */ "%@ konnte nicht heruntergeladen werden",
+        /* downloadFailedUnnamed */ "Ein Download konnte nicht abgeschlossen werden",
+        /* downloadInsecure */
+        "Ein Download wurde blockiert, weil seine Verbindung nicht sicher ist: %@",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -109,6 +116,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik continue de fonctionner après la fermeture de sa fenêtre, pour que vos "
         "notifications vous parviennent.",
         /* backgroundQuit */ "Quitter",
+        /* downloadFailed */ "%@ n’a pas pu être téléchargé",
+        /* downloadFailedUnnamed */ "Un téléchargement n’a pas pu aboutir",
+        /* downloadInsecure */
+        "Un téléchargement a été bloqué car sa connexion n’est pas sécurisée : %@",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -137,6 +148,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* backgroundTitle */ "لا يزال Holmvik يعمل",
         /* backgroundBody */ "يواصل Holmvik العمل بعد إغلاق نافذته، حتى تصلك إشعاراتك.",
         /* backgroundQuit */ "إنهاء",
+        /* downloadFailed */ "تعذّر تنزيل %@",
+        /* downloadFailedUnnamed */ "تعذّر إكمال أحد التنزيلات",
+        /* downloadInsecure */ "تم حظر تنزيل لأن اتصاله غير آمن: %@",
     },
 }};
 

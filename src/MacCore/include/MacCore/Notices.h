@@ -43,8 +43,15 @@ class Notices {
     backgroundTitle,
     backgroundBody,
     backgroundQuit,
+    // A download ended without its file; %@ is the file's name.
+    downloadFailed,
+    // A download ended before it had a name.
+    downloadFailedUnnamed,
+    // A download over plain HTTP from the secure workspace was refused; %@ is
+    // its address.
+    downloadInsecure,
   };
-  static constexpr std::size_t keyCount = 23;
+  static constexpr std::size_t keyCount = 26;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 
