@@ -130,7 +130,7 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
 
   // Back again: "Try again" loads the workspace. The restarted service has
   // forgotten its sessions, so the way back leads through sign-in.
-  startService({"--reuse-ca"});
+  startService();
   EXPECT_EQ(probe().eval("document.getElementById('try-again').click(); true"), true);
   ASSERT_TRUE(waitFor(
       [&] {
