@@ -12,7 +12,9 @@ cmake --build "$BUILD" -j"$(nproc)" --target holmvik-demo holmvik-service
 
 PORT="${HOLMVIK_DEMO_PORT:-8443}"
 STATE="${XDG_STATE_HOME:-$HOME/.local/state}/holmvik-demo-service"
-mkdir -p "$STATE"
+# Private to the user: the service keeps its CA key here across restarts.
+mkdir -p -m 700 "$STATE"
+chmod 700 "$STATE"
 
 # Everything started here stops with the script, the app before its bus.
 cleanup() {

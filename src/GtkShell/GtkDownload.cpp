@@ -35,15 +35,18 @@ gboolean GtkDownload::onDecideDestination(WebKitDownload* download, gchar* sugge
         if (path.empty()) {
           webkit_download_cancel(held.get());
         } else {
-          // The app created the file exclusively to hold the name for this
-          // download; the engine writes over that empty file.
+          // The app picked the path as free for this download (a stale file
+          // of a crashed run may still be there).
           webkit_download_set_allow_overwrite(held.get(), TRUE);
           webkit_download_set_destination(held.get(), path.c_str());
         }
       },
       std::string());
+  const auto* named =
+      static_cast<const char*>(g_object_get_data(G_OBJECT(download), kDownloadNameKey));
+  std::string name = named && *named ? named : suggested ? suggested : "";
   if (auto delegate = self->delegate_.lock()) {
-    delegate->decideDestination(suggested ? suggested : "", std::move(done));
+    delegate->decideDestination(name, std::move(done));
   }
   return TRUE;  // answered through the completion, now or later
 }

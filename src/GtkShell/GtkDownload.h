@@ -11,6 +11,10 @@
 
 namespace holmvik::gtk {
 
+// Data on a WebKitDownload: the name the page's link gave the file (its
+// download attribute), which wins over the engine's suggestion.
+inline constexpr const char* kDownloadNameKey = "holmvik-download-name";
+
 class GtkDownload final : public platform::Download,
                           public std::enable_shared_from_this<GtkDownload> {
  public:

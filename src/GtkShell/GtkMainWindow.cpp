@@ -5,6 +5,7 @@
 #include "GtkActivation.h"
 #include "GtkApplicationBackend.h"
 #include "GtkMemoryTrim.h"
+#include "GtkNoticeBar.h"
 #include "GtkWebChrome.h"
 #include "StartView.h"
 #include "WebKitContext.h"
@@ -28,10 +29,16 @@ GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::Window
   // A close that is let through hides the window: the object stays usable.
   gtk_window_set_hide_on_close(window, TRUE);
 
+  // Notices above whatever the window shows.
+  GtkWidget* frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  notices_ = std::make_unique<GtkNoticeBar>(findBar_.close);
+  gtk_box_append(GTK_BOX(frame), notices_->widget());
   holder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_name(holder_, "content");
   gtk_widget_set_size_request(holder_, std::max(spec.minWidth, 1), std::max(spec.minHeight, 1));
-  gtk_window_set_child(window, holder_);
+  gtk_widget_set_vexpand(holder_, TRUE);
+  gtk_box_append(GTK_BOX(frame), holder_);
+  gtk_window_set_child(window, frame);
 
   int width = std::max(spec.width, spec.minWidth);
   int height = std::max(spec.height, spec.minHeight);
@@ -159,6 +166,10 @@ void GtkMainWindow::makeKeyAndOrderFront() {
 void GtkMainWindow::orderOut() {
   saveFrame();
   gtk_widget_set_visible(window_.get(), FALSE);
+}
+
+void GtkMainWindow::showNotice(const std::string& text, platform::LayoutDirection direction) {
+  notices_->add(text, direction);
 }
 
 bool GtkMainWindow::isVisible() const {

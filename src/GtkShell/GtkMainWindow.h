@@ -14,6 +14,7 @@ namespace holmvik::gtk {
 
 class StartView;
 class GtkWebChrome;
+class GtkNoticeBar;
 
 // The main window: a GtkApplicationWindow that shows either the native start
 // view or a web view. Its size and maximized/full-screen state are saved under
@@ -40,6 +41,7 @@ class GtkMainWindow final : public platform::Window {
   void deminiaturize() override;
   void makeKeyAndOrderFront() override;
   void orderOut() override;
+  void showNotice(const std::string& text, platform::LayoutDirection direction) override;
   bool isVisible() const;
   void setCloseRequestHandler(std::function<bool()> handler) override;
   void setActiveHandler(std::function<void(bool)> handler) override;
@@ -63,6 +65,7 @@ class GtkMainWindow final : public platform::Window {
 
   GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
+  std::unique_ptr<GtkNoticeBar> notices_;
   const GtkWindowFrameStore& frames_;
   std::string autosaveName_;
   std::string title_;

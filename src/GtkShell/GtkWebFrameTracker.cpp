@@ -1,6 +1,7 @@
 #include "GtkWebFrameTracker.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace holmvik::gtk {
 namespace {
@@ -29,7 +30,7 @@ void GtkWebFrameTracker::prune(std::deque<Entry>& entries, Clock::time_point now
 
 void GtkWebFrameTracker::expectOwnLoad(const std::string& url, Clock::time_point now) {
   prune(ownLoads_, now, kAllowedAge);
-  ownLoads_.push_back({url, true, false, false, now});
+  ownLoads_.push_back({url, true, false, false, now, {}});
 }
 
 bool GtkWebFrameTracker::takeOwnLoad(const std::string& url, Clock::time_point now) {
@@ -42,9 +43,10 @@ bool GtkWebFrameTracker::takeOwnLoad(const std::string& url, Clock::time_point n
 }
 
 void GtkWebFrameTracker::noteNavigation(const std::string& url, bool mainFrame, bool download,
-                                        bool form, Clock::time_point now) {
+                                        bool form, Clock::time_point now,
+                                        std::string downloadName) {
   prune(navigations_, now, kReportAge);
-  navigations_.push_back({url, mainFrame, download, form, now});
+  navigations_.push_back({url, mainFrame, download, form, now, std::move(downloadName)});
 }
 
 std::optional<GtkWebFrameTracker::NavigationGuess> GtkWebFrameTracker::takeNavigation(
@@ -56,7 +58,7 @@ std::optional<GtkWebFrameTracker::NavigationGuess> GtkWebFrameTracker::takeNavig
     return e.url == url || (form && e.form && withoutQuery(e.url) == withoutQuery(url));
   });
   if (it == navigations_.end()) return std::nullopt;
-  NavigationGuess guess{it->mainFrame, it->download};
+  NavigationGuess guess{it->mainFrame, it->download, std::move(it->downloadName)};
   navigations_.erase(it);
   return guess;
 }
@@ -64,7 +66,7 @@ std::optional<GtkWebFrameTracker::NavigationGuess> GtkWebFrameTracker::takeNavig
 void GtkWebFrameTracker::noteAllowed(const std::string& url, bool mainFrame,
                                      Clock::time_point now) {
   prune(allowed_, now, kAllowedAge);
-  allowed_.push_back({url, mainFrame, false, false, now});
+  allowed_.push_back({url, mainFrame, false, false, now, {}});
 }
 
 bool GtkWebFrameTracker::takeAllowed(const std::string& url, bool mainFrame,

@@ -19,6 +19,7 @@ class GtkWebFrameTracker {
   struct NavigationGuess {
     bool mainFrame = true;
     bool download = false;
+    std::string downloadName;  // the download attribute's value, often empty
   };
   struct CaptureRequester {
     std::string origin;  // serialised security origin, "null" when opaque
@@ -36,7 +37,7 @@ class GtkWebFrameTracker {
   // A link click or form submission seen in a frame. `form` reports match by
   // address without query, as a GET form adds its fields to it.
   void noteNavigation(const std::string& url, bool mainFrame, bool download, bool form,
-                      Clock::time_point now);
+                      Clock::time_point now, std::string downloadName = {});
   std::optional<NavigationGuess> takeNavigation(const std::string& url, bool form,
                                                 Clock::time_point now);
 
@@ -62,6 +63,7 @@ class GtkWebFrameTracker {
     bool download = false;
     bool form = false;
     Clock::time_point at;
+    std::string downloadName;
   };
   struct Capture {
     CaptureRequester requester;

@@ -114,7 +114,8 @@ constexpr const char* kReporter = R"JS((() => {
     const link = origin instanceof Element ? origin.closest("a[href], area[href]") : null;
     if (!link) { return; }
     const target = link.hasAttribute("target") ? link.getAttribute("target") : baseTarget();
-    report({ kind: "navigate", url: String(link.href), frame: frameOf(target), download: link.hasAttribute("download") });
+    report({ kind: "navigate", url: String(link.href), frame: frameOf(target),
+      download: link.hasAttribute("download"), downloadName: String(link.getAttribute("download") || "") });
   }, true);
   window.addEventListener("submit", (event) => {
     const form = event.target;

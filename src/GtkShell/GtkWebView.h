@@ -104,6 +104,8 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   void askNavigation(PolicyAnswer answer, platform::NavigationAction navigation,
                      platform::UniqueFunction<void(PolicyAnswer)> onAllow);
   void askResponse(GRef<WebKitPolicyDecision> decision, PolicyAnswer answer);
+  // A link with a download attribute, fetched apart from the page's navigations.
+  void downloadLink(platform::NavigationAction navigation, std::string name);
 
   // Page messages and reports.
   void onScriptMessage(const std::string& name, JSCValue* value, WebKitScriptMessageReply* reply);

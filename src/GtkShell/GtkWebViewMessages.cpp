@@ -94,7 +94,8 @@ void GtkWebView::onFrameReport(JSCValue* value) {
     auto frame = stringProperty(value, "frame");
     if (!url || !frame || frame->empty()) return;  // a named target: frame unknown
     tracker_.noteNavigation(*url, *frame == "main", boolProperty(value, "download"),
-                            boolProperty(value, "form"), now);
+                            boolProperty(value, "form"), now,
+                            stringProperty(value, "downloadName").value_or(""));
   } else if (*kind == "capture") {
     auto origin = stringProperty(value, "origin");
     if (!origin) return;

@@ -90,6 +90,14 @@ void GtkWebView::decideNavigation(WebKitPolicyDecision* decision) {
       // A click, a submission, or a script navigation of the top frame.
       mainFrame = guess->mainFrame;
       navigation.shouldPerformDownload = guess->download;
+      if (guess->download) {
+        // The page's next navigation would supersede this one while it waits
+        // for its answer, so the link's download never waits as a navigation.
+        webkit_policy_decision_ignore(decision);
+        navigation.targetIsMainFrame = mainFrame;
+        downloadLink(std::move(navigation), std::move(guess->downloadName));
+        return;
+      }
     }
   }
   if (!mainFrame && navigation.url && isHttp(*navigation.url)) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "FaultFront.h"
 #include "SignInRoutes.h"
@@ -107,6 +109,16 @@ ServiceSimulator::ServiceSimulator(Options options) : options_(std::move(options
         });
 }
 
+namespace {
+// A server stopped before its thread began to listen would listen for ever, and
+// stop() would wait on it: a stop right after start() hung.
+void waitUntilListening(const httplib::Server& server) {
+  for (int i = 0; i < 5000 && !server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+}  // namespace
+
 ServiceSimulator::~ServiceSimulator() {
   stop();
 }
@@ -120,8 +132,7 @@ void ServiceSimulator::route(std::string method, std::string hostPattern,
 
 bool ServiceSimulator::start() {
   if (server_) return false;
-  if (options_.reuseCa) ca_ = existingThrowawayCa(options_.stateDir);
-  if (!ca_) ca_ = makeThrowawayCa(options_.stateDir, options_.serviceDomain);
+  ca_ = makeThrowawayCa(options_.stateDir, options_.serviceDomain);
   if (!ca_) return false;
   auto server =
       std::make_unique<httplib::SSLServer>(ca_->serverCert.c_str(), ca_->serverKey.c_str());
@@ -165,6 +176,7 @@ bool ServiceSimulator::start() {
     blockSigpipe();
     server->listen_after_bind();
   });
+  waitUntilListening(*server_);
   if (faults_ && !startFaultFront(port)) {
     stop();
     return false;
@@ -191,6 +203,7 @@ bool ServiceSimulator::startFaultFront(int servicePort) {
     blockSigpipe();
     server->listen_after_bind();
   });
+  waitUntilListening(*otherHost_);
   front_ = std::make_unique<FaultFront>(FaultFront::Targets{servicePort, otherPort}, *faults_);
   if (!front_->start(options_.port)) return false;
   port_ = front_->port();

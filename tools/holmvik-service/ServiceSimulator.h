@@ -42,18 +42,18 @@ struct RecordedRequest {
   std::optional<std::string> header(std::string_view name) const;
 };
 
-// The Holmvik service on loopback over HTTPS, with a CA made for this run.
+// The Holmvik service on loopback over HTTPS, with a CA kept in its state folder.
 // Requests are dispatched by host name (the Host header) and path to the
 // routes registered with route(); the company lookup on the service domain is
 // built in. Everything may be called from any thread.
 class ServiceSimulator {
  public:
   struct Options {
-    std::filesystem::path stateDir;  // ca.pem, server.pem, server-key.pem go here
+    // The CA (kept across restarts, see makeThrowawayCa) and this start's
+    // server certificates go here.
+    std::filesystem::path stateDir;
     std::string serviceDomain = "holmvik.localhost";
     int port = 0;  // 0: any free port
-    // Keep the CA files already in stateDir (a restart the clients should trust).
-    bool reuseCa = false;
   };
   // `path` holds the match of the route's path pattern against the request path.
   using Handler =

@@ -6,7 +6,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -30,7 +33,12 @@ using Extension = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
 using BigNum = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 
+// Server certificates are made at every start; the CA lives much longer, and
+// is made again only when it would expire during a server certificate's life.
 constexpr long kValidDays = 30;
+constexpr long kCaValidDays = 365;
+constexpr long kDay = 24 * 3600;
+constexpr std::size_t kMaxPemBytes = 64 * 1024;
 
 Key makeKey() {
   return Key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
@@ -44,7 +52,7 @@ bool addExtension(X509* cert, X509V3_CTX* ctx, int nid, const std::string& value
 // A version 3 certificate for `key`, signed by `issuerKey` (the issuer is the
 // certificate itself when `issuer` is null).
 Cert makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey,
-              const std::vector<std::pair<int, std::string>>& extensions) {
+              long days, const std::vector<std::pair<int, std::string>>& extensions) {
   Cert cert(X509_new());
   if (!cert) return nullptr;
   X509* x = cert.get();
@@ -54,8 +62,7 @@ Cert makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PK
   if (X509_set_version(x, X509_VERSION_3) != 1 ||
       !BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(x)) ||
       !X509_gmtime_adj(X509_getm_notBefore(x), -3600) ||
-      !X509_gmtime_adj(X509_getm_notAfter(x), kValidDays * 24 * 3600) ||
-      X509_set_pubkey(x, key) != 1)
+      !X509_gmtime_adj(X509_getm_notAfter(x), days * kDay) || X509_set_pubkey(x, key) != 1)
     return nullptr;
   X509_NAME* name = X509_get_subject_name(x);
   const auto text = [](const char* s) { return reinterpret_cast<const unsigned char*>(s); };
@@ -104,27 +111,79 @@ bool isPlainHostName(const std::string& name) {
   return true;
 }
 
+// Only this user may have written the CA: a key someone else could have
+// planted would let them stand in for every host the demo trusts.
+bool privateToUser(const std::filesystem::path& path, mode_t forbidden) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
+         (st.st_mode & forbidden) == 0;
+}
+
+struct Authority {
+  Key key;
+  Cert cert;
+};
+
+// The CA an earlier start kept in `folder`, when it is whole, private and valid
+// for the life of the server certificates made now.
+std::optional<Authority> keptAuthority(const std::filesystem::path& folder) {
+  if (!privateToUser(folder, S_IWGRP | S_IWOTH)) return std::nullopt;
+  const auto keyFile = folder / "ca-key.pem";
+  if (!privateToUser(keyFile, S_IRWXG | S_IRWXO)) return std::nullopt;
+  const auto keyPem = fs::readOwnSmallFile(keyFile, kMaxPemBytes);
+  const auto certPem = fs::readOwnSmallFile(folder / "ca.pem", kMaxPemBytes);
+  if (!keyPem || !certPem) return std::nullopt;
+  Bio keyBio(BIO_new_mem_buf(keyPem->data(), static_cast<int>(keyPem->size())));
+  Bio certBio(BIO_new_mem_buf(certPem->data(), static_cast<int>(certPem->size())));
+  if (!keyBio || !certBio) return std::nullopt;
+  Authority ca{Key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)),
+               Cert(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr))};
+  if (!ca.key || !ca.cert || X509_check_private_key(ca.cert.get(), ca.key.get()) != 1 ||
+      X509_check_ca(ca.cert.get()) < 1)
+    return std::nullopt;
+  std::time_t until = std::time(nullptr) + (kValidDays + 1) * kDay;
+  if (X509_cmp_current_time(X509_get0_notBefore(ca.cert.get())) >= 0 ||
+      X509_cmp_time(X509_get0_notAfter(ca.cert.get()), &until) <= 0)
+    return std::nullopt;
+  return ca;
+}
+
+std::optional<Authority> newAuthority(const std::filesystem::path& folder) {
+  Authority ca{makeKey(), nullptr};
+  if (!ca.key) return std::nullopt;
+  ca.cert = makeCert(ca.key.get(), "Holmvik throwaway CA", nullptr, ca.key.get(), kCaValidDays,
+                     {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"},
+                      {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                      {NID_subject_key_identifier, "hash"}});
+  if (!ca.cert) return std::nullopt;
+  const auto keyPem = pemOf(ca.key.get());
+  const auto certPem = pemOf(ca.cert.get());
+  // The key first: a start that finds only one of the two makes both again.
+  if (!keyPem || !certPem || !fs::writeFileAtomically(folder / "ca-key.pem", *keyPem) ||
+      !fs::writeFileAtomically(folder / "ca.pem", *certPem))
+    return std::nullopt;
+  return ca;
+}
+
 }  // namespace
 
 std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
                                            const std::string& serviceDomain) {
-  const Key caKey = makeKey();
+  if (!fs::createFolders(folder)) return std::nullopt;
+  auto kept = keptAuthority(folder);
+  auto authority = kept ? std::move(kept) : newAuthority(folder);
   const Key serverKey = makeKey();
   const Key otherKey = makeKey();
-  if (!caKey || !serverKey || !otherKey) return std::nullopt;
-
-  const Cert ca = makeCert(caKey.get(), "Holmvik throwaway CA", nullptr, caKey.get(),
-                           {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"},
-                            {NID_key_usage, "critical,keyCertSign,cRLSign"},
-                            {NID_subject_key_identifier, "hash"}});
-  if (!ca) return std::nullopt;
+  if (!authority || !serverKey || !otherKey) return std::nullopt;
+  X509* ca = authority->cert.get();
+  EVP_PKEY* caKey = authority->key.get();
 
   std::string names = "DNS:localhost,DNS:*.localhost,DNS:widgets.localhost";
   if (isPlainHostName(serviceDomain)) {
     names += ",DNS:" + serviceDomain + ",DNS:*." + serviceDomain;
   }
   names += ",IP:127.0.0.1";
-  const Cert server = makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(),
+  const Cert server = makeCert(serverKey.get(), "localhost", ca, caKey, kValidDays,
                                {{NID_basic_constraints, "critical,CA:FALSE"},
                                 {NID_key_usage, "critical,digitalSignature"},
                                 {NID_ext_key_usage, "serverAuth"},
@@ -132,7 +191,7 @@ std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
                                 {NID_authority_key_identifier, "keyid:always"},
                                 {NID_subject_alt_name, names}});
   if (!server) return std::nullopt;
-  const Cert other = makeCert(otherKey.get(), kOtherHost, ca.get(), caKey.get(),
+  const Cert other = makeCert(otherKey.get(), kOtherHost, ca, caKey, kValidDays,
                               {{NID_basic_constraints, "critical,CA:FALSE"},
                                {NID_key_usage, "critical,digitalSignature"},
                                {NID_ext_key_usage, "serverAuth"},
@@ -141,33 +200,21 @@ std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
                                {NID_subject_alt_name, std::string("DNS:") + kOtherHost}});
   if (!other) return std::nullopt;
 
-  const auto caPem = pemOf(ca.get());
   const auto serverPem = pemOf(server.get());
   const auto keyPem = pemOf(serverKey.get());
   const auto otherPem = pemOf(other.get());
   const auto otherKeyPem = pemOf(otherKey.get());
-  if (!caPem || !serverPem || !keyPem || !otherPem || !otherKeyPem) return std::nullopt;
+  if (!serverPem || !keyPem || !otherPem || !otherKeyPem) return std::nullopt;
 
-  ThrowawayCa files{folder / "ca.pem", folder / "server.pem", folder / "server-key.pem",
-                    folder / "other-host.pem", folder / "other-host-key.pem"};
+  ThrowawayCa files{
+      folder / "ca.pem",         folder / "server.pem",         folder / "server-key.pem",
+      folder / "other-host.pem", folder / "other-host-key.pem", folder / "ca-key.pem"};
   // Atomic writes create each file readable by the owner only.
-  if (!fs::writeFileAtomically(files.caCert, *caPem) ||
-      !fs::writeFileAtomically(files.serverCert, *serverPem) ||
+  if (!fs::writeFileAtomically(files.serverCert, *serverPem) ||
       !fs::writeFileAtomically(files.serverKey, *keyPem) ||
       !fs::writeFileAtomically(files.otherHostCert, *otherPem) ||
       !fs::writeFileAtomically(files.otherHostKey, *otherKeyPem))
     return std::nullopt;
-  return files;
-}
-
-std::optional<ThrowawayCa> existingThrowawayCa(const std::filesystem::path& folder) {
-  ThrowawayCa files{folder / "ca.pem", folder / "server.pem", folder / "server-key.pem",
-                    folder / "other-host.pem", folder / "other-host-key.pem"};
-  for (const auto* file : {&files.caCert, &files.serverCert, &files.serverKey, &files.otherHostCert,
-                           &files.otherHostKey}) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
-  }
   return files;
 }
 

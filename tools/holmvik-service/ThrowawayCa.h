@@ -6,8 +6,8 @@
 
 namespace holmvik::sim {
 
-// The files of a certificate authority made for one run, and of a server
-// certificate it signed.
+// The files of the service's certificate authority, kept in the service's state
+// folder, and of server certificates it signed at this start.
 struct ThrowawayCa {
   std::filesystem::path caCert;      // ca.pem: what a client adds to its trusted set
   std::filesystem::path serverCert;  // server.pem
@@ -16,19 +16,20 @@ struct ThrowawayCa {
   // kOtherHost only, for a server that must be refused for its name.
   std::filesystem::path otherHostCert;
   std::filesystem::path otherHostKey;
+  std::filesystem::path caKey;  // ca-key.pem, readable by the owner only
 };
 
 inline constexpr const char* kOtherHost = "elsewhere.example";
 
-// Makes a fresh CA key and certificate and a server key and certificate signed
-// by it, valid for localhost, *.localhost, `serviceDomain`, *.`serviceDomain`,
-// widgets.localhost and 127.0.0.1, and one more for kOtherHost, and writes them
-// into `folder` (created when missing). None on any failure.
+// Writes a server key and certificate, valid for localhost, *.localhost,
+// `serviceDomain`, *.`serviceDomain`, widgets.localhost and 127.0.0.1, and one
+// more for kOtherHost, into `folder` (created 0700 when missing), signed by the
+// CA kept there. That CA (ca.pem and ca-key.pem) is used again while it is
+// valid for the servers' whole life, so that clients that trust it keep
+// trusting a restarted service; it is made afresh when it is missing, broken,
+// about to expire, or not private to this user (files 0600 of this user, in a
+// folder no one else can write). None on any failure.
 std::optional<ThrowawayCa> makeThrowawayCa(const std::filesystem::path& folder,
                                            const std::string& serviceDomain);
-
-// The files an earlier makeThrowawayCa left in `folder`, so that a restarted
-// service keeps the CA its clients already trust. None when any is missing.
-std::optional<ThrowawayCa> existingThrowawayCa(const std::filesystem::path& folder);
 
 }  // namespace holmvik::sim

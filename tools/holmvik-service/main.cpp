@@ -1,14 +1,15 @@
 // holmvik-service: the Holmvik service on loopback for demos and tests.
 //
 //   holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve]
-//                   [--lookup-table FILE] [--faults] [--fault-seed N] [--reuse-ca]
+//                   [--lookup-table FILE] [--faults] [--fault-seed N]
 //
 // Prints "ready <port> <path of ca.pem>" once it accepts connections and runs
 // until SIGINT or SIGTERM. With --demo the state folder defaults to the one the
 // demo app looks in, and the port is published there next to ca.pem while the
 // service runs. --auto-approve signs every attempt in as the demo account
-// without showing the form (for tests). --reuse-ca keeps the CA an earlier
-// run left in the state folder, so that a restart stays trusted.
+// without showing the form (for tests). The CA an earlier run left in the state
+// folder is used again while it is valid, so that a restarted service stays
+// trusted by the clients that read it.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -34,7 +35,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve] "
-               "[--lookup-table FILE] [--faults] [--fault-seed N] [--reuse-ca]\n";
+               "[--lookup-table FILE] [--faults] [--fault-seed N]\n";
   return 2;
 }
 
@@ -77,8 +78,6 @@ int main(int argc, char** argv) {
       tableFile = argv[++i];
     } else if (arg == "--demo") {
       demo = true;
-    } else if (arg == "--reuse-ca") {
-      options.reuseCa = true;
     } else if (arg == "--auto-approve") {
       autoApprove = true;
     } else if (arg == "--faults") {

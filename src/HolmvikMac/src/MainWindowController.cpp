@@ -128,6 +128,11 @@ void MainWindowController::showWeb(const Company& company, bool fresh, Done begu
         [weak] {
           if (const auto self = weak.lock()) self->wantsSignIn();
         });
+    web_->setNoticeHandler([weak](const std::string& text, platform::LayoutDirection direction) {
+      if (const auto self = weak.lock(); self && self->window_) {
+        self->window_->showNotice(text, direction);
+      }
+    });
     // Each company's workspace opens at the zoom it was left at.
     web_->webView()->setPageZoom(pageZoom_.zoomFor(company.host));
   }

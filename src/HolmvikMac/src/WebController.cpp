@@ -6,6 +6,7 @@
 #include "MacCore/Ascii.h"
 #include "MacCore/LoadFailurePage.h"
 #include "MacCore/NotificationBridge.h"
+#include "MacCore/Url.h"
 
 namespace holmvik {
 namespace {
@@ -14,6 +15,15 @@ using platform::NavigationActionPolicy;
 using platform::NavigationResponsePolicy;
 
 constexpr double workspaceTimeoutSeconds = 60;
+
+// A file fetched over plain HTTP for a workspace served over HTTPS: anyone on
+// the way could have changed it. Browsers block such downloads; so does the app.
+bool insecureDownload(const std::string& origin, const std::optional<std::string>& url) {
+  if (!url) return false;
+  const auto from = Url::parse(origin);
+  const auto to = Url::parse(*url);
+  return from && to && from->scheme() == "https" && to->scheme() == "http";
+}
 
 platform::WebViewConfiguration configurationFor(const AppBuild& build, const Wording& wording) {
   platform::WebViewConfiguration configuration;
@@ -121,8 +131,14 @@ void WebController::decidePolicyForNavigationAction(
   platform_.dispatcher().post([weak = weak_from_this(), action, done = std::move(done)]() mutable {
     const auto self = weak.lock();
     if (!self) return done(NavigationActionPolicy::cancel);
-    // A download attribute is honoured wherever the link points.
-    if (action.shouldPerformDownload) return done(NavigationActionPolicy::download);
+    // A download attribute is honoured wherever the link points, over HTTPS.
+    if (action.shouldPerformDownload) {
+      if (!insecureDownload(self->policy_.origin(), action.url)) {
+        return done(NavigationActionPolicy::download);
+      }
+      self->noticeUser(Notices::Key::downloadInsecure, *action.url);
+      return done(NavigationActionPolicy::cancel);
+    }
     if (!action.url) return done(NavigationActionPolicy::cancel);
     // No target frame is how new-window navigations arrive: read as the main frame.
     const bool mainFrame = action.targetIsMainFrame.value_or(true);
@@ -145,16 +161,23 @@ void WebController::decidePolicyForNavigationAction(
 void WebController::decidePolicyForNavigationResponse(
     const platform::NavigationResponse& response,
     platform::Completion<void(NavigationResponsePolicy)> done) {
-  platform_.dispatcher().post([response, done = std::move(done)]() mutable {
-    if (response.isHTTP) {
-      const auto it = response.headers.find("content-disposition");
-      if (it != response.headers.end() && asciiStartsWithIgnoringCase(it->second, "attachment")) {
-        return done(NavigationResponsePolicy::download);
-      }
-    }
-    done(response.canShowMIMEType ? NavigationResponsePolicy::allow
-                                  : NavigationResponsePolicy::download);
-  });
+  platform_.dispatcher().post(
+      [weak = weak_from_this(), response, done = std::move(done)]() mutable {
+        const auto self = weak.lock();
+        if (!self) return done(NavigationResponsePolicy::cancel);
+        bool download = !response.canShowMIMEType;
+        if (response.isHTTP) {
+          const auto it = response.headers.find("content-disposition");
+          download = download || (it != response.headers.end() &&
+                                  asciiStartsWithIgnoringCase(it->second, "attachment"));
+        }
+        if (!download) return done(NavigationResponsePolicy::allow);
+        if (!insecureDownload(self->policy_.origin(), response.url)) {
+          return done(NavigationResponsePolicy::download);
+        }
+        self->noticeUser(Notices::Key::downloadInsecure, *response.url);
+        done(NavigationResponsePolicy::cancel);
+      });
 }
 
 void WebController::webContentProcessDidTerminate() {

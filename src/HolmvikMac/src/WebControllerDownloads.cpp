@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -28,15 +29,22 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
     dispatcher_.post(
         [self = shared_from_this(), suggestedFilename, done = std::move(done)]() mutable {
           self->destination_ = self->claimDestination(suggestedFilename);
-          done(*self->destination_);
+          // A claimed name is written through its partial file; the name
+          // itself shows only whole files.
+          done(self->claims_->claimed(*self->destination_)
+                   ? DownloadClaims::partialOf(*self->destination_).string()
+                   : *self->destination_);
         });
   }
 
   void didFinish() override {
     const auto keep = shared_from_this();
     const auto destination = destination_;
+    const bool whole =
+        destination && (!claims_->claimed(*destination) || claims_->complete(*destination));
     forget();
     if (!destination) return;
+    if (!whole) return tellFailed(destination);
     workspace_.announceDownloadFinished(*destination);
     workspace_.revealFile(*destination, platform::Completion<void(bool)>(
                                             [owner = owner_, path = *destination](bool shown) {
@@ -48,12 +56,14 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
                                             true));
   }
 
-  // Nothing is reported and no partial file is removed; only the empty file
-  // that held the name goes.
+  // The partial file and the empty file that held the name go; the user is
+  // told in the window, without a question.
   void didFail() override {
     const auto keep = shared_from_this();
-    if (destination_) claims_->abandon(*destination_);
+    const auto destination = destination_;
+    if (destination) claims_->abandon(*destination);
     forget();
+    tellFailed(destination);
   }
 
  private:
@@ -69,6 +79,17 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
     const std::string temporary = workspace_.temporaryFolder();
     if (auto path = claims_->claim(suggestedFilename, temporary)) return path->string();
     return DownloadName::unique(suggestedFilename, downloads.value_or(temporary)).string();
+  }
+
+  void tellFailed(const std::optional<std::string>& destination) {
+    const auto owner = owner_.lock();
+    if (!owner) return;
+    if (destination) {
+      owner->noticeUser(Notices::Key::downloadFailed,
+                        std::filesystem::path(*destination).filename().string());
+    } else {
+      owner->noticeUser(Notices::Key::downloadFailedUnnamed);
+    }
   }
 
   void forget() {
@@ -98,6 +119,14 @@ void WebController::tellUser(Notices::Key key, const std::string& subject) {
   const Notices notices(Wording(platform_.workspace().preferredLanguages()));
   platform_.panels().alert(company_.name, notices(key, subject),
                            platform::Completion<void()>([] {}));
+}
+
+void WebController::noticeUser(Notices::Key key, const std::string& subject) {
+  if (!noticeHandler_) return;
+  const Notices notices(Wording(platform_.workspace().preferredLanguages()));
+  noticeHandler_(notices(key, subject), notices.rightToLeft()
+                                            ? platform::LayoutDirection::rightToLeft
+                                            : platform::LayoutDirection::leftToRight);
 }
 
 void WebController::forgetDownload(const platform::Download* download) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "MacCore/DownloadName.h"
 
@@ -24,7 +25,7 @@ std::optional<std::filesystem::path> DownloadClaims::claim(std::string_view sugg
   std::set<std::filesystem::path> raced;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     auto candidate = DownloadName::unique(suggestedName, folder, [&](const auto& p) {
-      return claimed_.contains(p) || raced.contains(p) || onDisk(p);
+      return claimed_.contains(p) || raced.contains(p) || onDisk(p) || onDisk(partialOf(p));
     });
     // O_EXCL also refuses a symbolic link planted at the name.
     const int fd =
@@ -40,6 +41,23 @@ std::optional<std::filesystem::path> DownloadClaims::claim(std::string_view sugg
   return std::nullopt;
 }
 
+std::filesystem::path DownloadClaims::partialOf(const std::filesystem::path& file) {
+  return file.parent_path() / ("." + file.filename().string() + ".holmvik-partial");
+}
+
+bool DownloadClaims::complete(const std::filesystem::path& file) {
+  if (!claimed_.contains(file)) return false;
+  const auto partial = partialOf(file);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(partial, ec)) &&
+      ::rename(partial.c_str(), file.c_str()) == 0) {
+    claimed_.erase(file);
+    return true;
+  }
+  abandon(file);
+  return false;
+}
+
 void DownloadClaims::release(const std::filesystem::path& file) {
   claimed_.erase(file);
 }
@@ -47,6 +65,10 @@ void DownloadClaims::release(const std::filesystem::path& file) {
 void DownloadClaims::abandon(const std::filesystem::path& file) {
   if (claimed_.erase(file) == 0) return;
   std::error_code ec;
+  const auto partial = partialOf(file);
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(partial, ec))) {
+    std::filesystem::remove(partial, ec);
+  }
   const auto status = std::filesystem::symlink_status(file, ec);
   if (ec || !std::filesystem::is_regular_file(status)) return;
   if (std::filesystem::file_size(file, ec) == 0 && !ec) std::filesystem::remove(file, ec);

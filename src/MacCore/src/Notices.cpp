@@ -46,6 +46,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* pageNotAnswering */ "The page is not responding.",
         /* pageWait */ "Wait",
         /* pageReload */ "Reload Page",
+        /* downloadFailed */ "%@ could not be downloaded",
+        /* downloadFailedUnnamed */ "A download could not be completed",
+        /* downloadInsecure */ "A download was blocked because its connection is not secure: %@",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -84,6 +87,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* pageNotAnswering */ "Die Seite reagiert nicht.",
         /* pageWait */ "Warten",
         /* pageReload */ "Seite neu laden",
+        /* downloadFailed */ "%@ konnte nicht heruntergeladen werden",
+        /* downloadFailedUnnamed */ "Ein Download konnte nicht abgeschlossen werden",
+        /* downloadInsecure */
+        "Ein Download wurde blockiert, weil seine Verbindung nicht sicher ist: %@",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -121,6 +128,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* pageNotAnswering */ "La page ne répond pas.",
         /* pageWait */ "Attendre",
         /* pageReload */ "Recharger la page",
+        /* downloadFailed */ "%@ n’a pas pu être téléchargé",
+        /* downloadFailedUnnamed */ "Un téléchargement n’a pas pu aboutir",
+        /* downloadInsecure */
+        "Un téléchargement a été bloqué car sa connexion n’est pas sécurisée : %@",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -153,6 +164,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* pageNotAnswering */ "الصفحة لا تستجيب.",
         /* pageWait */ "انتظار",
         /* pageReload */ "إعادة تحميل الصفحة",
+        /* downloadFailed */ "تعذّر تنزيل %@",
+        /* downloadFailedUnnamed */ "تعذّر إكمال أحد التنزيلات",
+        /* downloadInsecure */ "تم حظر تنزيل لأن اتصاله غير آمن: %@",
     },
 }};
 

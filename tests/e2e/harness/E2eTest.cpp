@@ -87,6 +87,10 @@ const std::string& E2eTest::busAddress() const {
   return session_->busAddress();
 }
 
+const std::filesystem::path& E2eTest::busServicesFolder() const {
+  return session_->busServicesFolder();
+}
+
 void E2eTest::startApp(const AppOptions& options) {
   ASSERT_NE(servicePort_, 0) << "start the service before the app";
   if (app_) quitApp();

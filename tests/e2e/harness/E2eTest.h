@@ -61,6 +61,8 @@ class E2eTest : public ::testing::Test {
   void useNotificationServer(NotificationServer server);
   // DBUS_SESSION_BUS_ADDRESS of the test's session bus.
   const std::string& busAddress() const;
+  // Where the session bus finds the services it may start.
+  const std::filesystem::path& busServicesFolder() const;
   TestHome& home() { return session_->home(); }
   // The running service; its port stays known after it stopped.
   LocalService& service() { return *service_; }

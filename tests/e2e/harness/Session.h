@@ -27,6 +27,7 @@ class Session {
   Desktop& desktop() { return desktop_; }
   const Desktop& desktop() const { return desktop_; }
   const std::string& busAddress() const { return bus_.address(); }
+  const std::filesystem::path& busServicesFolder() const { return bus_.servicesFolder(); }
   // What a program in the session runs with: the home's environment, DISPLAY and
   // DBUS_SESSION_BUS_ADDRESS.
   const Environment& environment() const { return desktop_.environment(); }

@@ -6,9 +6,12 @@
 namespace holmvik::e2e {
 namespace {
 
-// A session bus without service activation: nothing (portals, dconf, a notification
-// daemon) is started behind the test's back, and a name nobody owns fails at once.
-std::filesystem::path writeConfig(const std::filesystem::path& socket) {
+// A session bus that activates only the services a test puts into its own folder:
+// nothing else (portals, dconf, a notification daemon) is started behind the
+// test's back, and a name nobody owns fails at once.
+std::filesystem::path writeConfig(const std::filesystem::path& socket,
+                                  const std::filesystem::path& services) {
+  std::filesystem::create_directories(services);
   const auto file = socket.parent_path() / "session-bus.conf";
   std::ofstream(file, std::ios::trunc)
       << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -19,6 +22,9 @@ std::filesystem::path writeConfig(const std::filesystem::path& socket) {
       << socket.string()
       << "</listen>\n"
          "  <auth>EXTERNAL</auth>\n"
+         "  <servicedir>"
+      << services.string()
+      << "</servicedir>\n"
          "  <policy context=\"default\">\n"
          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
          "    <allow eavesdrop=\"true\"/>\n"
@@ -36,8 +42,9 @@ std::filesystem::path writeConfig(const std::filesystem::path& socket) {
 
 SessionBus::SessionBus(const Environment& env, const std::filesystem::path& socket,
                        const std::filesystem::path& log)
-    : daemon_({{"dbus-daemon", "--config-file=" + writeConfig(socket).string(), "--nofork",
-                "--nopidfile", "--print-address=1"},
+    : services_(socket.parent_path() / "bus-services"),
+      daemon_({{"dbus-daemon", "--config-file=" + writeConfig(socket, services_).string(),
+                "--nofork", "--nopidfile", "--print-address=1"},
                env,
                log,
                true,

@@ -17,8 +17,12 @@ class SessionBus {
   SessionBus& operator=(const SessionBus&) = delete;
 
   const std::string& address() const { return address_; }  // DBUS_SESSION_BUS_ADDRESS
+  // The bus activates the services described here (empty at start); it reads
+  // the folder again on ReloadConfig.
+  const std::filesystem::path& servicesFolder() const { return services_; }
 
  private:
+  std::filesystem::path services_;
   Process daemon_;
   std::string address_;
 };

@@ -130,7 +130,7 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
 
   // Back again: "Try again" loads the workspace. The restarted service has
   // forgotten its sessions, so the way back leads through sign-in.
-  startService({"--reuse-ca"});
+  startService();
   EXPECT_EQ(probe().eval("document.getElementById('try-again').click(); true"), true);
   ASSERT_TRUE(waitFor(
       [&] {
@@ -162,8 +162,10 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
   EXPECT_EQ(arabic.value("button", ""), "حاول مرة أخرى");
   screenshot("failure-page-ar");
 
-  // Back with a certificate from a CA the app does not trust: the page says
-  // so and offers no way past it.
+  // Back with a certificate from a CA the app does not trust (the service's
+  // kept CA is gone, so it makes a new one): the page says so and offers no
+  // way past it.
+  std::filesystem::remove(home().root() / "service" / "ca-key.pem");
   startService();
   ASSERT_TRUE(reloadToFailurePage("certificate"));
   const json certificate = failurePage();

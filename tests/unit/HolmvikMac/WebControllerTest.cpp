@@ -125,13 +125,21 @@ TEST_F(WebControllerTest, NavigationActionsFollowThePolicy) {
        NavigationActionPolicy::cancel, true, false},
       {"download attribute, foreign", "https://example.org/f.zip", true, true,
        NavigationActionPolicy::download, false, false},
+      {"download attribute, plain HTTP", "http://127.0.0.1:8080/f.zip", true, true,
+       NavigationActionPolicy::cancel, false, false},
+      {"download attribute, own host over plain HTTP", "http://acme.holmvik.com/f.zip", true, true,
+       NavigationActionPolicy::cancel, false, false},
       {"no URL", std::nullopt, true, false, NavigationActionPolicy::cancel, false, false},
       {"file scheme", "file:///etc/passwd", true, false, NavigationActionPolicy::cancel, false,
        false},
   };
+  std::vector<std::string> notices;
+  controller->setNoticeHandler(
+      [&](const std::string& text, platform::LayoutDirection) { notices.push_back(text); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform.workspace().openedURLs.clear();
+    notices.clear();
     signInRequests = 0;
     const auto answer = view().decideAction(NavigationAction{c.url, c.mainFrame, c.download});
     EXPECT_FALSE(answer.answered()) << "answered from inside the delegate call";
@@ -141,33 +149,50 @@ TEST_F(WebControllerTest, NavigationActionsFollowThePolicy) {
     EXPECT_EQ(platform.workspace().openedURLs,
               c.opensBrowser ? std::vector<std::string>{*c.url} : std::vector<std::string>{});
     EXPECT_EQ(signInRequests, c.asksSignIn ? 1 : 0);
+    // A refused download is told, with its address.
+    const bool refused = c.download && c.expected == NavigationActionPolicy::cancel;
+    ASSERT_EQ(notices.size(), refused ? 1u : 0u);
+    if (refused) {
+      EXPECT_EQ(notices[0], "A download was blocked because its connection is not secure: \u2068" +
+                                *c.url + "\u2069");
+    }
   }
 }
 
 TEST_F(WebControllerTest, ResponsesWithAttachmentsOrUnshowableTypesDownload) {
+  constexpr const char* secure = "https://example.org/file";
+  constexpr const char* plain = "http://127.0.0.1:8080/file";
   const struct {
     bool http;
     std::optional<std::string> disposition;
     bool canShow;
+    const char* url;
     NavigationResponsePolicy expected;
   } cases[] = {
-      {true, std::nullopt, true, NavigationResponsePolicy::allow},
-      {true, std::nullopt, false, NavigationResponsePolicy::download},
-      {true, "attachment; filename=\"report.pdf\"", true, NavigationResponsePolicy::download},
-      {true, "Attachment", true, NavigationResponsePolicy::download},
-      {true, "ATTACHMENT; filename=a.txt", true, NavigationResponsePolicy::download},
-      {true, "inline", true, NavigationResponsePolicy::allow},
-      {true, "inline; filename=a.bin", false, NavigationResponsePolicy::download},
-      {false, "attachment", true, NavigationResponsePolicy::allow},
-      {false, std::nullopt, false, NavigationResponsePolicy::download},
+      {true, std::nullopt, true, secure, NavigationResponsePolicy::allow},
+      {true, std::nullopt, false, secure, NavigationResponsePolicy::download},
+      {true, "attachment; filename=\"report.pdf\"", true, secure,
+       NavigationResponsePolicy::download},
+      {true, "Attachment", true, secure, NavigationResponsePolicy::download},
+      {true, "ATTACHMENT; filename=a.txt", true, secure, NavigationResponsePolicy::download},
+      {true, "inline", true, secure, NavigationResponsePolicy::allow},
+      {true, "inline; filename=a.bin", false, secure, NavigationResponsePolicy::download},
+      {false, "attachment", true, "blob:https://acme.holmvik.com/1",
+       NavigationResponsePolicy::allow},
+      {false, std::nullopt, false, "blob:https://acme.holmvik.com/1",
+       NavigationResponsePolicy::download},
+      // A secure workspace takes no file over plain HTTP; a page over it may still show.
+      {true, "attachment", true, plain, NavigationResponsePolicy::cancel},
+      {true, std::nullopt, false, plain, NavigationResponsePolicy::cancel},
+      {true, std::nullopt, true, plain, NavigationResponsePolicy::allow},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.disposition.value_or("(none)") + (c.http ? " http" : " blob"));
+    SCOPED_TRACE(c.disposition.value_or("(none)") + " " + c.url);
     NavigationResponse response;
     response.isHTTP = c.http;
     if (c.disposition) response.headers["content-disposition"] = *c.disposition;
     response.canShowMIMEType = c.canShow;
-    response.url = "https://example.org/file";
+    response.url = c.url;
     const auto answer = view().decideResponse(response);
     pump();
     ASSERT_EQ(answer.count(), 1u);
@@ -266,16 +291,63 @@ TEST_F(WebControllerTest, DownloadsAreNamedIntoTheDownloadsFolderAndAnnounced) {
   EXPECT_FALSE(destination.answered());
   pump();
   ASSERT_EQ(destination.count(), 1u);
-  EXPECT_EQ(destination.value(), folder + "/report 2.pdf");
+  // The data goes to a hidden file beside the name, which it takes when whole.
+  EXPECT_EQ(destination.value(), folder + "/.report 2.pdf.holmvik-partial");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/report 2.pdf")) << "the name is held";
+  { std::ofstream(destination.value()) << "numbers"; }
 
   download->finish();
   EXPECT_EQ(platform.workspace().announced, std::vector<std::string>{folder + "/report 2.pdf"});
   EXPECT_EQ(platform.workspace().revealedFiles, std::vector<std::string>{folder + "/report 2.pdf"});
+  std::ifstream saved(folder + "/report 2.pdf");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "numbers");
+  EXPECT_FALSE(std::filesystem::exists(destination.value()));
   EXPECT_FALSE(download->hasDelegate()) << "a finished download is forgotten";
   std::filesystem::remove_all(folder);
 }
 
-TEST_F(WebControllerTest, DownloadsFallBackToTheTemporaryFolderAndFailuresAreSilent) {
+TEST_F(WebControllerTest, FailedDownloadsAreToldInTheWindowInTheUsersLanguage) {
+  const auto folder = testing::TempDir() + "holmvik-failed-downloads";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  platform.workspace().downloads = folder;
+  platform.workspace().languages = {"de-DE"};
+  std::vector<std::string> notices;
+  controller->setNoticeHandler(
+      [&](const std::string& text, platform::LayoutDirection) { notices.push_back(text); });
+
+  // Failed midway: the partial file and the held name go, and the user hears of it.
+  const auto failing = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(failing);
+  const auto destination = failing->decideDestination("a:b.txt");
+  pump();
+  { std::ofstream(destination.value()) << "half"; }
+  failing->fail();
+  EXPECT_FALSE(failing->hasDelegate());
+  EXPECT_FALSE(std::filesystem::exists(destination.value()));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/a-b.txt"));
+  // Reported finished, but nothing was written: not a file the user can use.
+  const auto empty = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(empty);
+  empty->decideDestination("c.txt");
+  pump();
+  empty->finish();
+  EXPECT_FALSE(std::filesystem::exists(folder + "/c.txt"));
+  // Failed before it had a name.
+  const auto early = std::make_shared<fake::FakeDownload>();
+  view().becomeDownload(early);
+  early->fail();
+
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"\u2068a-b.txt\u2069 konnte nicht heruntergeladen werden",
+                                      "\u2068c.txt\u2069 konnte nicht heruntergeladen werden",
+                                      "Ein Download konnte nicht abgeschlossen werden"}));
+  EXPECT_TRUE(platform.workspace().announced.empty());
+  EXPECT_EQ(platform.panels().front(), nullptr) << "no question is asked";
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(WebControllerTest, DownloadsFallBackToTheTemporaryFolder) {
   platform.workspace().downloads.reset();
   platform.workspace().temporary = "/nonexistent-holmvik-temp";
 
@@ -308,9 +380,9 @@ TEST_F(WebControllerTest, DownloadsOfOneNameAtOnceGetTwoFiles) {
   const auto a = first->decideDestination("report.pdf");
   const auto b = second->decideDestination("report.pdf");
   pump();
-  EXPECT_EQ(a.value(), folder + "/report.pdf");
-  EXPECT_EQ(b.value(), folder + "/report 2.pdf");
-  EXPECT_TRUE(std::filesystem::exists(b.value())) << "the name is held on disk";
+  EXPECT_EQ(a.value(), folder + "/.report.pdf.holmvik-partial");
+  EXPECT_EQ(b.value(), folder + "/.report 2.pdf.holmvik-partial");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/report 2.pdf")) << "the name is held on disk";
 
   // A failed download gives its name back and leaves no empty file; a later
   // download of the same name then takes it.
@@ -320,7 +392,7 @@ TEST_F(WebControllerTest, DownloadsOfOneNameAtOnceGetTwoFiles) {
   view().becomeDownload(third);
   const auto c = third->decideDestination("report.pdf");
   pump();
-  EXPECT_EQ(c.value(), folder + "/report 2.pdf");
+  EXPECT_EQ(c.value(), folder + "/.report 2.pdf.holmvik-partial");
   std::filesystem::remove_all(folder);
 }
 
@@ -336,8 +408,9 @@ TEST_F(WebControllerTest, WithoutAViewerOrHandlerTheUserIsToldInTheirLanguage) {
 
   const auto download = std::make_shared<fake::FakeDownload>();
   view().becomeDownload(download);
-  download->decideDestination("a.txt");
+  const auto destination = download->decideDestination("a.txt");
   pump();
+  { std::ofstream(destination.value()) << "a"; }
   download->finish();
   pump();
   ASSERT_NE(panels.front(), nullptr);

@@ -75,4 +75,34 @@ TEST_F(DownloadClaimsTest, FilesTakeTheUmasksModeAndAbandoningRemovesOnlyAnEmpty
   EXPECT_FALSE(claims.claimed(*written));
 }
 
+TEST_F(DownloadClaimsTest, DataGoesToAHiddenPartialFileThatTakesTheNameWhenComplete) {
+  const auto file = claims.claim("a.txt", folder);
+  ASSERT_TRUE(file);
+  const auto partial = DownloadClaims::partialOf(*file);
+  EXPECT_EQ(partial, folder / ".a.txt.holmvik-partial");
+  { std::ofstream(partial) << "all of it"; }
+  EXPECT_EQ(fs::file_size(*file), 0u) << "the final name holds no partial data";
+  ASSERT_TRUE(claims.complete(*file));
+  std::ifstream done(*file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(done), {}), "all of it");
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(claims.claimed(*file));
+
+  // Nothing was written: no complete file, and the name goes.
+  const auto empty = claims.claim("b.txt", folder);
+  EXPECT_FALSE(claims.complete(*empty));
+  EXPECT_FALSE(fs::exists(*empty));
+
+  // A failed download leaves neither its partial nor its empty file.
+  const auto failed = claims.claim("c.txt", folder);
+  { std::ofstream(DownloadClaims::partialOf(*failed)) << "half"; }
+  claims.abandon(*failed);
+  EXPECT_FALSE(fs::exists(DownloadClaims::partialOf(*failed)));
+  EXPECT_FALSE(fs::exists(*failed));
+
+  // A name whose partial file is on disk is not picked.
+  { std::ofstream(folder / ".r.txt.holmvik-partial") << "someone's"; }
+  EXPECT_EQ(*claims.claim("r.txt", folder), folder / "r 2.txt");
+}
+
 }  // namespace

@@ -11,7 +11,8 @@ TEST(Notices, EveryLanguageHasEveryTextWithTheSubjectIsolated) {
   const std::string isolated = "\u2068/home/ada/Downloads/a.pdf\u2069";
   for (const auto language : Wording::languages()) {
     const Notices notices(Wording({std::string(language)}));
-    for (const auto key : {Notices::Key::downloadSavedAt, Notices::Key::noApplicationForLink}) {
+    for (const auto key : {Notices::Key::downloadSavedAt, Notices::Key::noApplicationForLink,
+                           Notices::Key::downloadFailed, Notices::Key::downloadInsecure}) {
       const auto text = notices(key, "/home/ada/Downloads/a.pdf");
       EXPECT_NE(text.find(isolated), std::string::npos) << language;
       EXPECT_EQ(text.find("%@"), std::string::npos) << language;

@@ -36,6 +36,9 @@ class WebController : public platform::WebViewDelegate,
   const Company& company() const { return company_; }
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   bool opened() const { return opened_; }
+  // Where messages that need no answer go (the window the page is shown in).
+  using NoticeHandler = std::function<void(const std::string& text, platform::LayoutDirection)>;
+  void setNoticeHandler(NoticeHandler handler) { noticeHandler_ = std::move(handler); }
 
   // Starts loading the workspace once; `fresh` loads again whatever happened
   // before. `begun` runs once the load has been handed to the engine (at once
@@ -94,6 +97,8 @@ class WebController : public platform::WebViewDelegate,
   // An in-window message, titled with the company's name, for what the
   // desktop could not do.
   void tellUser(Notices::Key key, const std::string& subject);
+  // The same as a notice in the window, asking nothing.
+  void noticeUser(Notices::Key key, const std::string& subject = {});
 
   platform::Platform& platform_;
   WebPolicy policy_;
@@ -101,6 +106,7 @@ class WebController : public platform::WebViewDelegate,
   std::shared_ptr<Notifier> notifier_;
   std::function<void()> bringForward_;
   std::function<void()> wantsSignIn_;
+  NoticeHandler noticeHandler_;
   std::shared_ptr<platform::WebView> webView_;
   BrowserOpenLimit browserOpens_;
   PanelStreak panelStreak_;

@@ -50,8 +50,15 @@ class Notices {
     pageNotAnswering,
     pageWait,
     pageReload,
+    // A download ended without its file; %@ is the file's name.
+    downloadFailed,
+    // A download ended before it had a name.
+    downloadFailedUnnamed,
+    // A download over plain HTTP from the secure workspace was refused; %@ is
+    // its address.
+    downloadInsecure,
   };
-  static constexpr std::size_t keyCount = 27;
+  static constexpr std::size_t keyCount = 30;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 

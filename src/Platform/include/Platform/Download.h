@@ -12,11 +12,13 @@ class DownloadDelegate {
  public:
   virtual ~DownloadDelegate() = default;
   // Answer the absolute file path to write to; an empty path (or a dropped
-  // completion) cancels the download. The delegate may have created the file
-  // to hold the name: the engine writes over it.
+  // completion) cancels the download. The engine writes over a file that is
+  // there: the delegate picked the path as free for this download.
   virtual void decideDestination(const std::string& suggestedFilename,
                                  Completion<void(std::string path)> done) = 0;
   virtual void didFinish() = 0;
+  // The download ended without its file (a full disk, a server gone); the
+  // engine has removed what it wrote.
   virtual void didFail() = 0;
 };
 

@@ -61,6 +61,10 @@ class Window {
   virtual void makeKeyAndOrderFront() = 0;
   // Hides the window without closing it.
   virtual void orderOut() = 0;
+  // A short message inside the window, above its content, that asks nothing
+  // and blocks nothing (a download that failed, for one). It stays until the
+  // user dismisses it; a further message joins it.
+  virtual void showNotice(const std::string& text, LayoutDirection direction) = 0;
 
   // Called on the main thread when the user asks to close the window (close
   // button, Close Window). Answer true to let it close; false keeps it.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "Platform/StartViewModel.h"
 #include "Platform/WebView.h"
@@ -38,6 +39,10 @@ class FakeWindow final : public platform::Window {
   void deminiaturize() override;
   void makeKeyAndOrderFront() override;
   void orderOut() override;
+  void showNotice(const std::string& text, platform::LayoutDirection) override {
+    notices.push_back(text);
+  }
+  std::vector<std::string> notices;
   bool isVisible() const { return visible; }
   void setCloseRequestHandler(std::function<bool()> handler) override {
     closeHandler = std::move(handler);
