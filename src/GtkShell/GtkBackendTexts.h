@@ -14,7 +14,8 @@ struct BackendTexts {
   const char* cancel;  // the sheet's and the panels'
   const char* copy;
   const char* copied;
-  const char* ok;  // the panels'
+  const char* ok;         // the panels'
+  const char* finishing;  // the browser-wait sheet once the browser is done
 };
 
 // The texts for an app language ("de"); English for any other.
