@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "HolmvikMac/SystemProxyTransport.h"
 #include "MacCore/DesktopSignIn.h"
 #include "MacCore/PKCE.h"
 
@@ -85,7 +86,9 @@ void SignInSheet::redeem(const std::string& code, const std::string& verifier) {
   std::string requestURL = request.url;
   redeemCancelled_ = std::make_shared<std::atomic<bool>>(false);
   request.cancelled = redeemCancelled_;
-  std::shared_ptr<HttpTransport> transport = transport_ ? transport_ : ephemeralNoCache();
+  // The system's proxy decision is made with the transfer, off the main thread.
+  std::shared_ptr<HttpTransport> transport = std::make_shared<SystemProxyTransport>(
+      transport_ ? transport_ : ephemeralNoCache(), platform_.proxyResolver());
   // The transfer blocks, so it runs off the main thread; the answer comes back
   // on the main loop and keeps the sheet alive until the attempt has ended.
   platform_.dispatcher().background<HttpResult>(

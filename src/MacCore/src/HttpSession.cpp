@@ -17,10 +17,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "CFree.h"
 #include "CurlErrors.h"
+#include "CurlProxy.h"
 #include "CurlTrust.h"
 #include "MacCore/FileSystem.h"
 #include "MacCore/ResponseHeaders.h"
@@ -288,6 +290,25 @@ void CurlHttpSession::warmUp() {
 }
 
 HttpResult CurlHttpSession::send(const HttpRequest& request) {
+  if (!request.proxies) return sendVia(request, std::nullopt);
+  // The resolver's order; the next one only when this one cannot be reached.
+  // An answer, or a failure past the proxy, stands.
+  HttpResult last = TransportError::connect;
+  for (const std::string& answer : *request.proxies) {
+    const std::optional<std::string> proxy = curlProxyFor(answer);
+    if (!proxy) continue;
+    last = sendVia(request, *proxy);
+    const auto* error = std::get_if<TransportError>(&last);
+    if (!error || proxy->empty() ||
+        (*error != TransportError::connect && *error != TransportError::resolve)) {
+      break;
+    }
+  }
+  return last;
+}
+
+HttpResult CurlHttpSession::sendVia(const HttpRequest& request,
+                                    const std::optional<std::string>& proxy) {
   // Taken first, so an abort from now on ends this transfer too.
   const std::uint64_t generation = inFlight().generation.load();
   state_->settleTrust();
@@ -313,6 +334,12 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   set(CURLOPT_POSTREDIR, 0L);
   set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
   if (state_->share) set(CURLOPT_SHARE, state_->share.get());
+  if (proxy) {
+    // The decision made for this request, "" for none; curl's own reading of
+    // the environment (proxy and no_proxy) would only second-guess it.
+    set(CURLOPT_PROXY, proxy->c_str());
+    set(CURLOPT_NOPROXY, "");
+  }
   // No cookie engine: COOKIEFILE/COOKIEJAR stay unset, so nothing is sent or kept.
 
   // "Time without progress": a connect phase (TLS included) longer than the

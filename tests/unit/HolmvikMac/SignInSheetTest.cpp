@@ -44,6 +44,9 @@ class UnstartablePlatform final : public platform::Platform {
   }
   platform::WebsiteDataStore& defaultDataStore() override { return inner_.defaultDataStore(); }
   platform::LauncherBadge& launcherBadge() override { return inner_.launcherBadge(); }
+  std::shared_ptr<platform::ProxyResolver> proxyResolver() override {
+    return inner_.proxyResolver();
+  }
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override {
     return inner_.makeWindow(spec);
   }
@@ -257,6 +260,10 @@ TEST_F(SignInSheetTest, AllCookiesAreInstalledInOrderBeforeSignedIn) {
   EXPECT_EQ(atSignIn, (std::vector<std::string>{"a", "b", "c"}));
   ASSERT_EQ(transport->requests.size(), 1u);
   EXPECT_EQ(transport->requests[0].url, std::string(base) + "/api/mobile/v1/auth/desktop-session");
+  // Through the system's proxy decision for that address, made off the main thread.
+  EXPECT_EQ(transport->requests[0].proxies, std::vector<std::string>{"direct://"});
+  EXPECT_EQ(platform.fakeProxyResolver().asked(),
+            std::vector<std::string>{transport->requests[0].url});
 }
 
 TEST_F(SignInSheetTest, EachRunSendsTheVerifierOfItsOwnChallenge) {

@@ -34,6 +34,12 @@ struct HttpRequest {
   bool reloadIgnoringCache = true;
   // Off: no stored cookies are sent and none of the response are kept.
   bool handleCookies = false;
+  // The system's proxy decision for this URL: what to try, in order, as its
+  // resolver names them: "direct://" for none, or a proxy URL ("http://",
+  // "https://", "socks4://", "socks4a://", "socks5://"; credentials allowed,
+  // never logged). Kinds the transport cannot use are skipped; with none left
+  // the transfer fails (connect). None given: the transport's own default.
+  std::optional<std::vector<std::string>> proxies;
 
   friend bool operator==(const HttpRequest&, const HttpRequest&) = default;
 };
@@ -68,12 +74,13 @@ class HttpTransport {
 };
 
 // libcurl: HTTPS with certificate verification always on, no cookies kept or
-// sent, no cache. Redirects are followed as a browser does: at most
-// kMaxRedirects, never from HTTPS to plain HTTP; a POST answered 301, 302 or
-// 303 goes on as a GET, one answered 307 or 308 stays a POST. The response is
-// the last one. Timeouts are measured as time without progress. The header
-// lines of one response may take at most kMaxHeaderBytes together; more ends
-// the transfer with tooLarge.
+// sent, no cache, through the request's proxies (HTTP CONNECT for HTTPS; SOCKS
+// 5 with the name resolved by the proxy). Redirects are followed as a browser
+// does: at most kMaxRedirects, never from HTTPS to plain HTTP; a POST answered
+// 301, 302 or 303 goes on as a GET, one answered 307 or 308 stays a POST. The
+// response is the last one. Timeouts are measured as time without progress.
+// The header lines of one response may take at most kMaxHeaderBytes together;
+// more ends the transfer with tooLarge.
 //
 // Connections and TLS sessions are kept and reused by later requests of the
 // same session. The trusted CAs are parsed once into one store that every
@@ -101,6 +108,8 @@ class CurlHttpSession final : public HttpTransport {
   void warmUp() override;
 
  private:
+  // `proxy`: CURLOPT_PROXY, "" for none; absent: libcurl's own default.
+  HttpResult sendVia(const HttpRequest& request, const std::optional<std::string>& proxy);
   struct State;
   std::unique_ptr<State> state_;
 };
