@@ -9,25 +9,25 @@ constexpr BackendTexts kTexts[] = {
      "Open browser again", "Cancel", "Copy sign-in link",
      "Link copied. Paste it into the browser you want to sign in with. It works for this "
      "sign-in only.",
-     "OK"},
+     "OK", "Finishing sign-in…"},
     {"de", "Weiter im Browser",
      "Melden Sie sich auf der Seite an, die sich in Ihrem Webbrowser geöffnet hat. Danach geht es "
      "hier weiter.",
      "Browser erneut öffnen", "Abbrechen", "Anmeldelink kopieren",
      "Link kopiert. Fügen Sie ihn in den Browser ein, mit dem Sie sich anmelden möchten. Er gilt "
      "nur für diese Anmeldung.",
-     "OK"},
+     "OK", "Anmeldung wird abgeschlossen…"},
     {"fr", "Continuez dans votre navigateur",
      "Connectez-vous sur la page ouverte dans votre navigateur web. Vous reviendrez ici ensuite.",
      "Rouvrir le navigateur", "Annuler", "Copier le lien de connexion",
      "Lien copié. Collez-le dans le navigateur avec lequel vous voulez vous connecter. Il ne vaut "
      "que pour cette connexion.",
-     "OK"},
+     "OK", "Finalisation de la connexion…"},
     {"ar", "تابع في متصفحك", "سجّل الدخول في الصفحة التي فُتحت في متصفح الويب، ثم ستعود إلى هنا.",
      "فتح المتصفح مرة أخرى", "إلغاء", "نسخ رابط تسجيل الدخول",
      "تم نسخ الرابط. الصقه في المتصفح الذي تريد تسجيل الدخول به. يصلح لعملية تسجيل الدخول هذه "
      "فقط.",
-     "حسنًا"},
+     "حسنًا", "جارٍ إكمال تسجيل الدخول…"},
 };
 
 }  // namespace

@@ -14,7 +14,8 @@ struct BackendTexts {
   const char* cancel;  // the sheet's
   const char* copy;
   const char* copied;
-  const char* ok;  // the alert's single button
+  const char* ok;         // the alert's single button
+  const char* finishing;  // the browser-wait sheet once the browser is done
 };
 
 // The texts for an app language ("de"); English for any other.

@@ -13,6 +13,7 @@
 #include "GtkModalRegistry.h"
 #include "GtkNotificationCenter.h"
 #include "GtkPanels.h"
+#include "GtkProxyResolver.h"
 #include "GtkWindowFrameStore.h"
 #include "GtkWorkspace.h"
 #include "Platform/Platform.h"
@@ -46,6 +47,7 @@ class GtkPlatform final : public platform::Platform {
   const GtkNotificationCenter& notificationBackend() const { return notifications_; }
   platform::WebsiteDataStore& defaultDataStore() override { return webkit().dataStore(); }
   platform::LauncherBadge& launcherBadge() override { return launcher_; }
+  std::shared_ptr<platform::ProxyResolver> proxyResolver() override { return proxyResolver_; }
 
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
   std::shared_ptr<platform::WebView> makeWebView(
@@ -79,6 +81,7 @@ class GtkPlatform final : public platform::Platform {
   GtkPanels panels_;
   GtkNotificationCenter notifications_;
   GtkLauncherBadge launcher_;
+  std::shared_ptr<GtkProxyResolver> proxyResolver_ = std::make_shared<GtkProxyResolver>();
   WebKitContext::Options webOptions_;
   std::unique_ptr<WebKitContext> webkit_;
   std::weak_ptr<GtkMainWindow> window_;

@@ -20,10 +20,8 @@ GtkWebAuthenticationSession::GtkWebAuthenticationSession(platform::WebAuthentica
 
 GtkWebAuthenticationSession::~GtkWebAuthenticationSession() {
   // Going away while waiting: the completion is dropped with it.
-  if (pending_) {
-    router_.remove(receiver_);
-    modals_.remove(modal_);
-  }
+  if (pending_) router_.remove(receiver_);
+  if (pending_ || finishing_) modals_.remove(modal_);
   closeSheet();
 }
 
@@ -44,8 +42,25 @@ bool GtkWebAuthenticationSession::start(
   return true;
 }
 
+void GtkWebAuthenticationSession::waitAfterCallback(platform::UniqueFunction<void()> cancelled) {
+  if (!started_) cancelWait_ = std::move(cancelled);
+}
+
+void GtkWebAuthenticationSession::endWait() {
+  if (!finishing_) return;
+  finishing_ = false;
+  cancelWait_ = nullptr;
+  modals_.remove(modal_);
+  closeSheet();
+}
+
 void GtkWebAuthenticationSession::cancel() {
-  finish(platform::WebAuthenticationError::cancelledLogin);
+  if (pending_) return finish(platform::WebAuthenticationError::cancelledLogin);
+  if (!finishing_) return;
+  finishing_ = false;
+  modals_.remove(modal_);
+  closeSheet();
+  dispatcher_.post([cancelled = std::move(cancelWait_)]() mutable { cancelled(); });
 }
 
 void GtkWebAuthenticationSession::showSheet() {
@@ -69,6 +84,7 @@ void GtkWebAuthenticationSession::showSheet() {
   gtk_widget_set_margin_end(box, 24);
 
   GtkWidget* heading = gtk_label_new(texts.heading);
+  heading_ = heading;
   gtk_widget_set_name(heading, "signin-sheet-title");
   gtk_widget_add_css_class(heading, "heading");
   gtk_label_set_wrap(GTK_LABEL(heading), TRUE);
@@ -76,6 +92,7 @@ void GtkWebAuthenticationSession::showSheet() {
   gtk_box_append(GTK_BOX(box), heading);
 
   GtkWidget* body = gtk_label_new(texts.body);
+  body_ = body;
   gtk_widget_set_name(body, "signin-sheet-text");
   gtk_label_set_wrap(GTK_LABEL(body), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(body), 40);
@@ -99,11 +116,13 @@ void GtkWebAuthenticationSession::showSheet() {
   // For a user whose default browser is the wrong one or signed in to another
   // account: the same start URL, to paste into another browser.
   GtkWidget* copyButton = gtk_button_new_with_label(texts.copy);
+  copy_ = copyButton;
   gtk_widget_set_name(copyButton, "signin-sheet-copy");
   gtk_box_append(GTK_BOX(buttons), copyButton);
   GtkWidget* cancelButton = gtk_button_new_with_label(texts.cancel);
   gtk_widget_set_name(cancelButton, "signin-sheet-cancel");
   GtkWidget* reopenButton = gtk_button_new_with_label(texts.reopen);
+  reopen_ = reopenButton;
   gtk_widget_set_name(reopenButton, "signin-sheet-reopen");
   gtk_widget_add_css_class(reopenButton, "suggested-action");
   gtk_box_append(GTK_BOX(buttons), cancelButton);
@@ -174,21 +193,37 @@ void GtkWebAuthenticationSession::finish(platform::WebAuthenticationResult resul
   if (!pending_) return;
   pending_ = false;
   router_.remove(receiver_);
-  modals_.remove(modal_);
   forgetCopiedLink();
-  closeSheet();
+  if (cancelWait_ && std::holds_alternative<std::string>(result)) {
+    // The app finishes the sign-in under the sheet, which the user may still cancel.
+    finishing_ = true;
+    showFinishing();
+  } else {
+    modals_.remove(modal_);
+    closeSheet();
+  }
   if (anchor_ && gtk_widget_get_visible(GTK_WIDGET(anchor_.get())))
     gtk_window_present(anchor_.get());
+  if (sheet_) gtk_window_present(GTK_WINDOW(sheet_));
   // Answered from the main loop, never from inside the call that ended it.
   dispatcher_.post(
       [done = std::move(done_), result = std::move(result)]() mutable { done(std::move(result)); });
+}
+
+void GtkWebAuthenticationSession::showFinishing() {
+  if (!sheet_) return;
+  const char* finishing = backendTexts(language_).finishing;
+  gtk_window_set_title(GTK_WINDOW(sheet_), finishing);
+  gtk_label_set_text(GTK_LABEL(heading_), finishing);
+  // The browser is done with: only Cancel is left.
+  for (GtkWidget* gone : {body_, copiedNote_, reopen_, copy_}) gtk_widget_set_visible(gone, FALSE);
 }
 
 void GtkWebAuthenticationSession::closeSheet() {
   if (!sheet_) return;
   GtkWidget* sheet = sheet_;
   sheet_ = nullptr;
-  copiedNote_ = nullptr;
+  copiedNote_ = heading_ = body_ = reopen_ = copy_ = nullptr;
   // Its buttons go with it, and their handlers with them.
   g_signal_handlers_disconnect_by_data(sheet, this);
   gtk_window_destroy(GTK_WINDOW(sheet));

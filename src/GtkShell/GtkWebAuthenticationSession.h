@@ -34,6 +34,8 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   GtkWebAuthenticationSession& operator=(const GtkWebAuthenticationSession&) = delete;
 
   bool start(platform::Completion<void(platform::WebAuthenticationResult)> done) override;
+  void waitAfterCallback(platform::UniqueFunction<void()> cancelled) override;
+  void endWait() override;
   // What the sheet's Cancel does.
   void cancel();
 
@@ -43,6 +45,7 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   void copyLink();
   void forgetCopiedLink();
   void finish(platform::WebAuthenticationResult result);
+  void showFinishing();
   void closeSheet();
   static gboolean onSheetCloseRequest(GtkWindow* window, gpointer data);
   static void onCancelClicked(GtkButton* button, gpointer data);
@@ -58,9 +61,16 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
 
   bool started_ = false;
   bool pending_ = false;
+  // After the callback, while the app finishes the sign-in under the sheet.
+  bool finishing_ = false;
+  platform::UniqueFunction<void()> cancelWait_;
   platform::Completion<void(platform::WebAuthenticationResult)> done_;
   GtkWidget* sheet_ = nullptr;       // owned by GTK's toplevel list until destroyed
   GtkWidget* copiedNote_ = nullptr;  // inside sheet_
+  GtkWidget* heading_ = nullptr;     // inside sheet_
+  GtkWidget* body_ = nullptr;        // inside sheet_
+  GtkWidget* reopen_ = nullptr;      // inside sheet_
+  GtkWidget* copy_ = nullptr;        // inside sheet_
   GRef<GdkContentProvider> copied_;  // what "Copy sign-in link" put on the clipboard
   GtkCallbackRouter::Id receiver_ = 0;
   GtkModalRegistry::Id modal_ = 0;

@@ -1,4 +1,8 @@
+#include <httplib.h>
+
+#include <atomic>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/FileSystem.h"
@@ -147,6 +151,79 @@ TEST_F(CompanyLookupOverHttps, ADamagedCacheCountsAsEmptyUntilTheNextAnswerRepla
                                   R"(":{"name":"Globex","host":"globex.holmvik.com"}})"));
   EXPECT_EQ(lookupOffline("alice@globex.example"),
             Answer(CompanyLookup::Found{{"Globex", "globex.holmvik.com"}}));
+}
+
+TEST_F(CompanyLookupOverHttps, RedirectsAreFollowedButNeverToPlainHttp) {
+  // A plain-HTTP server that would name another company.
+  httplib::Server plain;
+  std::atomic<int> plainRequests{0};
+  plain.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    ++plainRequests;
+    res.set_content(R"({"name":"Impostor","host":"evil.holmvik.com"})", "application/json");
+  });
+  const int plainPort = plain.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(plainPort, 0);
+  std::thread serving([&] { plain.listen_after_bind(); });
+
+  const std::string origin = sim_->origin("holmvik.localhost");
+  const std::string plainOrigin = "http://holmvik.localhost:" + std::to_string(plainPort);
+  // "/to/<status>/<target>/c/<file>" answers <status> with a Location on the
+  // target: the service's own "/c/", the plain server, or the same path again.
+  sim_->route("GET", "holmvik.localhost", "/to/([0-9]+)/(service|plain|loop)/c/(.*)",
+              [=](const httplib::Request& req, httplib::Response& res, const std::smatch& path) {
+                const std::string target = path[2];
+                res.status = std::stoi(path[1].str());
+                res.set_header("Location", target == "service" ? origin + "/c/" + path[3].str()
+                                           : target == "plain" ? plainOrigin + "/c/" + path[3].str()
+                                                               : req.path);
+              });
+  const auto lookupVia = [&](const std::string& route, const std::string& email) {
+    return CompanyLookup(origin + "/to/" + route + "/c/", transport_, cacheFile_, kAgent)
+        .lookup(email);
+  };
+
+  const Answer found = CompanyLookup::Found{kAcme};
+  for (const char* status : {"301", "302", "307", "308"}) {
+    SCOPED_TRACE(status);
+    EXPECT_EQ(lookupVia(std::string(status) + "/service", "alice@acme.example"), found);
+  }
+  EXPECT_EQ(lookupVia("301/plain", "alice@acme.example"), found);  // the cache's
+  EXPECT_EQ(lookupVia("301/plain", "alice@globex.example"), Answer(CompanyLookup::Unreachable{}));
+  EXPECT_EQ(lookupVia("302/loop", "alice@acme.example"), found);  // the cache's
+  EXPECT_EQ(lookupVia("302/loop", "alice@globex.example"), Answer(CompanyLookup::Unreachable{}));
+
+  plain.stop();
+  serving.join();
+  EXPECT_EQ(plainRequests.load(), 0);
+}
+
+TEST_F(CompanyLookupOverHttps, A404IsReadByItsStatusWhateverItsBody) {
+  EXPECT_EQ(lookup("alice@acme.example"), Answer(CompanyLookup::Found{kAcme}));
+  // An error page far bigger than any answer the app reads.
+  sim_->lookup().setFault(Reply::answer(404, "<html>" + std::string(70 * 1024, 'x') + "</html>"));
+  EXPECT_EQ(lookup("alice@acme.example"), Answer(CompanyLookup::NotSetUp{}));
+  EXPECT_EQ(cacheText(), "{}");
+  EXPECT_EQ(lookupOffline("alice@acme.example"), Answer(CompanyLookup::Unreachable{}));
+}
+
+TEST_F(CompanyLookupOverHttps, AnAnswerThatTricklesPastTheDeadlineIsNoAnswer) {
+  EXPECT_EQ(lookup("alice@acme.example"), Answer(CompanyLookup::Found{kAcme}));
+  // A good answer, but one byte at a time: never idle, and far past the
+  // deadline the test sets.
+  sim_->route("GET", "holmvik.localhost", "/slow/c/(.*)",
+              [this](const httplib::Request&, httplib::Response& res, const std::smatch&) {
+                trickle(*sim_, res,
+                        std::string(30, ' ') + R"({"name":"Newco","host":"newco.holmvik.com"})",
+                        std::chrono::milliseconds(200));
+              });
+  const auto slow = std::make_shared<ShortDeadline>(transport_, std::chrono::seconds(2));
+  const std::string base = sim_->origin("holmvik.localhost") + "/slow/c/";
+  const std::string remembered = cacheText().value();
+  EXPECT_EQ(CompanyLookup(base, slow, cacheFile_, kAgent).lookup("alice@acme.example"),
+            Answer(CompanyLookup::Found{kAcme}));
+  EXPECT_EQ(CompanyLookup(base, slow, cacheFile_, kAgent).lookup("alice@globex.example"),
+            Answer(CompanyLookup::Unreachable{}));
+  EXPECT_EQ(cacheText(), remembered);
 }
 
 }  // namespace

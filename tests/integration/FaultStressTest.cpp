@@ -252,15 +252,20 @@ TEST_F(FaultStress, RedeemsAnswerAsTheirFaultCallsFor) {
     const Fault fault = lastFaultFrom(from, tally);
 
     std::optional<std::string> refusal;
+    // A good-looking 200 is read by its status and cookies alone: its body,
+    // however big, is not read.
+    std::string session;
     switch (fault) {
       case Fault::good:
+        break;
+      case Fault::hugeBody:
+        session = "from-a-broken-answer";
         break;
       case Fault::notFound:
         refusal = "not_found";  // the reason in the 404's body
         break;
       case Fault::serverError:
       case Fault::garbageBody:
-      case Fault::hugeBody:
         refusal = "failed";
         break;
       case Fault::stall:
@@ -277,7 +282,11 @@ TEST_F(FaultStress, RedeemsAnswerAsTheirFaultCallsFor) {
       EXPECT_EQ(result.value(), Result(SignInSheet::SignedIn{}));
       ASSERT_EQ(cookies.size(), 1u);
       EXPECT_EQ(cookies[0].name, "holmvik_session");
-      EXPECT_NE(cookies[0].value, "from-a-broken-answer");
+      if (session.empty()) {
+        EXPECT_NE(cookies[0].value, "from-a-broken-answer");
+      } else {
+        EXPECT_EQ(cookies[0].value, session);
+      }
     }
   }
   report("redeems", tally);

@@ -81,15 +81,34 @@ TEST_F(HttpSessionTest, PostsTheBodyAtOnceWithoutExpect) {
   EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
 }
 
-TEST_F(HttpSessionTest, RedirectsAreHandedBackNotFollowed) {
-  sim_->route("GET", "holmvik.localhost", "/moved",
-              [](const httplib::Request&, httplib::Response& res, const std::smatch&) {
-                res.set_redirect("/c/00000000000000000000000000000000.json");
-              });
-  const HttpResult result = get(sim_->origin("holmvik.localhost") + "/moved");
-  ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
-  EXPECT_EQ(std::get<HttpResponse>(result).status, 302);
-  EXPECT_EQ(sim_->requests().size(), 1u);
+TEST_F(HttpSessionTest, RedirectsKeepOrDropAPostAsBrowsersDo) {
+  // "/moved/<status>" redirects to "/landed", which echoes what reached it.
+  for (const char* method : {"GET", "POST"}) {
+    sim_->route(method, "holmvik.localhost", "/moved/([0-9]+)",
+                [](const httplib::Request&, httplib::Response& res, const std::smatch& path) {
+                  res.status = std::stoi(path[1].str());
+                  res.set_header("Location", "/landed");
+                });
+    sim_->route(method, "holmvik.localhost", "/landed",
+                [](const httplib::Request& req, httplib::Response& res, const std::smatch&) {
+                  res.set_content(req.method + " " + req.body, "text/plain");
+                });
+  }
+  const struct {
+    int status;
+    const char* landed;
+  } cases[] = {{301, "GET "}, {302, "GET "}, {303, "GET "}, {307, "POST x=1"}, {308, "POST x=1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = sim_->origin("holmvik.localhost") + "/moved/" + std::to_string(c.status);
+    request.body = "x=1";
+    const HttpResult result = session_->send(request);
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
+    EXPECT_EQ(std::get<HttpResponse>(result).status, 200);
+    EXPECT_EQ(std::get<HttpResponse>(result).body, c.landed);
+  }
 }
 
 TEST_F(HttpSessionTest, FailuresAreTransportErrors) {
@@ -135,12 +154,12 @@ TEST_F(HttpSessionTest, CertificatesAreCheckedAgainstTheSystemStoreAndTheExtraCa
       get("https://127.0.0.1:" + std::to_string(sim_->port()) + "/")));
 }
 
-TEST_F(HttpSessionTest, BodiesPastTheirCapEndTheTransfer) {
+TEST_F(HttpSessionTest, BodiesPastTheirCapAreCutButTheAnswerStands) {
   // "/fixed/N" answers N bytes with a Content-Length, "/chunked/N" without one.
   sim_->route("GET", "holmvik.localhost", "/(fixed|chunked)/([0-9]+)",
               [](const httplib::Request&, httplib::Response& res, const std::smatch& path) {
                 const std::size_t size = std::stoul(path[2].str());
-                res.status = 404;  // the status does not matter
+                res.status = 404;
                 if (path[1] == "fixed") {
                   res.set_content(std::string(size, 'x'), "text/plain");
                   return;
@@ -174,12 +193,11 @@ TEST_F(HttpSessionTest, BodiesPastTheirCapEndTheTransfer) {
     request.url = sim_->origin("holmvik.localhost") + c.path;
     request.maxBodyBytes = cap;
     const HttpResult result = session_->send(request);
-    if (c.fits) {
-      ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
-      EXPECT_EQ(std::get<HttpResponse>(result).body.size(), cap);
-    } else {
-      EXPECT_EQ(errorOf(result), TransportError::tooLarge);
-    }
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
+    const HttpResponse& response = std::get<HttpResponse>(result);
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.bodyCut, !c.fits);
+    EXPECT_EQ(response.body.size(), c.fits ? cap : 0u);
   }
 }
 
@@ -258,6 +276,30 @@ TEST_F(HttpSessionTest, AbortEndsTransfersUnderWayAndNoLaterOnes) {
   const HttpResult later = get(lookupUrl);
   ASSERT_TRUE(std::holds_alternative<HttpResponse>(later));
   EXPECT_EQ(std::get<HttpResponse>(later).status, 404);
+}
+
+TEST_F(HttpSessionTest, ACancelledRequestEndsAndOthersRunOn) {
+  sim_->lookup().setFault(Reply::stall());
+  const std::string lookupUrl = lookupBase() + CompanyLookup::lookupKey("acme.example") + ".json";
+  HttpRequest request;
+  request.url = lookupUrl;
+  const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  request.cancelled = cancelled;
+  auto stalled =
+      std::async(std::launch::async, [this, request] { return session_->send(request); });
+  HttpRequest other = request;
+  other.cancelled = nullptr;
+  auto running = std::async(std::launch::async, [this, other] { return session_->send(other); });
+  for (int i = 0; i < 1000 && sim_->requests().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(sim_->requests().size(), 2u);
+
+  cancelled->store(true);
+  EXPECT_EQ(errorOf(stalled.get()), TransportError::aborted);
+  sim_->lookup().setFault(std::nullopt);
+  EXPECT_EQ(running.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  abortAllTransfers();
+  EXPECT_EQ(errorOf(running.get()), TransportError::aborted);
 }
 
 TEST_F(HttpSessionTest, OneSessionServesManyThreadsAtOnce) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +44,39 @@ class ShortTimeout final : public HttpTransport {
   std::shared_ptr<HttpTransport> inner_;
   std::chrono::seconds timeout_;
 };
+
+// Sends every request with a shorter deadline for the whole transfer, so that
+// a test of a trickling server ends soon; the test checks the outcome only.
+class ShortDeadline final : public HttpTransport {
+ public:
+  ShortDeadline(std::shared_ptr<HttpTransport> inner, std::chrono::milliseconds deadline)
+      : inner_(std::move(inner)), deadline_(deadline) {}
+  HttpResult send(const HttpRequest& request) override {
+    HttpRequest shorter = request;
+    shorter.deadline = deadline_;
+    return inner_->send(shorter);
+  }
+
+ private:
+  std::shared_ptr<HttpTransport> inner_;
+  std::chrono::milliseconds deadline_;
+};
+
+// Answers `body` one byte every `pace` after its headers, so that the
+// transfer never goes idle; ends early when the simulator stops.
+inline void trickle(sim::ServiceSimulator& sim, httplib::Response& res, std::string body,
+                    std::chrono::milliseconds pace) {
+  res.set_chunked_content_provider("application/json",
+                                   [&sim, body = std::move(body), pace, sent = std::size_t{0}](
+                                       std::size_t, httplib::DataSink& sink) mutable {
+                                     if (sent == body.size()) {
+                                       sink.done();
+                                       return true;
+                                     }
+                                     if (sim.pause(pace)) return false;
+                                     return sink.write(body.data() + sent++, 1);
+                                   });
+}
 
 // A loopback port that refuses connections: bound, never listening, and held
 // so that nothing else takes it while the test runs.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "HolmvikMac/Notifier.h"
+#include "HolmvikMac/SystemProxyTransport.h"
 #include "MacCore/Notices.h"
 
 namespace holmvik {
@@ -68,8 +69,9 @@ MainWindowController::MainWindowController(platform::Platform& platform, Wording
       build_(mainBuild()),
       start_(StartModel::make(wording_, platform.dispatcher())),
       window_(platform.makeWindow(mainWindowSpec(wording_))) {
-  lookupCompany = [build = build_, cache = std::move(answerCache)](const std::string& email) {
-    return lookup(email, build, cache);
+  lookupCompany = [build = build_, cache = std::move(answerCache),
+                   proxies = platform.proxyResolver()](const std::string& email) {
+    return lookup(email, build, cache, proxies);
   };
   warmUpLookup = [] { CompanyLookup::warmUp(*ephemeralNoCache()); };
 }
@@ -184,10 +186,12 @@ void MainWindowController::findCompany(const std::string& email, Done done) {
       });
 }
 
-CompanyLookup::Answer MainWindowController::lookup(const std::string& email, const AppBuild& build,
-                                                   const std::filesystem::path& answerCache) {
-  const CompanyLookup lookup(ServerAddress::lookup(), ephemeralNoCache(), answerCache,
-                             build.userAgent());
+CompanyLookup::Answer MainWindowController::lookup(
+    const std::string& email, const AppBuild& build, const std::filesystem::path& answerCache,
+    const std::shared_ptr<platform::ProxyResolver>& proxies) {
+  const CompanyLookup lookup(ServerAddress::lookup(),
+                             std::make_shared<SystemProxyTransport>(ephemeralNoCache(), proxies),
+                             answerCache, build.userAgent());
   return lookup.lookup(email);
 }
 

@@ -1,7 +1,9 @@
 #include "HolmvikMac/SignInSheet.h"
 
+#include <atomic>
 #include <utility>
 
+#include "HolmvikMac/SystemProxyTransport.h"
 #include "MacCore/DesktopSignIn.h"
 #include "MacCore/PKCE.h"
 
@@ -47,6 +49,11 @@ void SignInSheet::run(platform::UniqueFunction<void(Result)> done) {
   session_ = platform_.makeWebAuthenticationSession(
       platform::WebAuthenticationRequest{startURL, DesktopSignIn::callbackScheme(), true}, anchor_);
   if (!session_) return finish(Refused{offline});
+  // The wait stays up while the code is redeemed, so that a redeem that
+  // stalls can be cancelled there.
+  session_->waitAfterCallback([weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->cancelRedeem();
+  });
   // The session belongs to this sheet, so its completion refers back weakly.
   // A session that ends without an answer (as one that cannot start drops its
   // completion) reads like one that cannot start: offline.
@@ -77,7 +84,11 @@ void SignInSheet::redeem(const std::string& code, const std::string& verifier) {
   HttpRequest request =
       DesktopSignIn::redeemRequest(base_, code, verifier, installationID_, build_.userAgent());
   std::string requestURL = request.url;
-  std::shared_ptr<HttpTransport> transport = transport_ ? transport_ : ephemeralNoCache();
+  redeemCancelled_ = std::make_shared<std::atomic<bool>>(false);
+  request.cancelled = redeemCancelled_;
+  // The system's proxy decision is made with the transfer, off the main thread.
+  std::shared_ptr<HttpTransport> transport = std::make_shared<SystemProxyTransport>(
+      transport_ ? transport_ : ephemeralNoCache(), platform_.proxyResolver());
   // The transfer blocks, so it runs off the main thread; the answer comes back
   // on the main loop and keeps the sheet alive until the attempt has ended.
   platform_.dispatcher().background<HttpResult>(
@@ -89,20 +100,34 @@ void SignInSheet::redeem(const std::string& code, const std::string& verifier) {
       });
 }
 
+void SignInSheet::cancelRedeem() {
+  // Once the cookies go in, the sign-in is done but for the last step.
+  if (installing_) return;
+  if (redeemCancelled_) redeemCancelled_->store(true);
+  finish(Cancelled{});
+}
+
 void SignInSheet::redeemed(const HttpResult& result, const std::string& requestURL) {
+  // Cancelled meanwhile: a late answer changes nothing.
+  if (!done_) return;
   const auto* response = std::get_if<HttpResponse>(&result);
   if (!response) {
-    // An answer came, but past its size cap: a malformed answer, not a lost connection.
+    // An answer came, but its header lines passed their cap: a malformed
+    // answer, not a lost connection.
     const bool tooLarge = std::get<TransportError>(result) == TransportError::tooLarge;
     return finish(Refused{tooLarge ? failed : offline});
   }
   if (response->status != 200) {
-    return finish(Refused{DesktopSignIn::refusalReason(response->body)});
+    // A refusal past its size cap is no refusal the service could mean.
+    return finish(
+        Refused{response->bodyCut ? failed : DesktopSignIn::refusalReason(response->body)});
   }
-  // The body of a good answer is not read: the session is in the cookies.
+  // The body of a good answer is not read (it may have been cut): the session
+  // is in the cookies.
   auto cookies =
       std::make_shared<const std::vector<Cookie>>(DesktopSignIn::cookies(*response, requestURL));
   if (cookies->empty()) return finish(Refused{failed});
+  installing_ = true;
   install(std::move(cookies), 0);
 }
 
@@ -116,6 +141,7 @@ void SignInSheet::install(std::shared_ptr<const std::vector<Cookie>> cookies, st
 
 void SignInSheet::finish(Result result) {
   if (!done_) return;
+  if (session_) session_->endWait();
   // Never from inside run(): the answer always comes from the main loop.
   platform_.dispatcher().post(
       [done = std::exchange(done_, nullptr), result = std::move(result)] { done(result); });

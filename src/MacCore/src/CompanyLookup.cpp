@@ -36,8 +36,10 @@ CompanyLookup::Answer CompanyLookup::lookup(std::string_view email) const {
   request.url = url.value_or(std::string());
   request.headers = {{"Accept", "application/json"}, {"User-Agent", userAgent_}};
   request.timeout = requestTimeout;
+  request.deadline = requestDeadline;
   // An answer is a name and a host; room to spare for members added later.
-  request.maxBodyBytes = 64 * 1024;
+  // The body of any other answer is cut there and not read.
+  request.maxBodyBytes = maxAnswerBytes;
   request.reloadIgnoringCache = true;
   request.handleCookies = false;
 
@@ -52,7 +54,8 @@ CompanyLookup::Answer CompanyLookup::lookup(std::string_view email) const {
       AnswerCache::update(cacheFile_, [&](AnswerCache::Entries& entries) { entries.erase(key); });
       return NotSetUp{};
     }
-    if (response->status == 200) {
+    // Only a 200's body is read; past its cap it is no usable answer.
+    if (response->status == 200 && !response->bodyCut) {
       if (auto company = parseEntry(response->body)) {
         AnswerCache::update(cacheFile_,
                             [&](AnswerCache::Entries& entries) { entries[key] = *company; });

@@ -108,7 +108,11 @@ HttpRequest redeemRequest(std::string_view base, std::string_view code, std::str
       {"User-Agent", std::string(userAgent)},
   };
   request.timeout = std::chrono::seconds(20);
-  // A refusal is a small JSON object; room to spare for an error page in front of the service.
+  // However steadily it trickles: a full-size answer over a 56 kbit/s line
+  // takes about 75 s, after a connect phase of at most 20 s.
+  request.deadline = std::chrono::minutes(4);
+  // A refusal is a small JSON object; room to spare for an error page in front
+  // of the service. A good answer's body is cut there and not read.
   request.maxBodyBytes = 512 * 1024;
   request.reloadIgnoringCache = true;
   request.handleCookies = false;

@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -12,7 +10,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,15 +17,21 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "CFree.h"
+#include "CurlErrors.h"
+#include "CurlProxy.h"
+#include "CurlTrust.h"
 #include "MacCore/FileSystem.h"
 #include "MacCore/ResponseHeaders.h"
 #include "MacCore/Settings.h"
 
 namespace holmvik {
 namespace {
+
+using namespace curltrust;
 
 using CurlHandle = COwned<CURL, curl_easy_cleanup>;
 using MultiHandle = COwned<CURLM, curl_multi_cleanup>;
@@ -59,45 +62,6 @@ void initialiseCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The CA bundle file curl was built to use.
-std::string systemCaFile() {
-  static const std::string path = [] {
-    std::string found = "/etc/ssl/certs/ca-certificates.crt";
-    if (CurlHandle probe{curl_easy_init()}) {
-      char* builtIn = nullptr;
-      if (curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &builtIn) == CURLE_OK && builtIn &&
-          *builtIn)
-        found = builtIn;
-    }
-    return found;
-  }();
-  return path;
-}
-
-using X509Ptr = COwned<X509, X509_free>;
-using StorePtr = COwned<X509_STORE, X509_STORE_free>;
-
-// Every certificate of a PEM text; whatever is not one is skipped.
-std::vector<X509Ptr> certificatesIn(const std::string& pem) {
-  std::vector<X509Ptr> certificates;
-  if (pem.empty() || pem.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return certificates;
-  COwned<BIO, BIO_free> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!bio) return certificates;
-  while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-    certificates.emplace_back(cert);
-  }
-  ERR_clear_error();  // the end of the text reads as an error
-  return certificates;
-}
-
-// The system bundle, read and parsed once in the process.
-const std::vector<X509Ptr>& systemCertificates() {
-  static const std::vector<X509Ptr> certificates =
-      certificatesIn(fs::readFile(systemCaFile()).value_or(std::string()));
-  return certificates;
-}
-
 // Transfers under way in the process, so that abortAllTransfers() can wake
 // them. A transfer started before an abort carries an older generation.
 struct InFlight {
@@ -114,15 +78,16 @@ InFlight& inFlight() {
 using Clock = std::chrono::steady_clock;
 
 struct Transfer {
-  Transfer(std::size_t maxBody, std::chrono::seconds idleLimit, std::uint64_t startedIn)
+  Transfer(const HttpRequest& request, std::chrono::seconds idleLimit, std::uint64_t startedIn)
       : headers(CurlHttpSession::kMaxHeaderBytes),
-        maxBodyBytes(maxBody),
+        maxBodyBytes(request.maxBodyBytes),
         idleTimeout(idleLimit),
-        generation(startedIn) {}
+        generation(startedIn),
+        cancelled(request.cancelled) {}
   ResponseHeaders headers;
   std::string body;
   std::size_t maxBodyBytes;
-  bool bodyTooLarge = false;
+  bool bodyCut = false;
 
   // Progress: any byte of the request or the response moved once connected.
   // Until then the connect time-out applies.
@@ -133,9 +98,11 @@ struct Transfer {
   bool timedOut = false;
 
   std::uint64_t generation;
+  std::shared_ptr<const std::atomic<bool>> cancelled;
 
   bool aborted() const {
-    return inFlight().generation.load(std::memory_order_relaxed) != generation;
+    return inFlight().generation.load(std::memory_order_relaxed) != generation ||
+           (cancelled && cancelled->load(std::memory_order_relaxed));
   }
   void moved() { lastProgress = Clock::now(); }
   void checkIdle(curl_off_t uploadedNow) {
@@ -152,7 +119,9 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
   if (bytes > transfer->maxBodyBytes - transfer->body.size()) {
-    transfer->bodyTooLarge = true;
+    // Reading stops here; the status and headers are all in already.
+    transfer->bodyCut = true;
+    transfer->body.clear();
     return 0;  // anything but `bytes` ends the transfer
   }
   transfer->body.append(data, bytes);
@@ -183,47 +152,22 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
   return transfer->aborted() || transfer->timedOut ? 1 : 0;
 }
 
-TransportError mapError(CURLcode code) {
-  switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return TransportError::timeout;
-    case CURLE_COULDNT_CONNECT:
-      return TransportError::connect;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return TransportError::resolve;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-      return TransportError::tls;
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-    case CURLE_HTTP3:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return TransportError::protocol;
-    case CURLE_FILESIZE_EXCEEDED:
-      return TransportError::tooLarge;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return TransportError::aborted;
-    default:
-      return TransportError::other;
+// Drives one transfer to its end; none when it was aborted.
+std::optional<CURLcode> runToEnd(CURLM* multi, CURL* h, Transfer& transfer) {
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    std::optional<CURLcode> code;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == h) code = message->data.result;
+    }
+    if (code) return code;
+    if (transfer.aborted()) return std::nullopt;
+    transfer.checkIdle(transfer.uploaded);
+    if (transfer.timedOut) return CURLE_OPERATION_TIMEDOUT;
+    // Wakes on socket activity, curl's own timers, or curl_multi_wakeup().
+    if (curl_multi_poll(multi, nullptr, 0, 250, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
   }
 }
 
@@ -236,23 +180,6 @@ struct Slot {
 };
 
 constexpr std::size_t kIdleSlotsKept = 4;
-
-// Runs for every TLS handshake, after curl has set up its own (here empty)
-// store: the handshake verifies against the session's store instead.
-CURLcode useTrustStore(CURL*, void* sslContext, void* store) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
-  return CURLE_OK;
-}
-
-// Whether this libcurl hands its TLS context to the callback (OpenSSL builds).
-bool takesTrustStore() {
-  static const bool takes = [] {
-    CurlHandle probe{curl_easy_init()};
-    return probe &&
-           curl_easy_setopt(probe.get(), CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK;
-  }();
-  return takes;
-}
 
 }  // namespace
 
@@ -363,6 +290,25 @@ void CurlHttpSession::warmUp() {
 }
 
 HttpResult CurlHttpSession::send(const HttpRequest& request) {
+  if (!request.proxies) return sendVia(request, std::nullopt);
+  // The resolver's order; the next one only when this one cannot be reached.
+  // An answer, or a failure past the proxy, stands.
+  HttpResult last = TransportError::connect;
+  for (const std::string& answer : *request.proxies) {
+    const std::optional<std::string> proxy = curlProxyFor(answer);
+    if (!proxy) continue;
+    last = sendVia(request, *proxy);
+    const auto* error = std::get_if<TransportError>(&last);
+    if (!error || proxy->empty() ||
+        (*error != TransportError::connect && *error != TransportError::resolve)) {
+      break;
+    }
+  }
+  return last;
+}
+
+HttpResult CurlHttpSession::sendVia(const HttpRequest& request,
+                                    const std::optional<std::string>& proxy) {
   // Taken first, so an abort from now on ends this transfer too.
   const std::uint64_t generation = inFlight().generation.load();
   state_->settleTrust();
@@ -380,8 +326,20 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "https,http");
   set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_FOLLOWLOCATION, 0L);
+  // Redirects as a browser takes them. curl's default POSTREDIR (none of its
+  // bits) turns a POST answered 301, 302 or 303 into a GET and keeps it for
+  // 307 and 308. A redirect never leaves HTTPS.
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(CURLOPT_POSTREDIR, 0L);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
   if (state_->share) set(CURLOPT_SHARE, state_->share.get());
+  if (proxy) {
+    // The decision made for this request, "" for none; curl's own reading of
+    // the environment (proxy and no_proxy) would only second-guess it.
+    set(CURLOPT_PROXY, proxy->c_str());
+    set(CURLOPT_NOPROXY, "");
+  }
   // No cookie engine: COOKIEFILE/COOKIEJAR stay unset, so nothing is sent or kept.
 
   // "Time without progress": a connect phase (TLS included) longer than the
@@ -392,6 +350,11 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   const std::chrono::seconds timeout =
       request.timeout.count() > 0 ? request.timeout : std::chrono::seconds(1);
   set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout.count()));
+  // A server that keeps sending a byte now and then is never idle; the
+  // deadline ends it all the same.
+  if (request.deadline.count() > 0) {
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadline.count()));
+  }
 
   // Verification is curl's default and stays on; only the trusted set is
   // ours. curl loads no CAs itself: the session's store replaces its own in
@@ -432,7 +395,7 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   ok = ok && headers.append("Expect:");
   set(CURLOPT_HTTPHEADER, headers.get());
 
-  Transfer transfer(request.maxBodyBytes, timeout, generation);
+  Transfer transfer(request, timeout, generation);
   set(CURLOPT_WRITEFUNCTION, &onBody);
   set(CURLOPT_WRITEDATA, &transfer);
   set(CURLOPT_HEADERFUNCTION, &onHeader);
@@ -442,10 +405,6 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
   set(CURLOPT_XFERINFODATA, &transfer);
   set(CURLOPT_PREREQFUNCTION, &onConnected);
   set(CURLOPT_PREREQDATA, &transfer);
-  // A body announced bigger than the cap ends the transfer before it starts.
-  if (request.method != "HEAD" && request.maxBodyBytes > 0) {
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-  }
 
   if (!ok) return TransportError::other;
 
@@ -455,34 +414,8 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
     std::lock_guard lock(inFlight().mutex);
     inFlight().multis.insert(multi);
   }
-  std::optional<CURLcode> code;
-  bool aborted = false;
-  while (!code) {
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      code = CURLE_FAILED_INIT;
-      break;
-    }
-    int queued = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == h) code = message->data.result;
-    }
-    if (code) break;
-    if (transfer.aborted()) {
-      aborted = true;
-      break;
-    }
-    transfer.checkIdle(transfer.uploaded);
-    if (transfer.timedOut) {
-      code = CURLE_OPERATION_TIMEDOUT;
-      break;
-    }
-    // Wakes on socket activity, curl's own timers, or curl_multi_wakeup().
-    if (curl_multi_poll(multi, nullptr, 0, 250, nullptr) != CURLM_OK) {
-      code = CURLE_FAILED_INIT;
-      break;
-    }
-  }
+  const std::optional<CURLcode> code = runToEnd(multi, h, transfer);
+  const bool aborted = !code;
   {
     std::lock_guard lock(inFlight().mutex);
     inFlight().multis.erase(multi);
@@ -497,13 +430,14 @@ HttpResult CurlHttpSession::send(const HttpRequest& request) {
 
   if (aborted) return TransportError::aborted;
   if (transfer.timedOut) return TransportError::timeout;
-  if (transfer.bodyTooLarge || transfer.headers.tooLarge()) return TransportError::tooLarge;
-  if (*code != CURLE_OK) return mapError(*code);
+  if (transfer.headers.tooLarge()) return TransportError::tooLarge;
+  if (*code != CURLE_OK && !transfer.bodyCut) return transportErrorOf(*code);
   if (!haveStatus) return TransportError::protocol;
   HttpResponse response;
   response.status = status;
   response.headers = transfer.headers.take();
   response.body = std::move(transfer.body);
+  response.bodyCut = transfer.bodyCut;
   return response;
 }
 

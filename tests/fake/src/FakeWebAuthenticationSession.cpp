@@ -18,7 +18,16 @@ bool FakeWebAuthenticationSession::answer(platform::WebAuthenticationResult resu
 }
 
 bool FakeWebAuthenticationSession::complete(const std::string& callbackURL) {
-  return answer(callbackURL);
+  if (!answer(callbackURL)) return false;
+  finishing_ = static_cast<bool>(cancelWait_);
+  return true;
+}
+
+bool FakeWebAuthenticationSession::cancelWait() {
+  if (!finishing_) return false;
+  finishing_ = false;
+  dispatcher_.post([cancelled = std::move(cancelWait_)]() mutable { cancelled(); });
+  return true;
 }
 
 bool FakeWebAuthenticationSession::fail(platform::WebAuthenticationError error) {

@@ -44,6 +44,9 @@ class UnstartablePlatform final : public platform::Platform {
   }
   platform::WebsiteDataStore& defaultDataStore() override { return inner_.defaultDataStore(); }
   platform::LauncherBadge& launcherBadge() override { return inner_.launcherBadge(); }
+  std::shared_ptr<platform::ProxyResolver> proxyResolver() override {
+    return inner_.proxyResolver();
+  }
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override {
     return inner_.makeWindow(spec);
   }
@@ -185,7 +188,7 @@ TEST_F(SignInSheetTest, RedeemAnswersOtherThanCookiesForTheHostAreRefusals) {
       {"no connection", TransportError::connect, "offline"},
       {"time-out", TransportError::timeout, "offline"},
       {"aborted", TransportError::aborted, "offline"},
-      {"answer past its size cap", TransportError::tooLarge, "failed"},
+      {"header lines past their cap", TransportError::tooLarge, "failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +200,41 @@ TEST_F(SignInSheetTest, RedeemAnswersOtherThanCookiesForTheHostAreRefusals) {
     ASSERT_EQ(result.count(), 1u);
     EXPECT_EQ(result.value(), Result(SignInSheet::Refused{c.reason}));
     EXPECT_TRUE(platform.defaultDataStore().cookies.empty());
+  }
+}
+
+TEST_F(SignInSheetTest, TheWaitStaysUpDuringTheRedeemAndCancelsIt) {
+  transport->answer = response(200, {"sid=1; Path=/; Secure"});
+  start();
+  ASSERT_TRUE(session().complete(callback("code=one-time")));
+  platform.dispatcher().runPosted();  // the redeem is now off the main thread
+  ASSERT_EQ(platform.dispatcher().pendingBackground(), 1u);
+  EXPECT_TRUE(session().finishing()) << "the wait closed before the redeem ended";
+
+  ASSERT_TRUE(session().cancelWait());
+  platform.dispatcher().runPosted();
+  ASSERT_EQ(result.count(), 1u);
+  EXPECT_EQ(result.value(), Result(SignInSheet::Cancelled{}));
+
+  // The transfer was told to stop; its late answer changes nothing.
+  ASSERT_EQ(transport->requests.size(), 0u);
+  pump();
+  ASSERT_EQ(transport->requests.size(), 1u);
+  ASSERT_TRUE(transport->requests[0].cancelled);
+  EXPECT_TRUE(transport->requests[0].cancelled->load());
+  EXPECT_EQ(result.count(), 1u);
+  EXPECT_TRUE(platform.defaultDataStore().cookies.empty());
+}
+
+TEST_F(SignInSheetTest, TheWaitClosesWithTheAttempt) {
+  for (const HttpResult& answer :
+       {HttpResult(response(200, {"sid=1; Path=/; Secure"})), HttpResult(response(401, {}))}) {
+    sheet = makeSheet(platform);
+    result = {};
+    redeemWith(answer);
+    ASSERT_EQ(result.count(), 1u);
+    EXPECT_FALSE(session().finishing());
+    EXPECT_FALSE(session().cancelWait());
   }
 }
 
@@ -222,6 +260,10 @@ TEST_F(SignInSheetTest, AllCookiesAreInstalledInOrderBeforeSignedIn) {
   EXPECT_EQ(atSignIn, (std::vector<std::string>{"a", "b", "c"}));
   ASSERT_EQ(transport->requests.size(), 1u);
   EXPECT_EQ(transport->requests[0].url, std::string(base) + "/api/mobile/v1/auth/desktop-session");
+  // Through the system's proxy decision for that address, made off the main thread.
+  EXPECT_EQ(transport->requests[0].proxies, std::vector<std::string>{"direct://"});
+  EXPECT_EQ(platform.fakeProxyResolver().asked(),
+            std::vector<std::string>{transport->requests[0].url});
 }
 
 TEST_F(SignInSheetTest, EachRunSendsTheVerifierOfItsOwnChallenge) {

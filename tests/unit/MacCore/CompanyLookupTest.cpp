@@ -161,7 +161,7 @@ TEST_F(CompanyLookupTest, OutcomeTable) {
       {"resolve", TransportError::resolve, filled, cachedOld, filled},
       {"connect", TransportError::connect, filled, cachedOld, filled},
       {"protocol", TransportError::protocol, {}, unreachable, {}},
-      {"answer past its size cap", TransportError::tooLarge, filled, cachedOld, filled},
+      {"header lines past their cap", TransportError::tooLarge, filled, cachedOld, filled},
       {"aborted", TransportError::aborted, filled, cachedOld, filled},
       {"damaged cache", TransportError::connect, cacheWithAcme(R"({"name":"Acme"})"), unreachable,
        cacheWithAcme(R"({"name":"Acme"})")},

@@ -69,10 +69,11 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   // company; does nothing while there is no workspace.
   void zoom(Zoom change);
 
-  // A new lookup object for every call, over the shared session and the
-  // given answer cache.
+  // A new lookup object for every call, over the shared session through the
+  // system's proxy, and the given answer cache. Blocking.
   static CompanyLookup::Answer lookup(const std::string& email, const AppBuild& build,
-                                      const std::filesystem::path& answerCache);
+                                      const std::filesystem::path& answerCache,
+                                      const std::shared_ptr<platform::ProxyResolver>& proxies);
 
   const std::shared_ptr<platform::Window>& window() const { return window_; }
   const std::shared_ptr<StartModel>& start() const { return start_; }

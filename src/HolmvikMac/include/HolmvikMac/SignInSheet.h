@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
   void authenticated(const platform::WebAuthenticationResult& result, const std::string& verifier);
   void redeem(const std::string& code, const std::string& verifier);
   void redeemed(const HttpResult& result, const std::string& requestURL);
+  // The user cancelled the wait while the code was being redeemed.
+  void cancelRedeem();
   void install(std::shared_ptr<const std::vector<Cookie>> cookies, std::size_t next);
   void finish(Result result);
 
@@ -63,6 +66,9 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
   // Set when the attempt starts and kept, so the system sheet stays up.
   std::unique_ptr<platform::WebAuthenticationSession> session_;
   platform::UniqueFunction<void(Result)> done_;
+  // Ends the redeem transfer when the user cancels it.
+  std::shared_ptr<std::atomic<bool>> redeemCancelled_;
+  bool installing_ = false;
 };
 
 }  // namespace holmvik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -35,8 +37,8 @@ class CompanyLookup {
   CompanyLookup(std::string base, std::shared_ptr<HttpTransport> session,
                 std::optional<std::filesystem::path> cacheFile, std::string userAgent);
 
-  // Blocks while it waits for the network (at most 8 s without progress); run
-  // it off the main thread. Never throws.
+  // Blocks while it waits for the network (at most 8 s without progress, 40 s
+  // in all); run it off the main thread. Never throws.
   Answer lookup(std::string_view email) const;
 
   // Does the first lookup's one-off work ahead (the session's trust store,
@@ -57,6 +59,10 @@ class CompanyLookup {
   static std::optional<Company> parseEntry(std::string_view body);
 
   static constexpr std::chrono::seconds requestTimeout{8};
+  static constexpr std::size_t maxAnswerBytes = 64 * 1024;
+  // The whole lookup, however steadily it trickles. A full-size answer over a
+  // 56 kbit/s line takes about 10 s, after a connect phase of at most 8 s.
+  static constexpr std::chrono::seconds requestDeadline{40};
 
  private:
   std::string base_;

@@ -8,6 +8,7 @@
 #include "Platform/LauncherBadge.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Panels.h"
+#include "Platform/ProxyResolver.h"
 #include "Platform/StartViewModel.h"
 #include "Platform/WebAuthenticationSession.h"
 #include "Platform/WebView.h"
@@ -19,7 +20,8 @@ namespace holmvik::platform {
 
 // Everything the application logic asks of the platform. One instance lives
 // for the process; its parts live as long as it. Main thread only, except the
-// dispatcher's post() and the Workspace queries marked as any-thread.
+// dispatcher's post(), the Workspace queries marked as any-thread and the
+// proxy resolver.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -31,6 +33,8 @@ class Platform {
   virtual NotificationCenter& notificationCenter() = 0;
   virtual WebsiteDataStore& defaultDataStore() = 0;
   virtual LauncherBadge& launcherBadge() = 0;
+  // Shared, so that work off the main thread can hold it; see ProxyResolver.
+  virtual std::shared_ptr<ProxyResolver> proxyResolver() = 0;
 
   // The window is not shown until show() is called. The frame saved under
   // spec.frameAutosaveName is restored; a window with no saved frame is

@@ -34,6 +34,14 @@ class WebAuthenticationSession {
   // Shows the wait over `anchor` and opens the URL. Answers false when the
   // session cannot start; `done` is then dropped unanswered.
   virtual bool start(Completion<void(WebAuthenticationResult)> done) = 0;
+
+  // For the work the app still does after the callback (the redeem): the wait
+  // then stays on screen, saying the sign-in is being finished, until
+  // endWait() or the session's end, and the user may still cancel it, which
+  // runs `cancelled` once, on the main thread. Call before start(); without
+  // it, the wait closes with the callback.
+  virtual void waitAfterCallback(UniqueFunction<void()> cancelled) = 0;
+  virtual void endWait() = 0;
 };
 
 }  // namespace holmvik::platform

@@ -10,6 +10,7 @@
 #include "Fake/FakeLauncherBadge.h"
 #include "Fake/FakeNotificationCenter.h"
 #include "Fake/FakePanels.h"
+#include "Fake/FakeProxyResolver.h"
 #include "Fake/FakeWebAuthenticationSession.h"
 #include "Fake/FakeWebView.h"
 #include "Fake/FakeWebsiteDataStore.h"
@@ -32,6 +33,8 @@ class FakePlatform final : public platform::Platform {
   FakeNotificationCenter& notificationCenter() override { return notificationCenter_; }
   FakeWebsiteDataStore& defaultDataStore() override { return dataStore_; }
   FakeLauncherBadge& launcherBadge() override { return launcherBadge_; }
+  std::shared_ptr<platform::ProxyResolver> proxyResolver() override { return proxyResolver_; }
+  FakeProxyResolver& fakeProxyResolver() { return *proxyResolver_; }
 
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
   std::shared_ptr<platform::WebView> makeWebView(
@@ -57,6 +60,7 @@ class FakePlatform final : public platform::Platform {
   FakeNotificationCenter notificationCenter_;
   FakeWebsiteDataStore dataStore_;
   FakeLauncherBadge launcherBadge_;
+  std::shared_ptr<FakeProxyResolver> proxyResolver_ = std::make_shared<FakeProxyResolver>();
 };
 
 }  // namespace holmvik::fake

@@ -27,6 +27,11 @@ class FakeWebAuthenticationSession {
   bool fail(platform::WebAuthenticationError error);
 
   bool waiting() const { return done_.pending(); }
+  // The user cancels the wait that stays after the callback; the cancel is
+  // posted. False when no such wait is on screen.
+  bool cancelWait();
+  // Whether the wait stays on screen after the callback, right now.
+  bool finishing() const { return finishing_; }
 
   const platform::WebAuthenticationRequest request;
   const std::shared_ptr<platform::Window> anchor;
@@ -36,12 +41,18 @@ class FakeWebAuthenticationSession {
 
   // What the handed-out session object calls.
   bool start(platform::Completion<void(platform::WebAuthenticationResult)> done);
+  void waitAfterCallback(platform::UniqueFunction<void()> cancelled) {
+    cancelWait_ = std::move(cancelled);
+  }
+  void endWait() { finishing_ = false; }
 
  private:
   bool answer(platform::WebAuthenticationResult result);
 
   platform::Dispatcher& dispatcher_;
   platform::Completion<void(platform::WebAuthenticationResult)> done_;
+  platform::UniqueFunction<void()> cancelWait_;
+  bool finishing_ = false;
 };
 
 // The object handed to the application: forwards to the shared record.
@@ -49,11 +60,18 @@ class FakeWebAuthenticationSessionHandle final : public platform::WebAuthenticat
  public:
   explicit FakeWebAuthenticationSessionHandle(std::shared_ptr<FakeWebAuthenticationSession> record)
       : record_(std::move(record)) {}
-  ~FakeWebAuthenticationSessionHandle() override { record_->released = true; }
+  ~FakeWebAuthenticationSessionHandle() override {
+    record_->released = true;
+    record_->endWait();
+  }
 
   bool start(platform::Completion<void(platform::WebAuthenticationResult)> done) override {
     return record_->start(std::move(done));
   }
+  void waitAfterCallback(platform::UniqueFunction<void()> cancelled) override {
+    record_->waitAfterCallback(std::move(cancelled));
+  }
+  void endWait() override { record_->endWait(); }
 
  private:
   std::shared_ptr<FakeWebAuthenticationSession> record_;
