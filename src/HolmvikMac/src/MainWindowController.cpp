@@ -45,10 +45,11 @@ AppBuild mainBuild() {
 
 std::shared_ptr<MainWindowController> MainWindowController::make(
     platform::Platform& platform, Wording wording, std::shared_ptr<Notifier> notifier,
-    std::shared_ptr<DefaultsStore> defaults, std::filesystem::path answerCache) {
-  auto controller =
-      std::make_shared<MainWindowController>(platform, std::move(wording), std::move(notifier),
-                                             std::move(defaults), std::move(answerCache));
+    std::shared_ptr<DefaultsStore> defaults, std::filesystem::path answerCache,
+    std::shared_ptr<LocalState> state) {
+  auto controller = std::make_shared<MainWindowController>(
+      platform, std::move(wording), std::move(notifier), std::move(defaults),
+      std::move(answerCache), std::move(state));
   controller->attach();
   return controller;
 }
@@ -56,12 +57,14 @@ std::shared_ptr<MainWindowController> MainWindowController::make(
 MainWindowController::MainWindowController(platform::Platform& platform, Wording wording,
                                            std::shared_ptr<Notifier> notifier,
                                            std::shared_ptr<DefaultsStore> defaults,
-                                           std::filesystem::path answerCache)
+                                           std::filesystem::path answerCache,
+                                           std::shared_ptr<LocalState> state)
     : platform_(platform),
       wording_(std::move(wording)),
       notifier_(std::move(notifier)),
-      memory_(defaults),
-      pageZoom_(std::move(defaults)),
+      memory_(std::move(defaults)),
+      state_(std::move(state)),
+      pageZoom_(state_),
       build_(mainBuild()),
       start_(StartModel::make(wording_, platform.dispatcher())),
       window_(platform.makeWindow(mainWindowSpec(wording_))) {
@@ -230,6 +233,8 @@ void MainWindowController::applySignIn(const std::shared_ptr<SignInSheet>& sheet
 
 void MainWindowController::changeCompany(Done done) {
   memory_.remember(std::nullopt);
+  // The zoom levels name the company hosts used; they go with the website data.
+  pageZoom_.forgetAll();
   if (web_) {
     const auto& webView = web_->webView();
     webView->stopLoading();

@@ -41,7 +41,8 @@ class MainWindowControllerTest : public ::testing::Test {
  protected:
   void make(std::vector<std::string> languages = {"en"}) {
     wording = Wording(languages);
-    controller = MainWindowController::make(platform, wording, notifier, defaults, answerCache);
+    controller =
+        MainWindowController::make(platform, wording, notifier, defaults, answerCache, state);
     controller->lookupCompany = [this](const std::string& email) {
       looked.push_back(email);
       return answer;
@@ -86,6 +87,8 @@ class MainWindowControllerTest : public ::testing::Test {
       std::filesystem::temp_directory_path() / "holmvik-unit-unused" / "answers.json";
   std::shared_ptr<Notifier> notifier =
       std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher());
+  // Kept in memory: no test here reads it across runs.
+  std::shared_ptr<LocalState> state = std::make_shared<LocalState>(std::filesystem::path());
   Wording wording{std::vector<std::string>{"en"}};
   std::shared_ptr<MainWindowController> controller;
   CompanyLookup::Answer answer = CompanyLookup::NotSetUp{};

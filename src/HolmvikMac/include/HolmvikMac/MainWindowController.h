@@ -14,6 +14,7 @@
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/HttpSession.h"
+#include "MacCore/LocalState.h"
 #include "MacCore/PageZoom.h"
 #include "MacCore/Wording.h"
 #include "Platform/Platform.h"
@@ -37,14 +38,16 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   static constexpr const char* frameAutosaveName = "HolmvikMain";
 
   // Makes the window (not shown) and connects the start model's callbacks.
-  // Lookups keep their answers in `answerCache`, a file the backend chooses.
+  // Lookups keep their answers in `answerCache`, a file the backend chooses;
+  // zoom levels and an unfinished change of company live in `state`.
   static std::shared_ptr<MainWindowController> make(platform::Platform& platform, Wording wording,
                                                     std::shared_ptr<Notifier> notifier,
                                                     std::shared_ptr<DefaultsStore> defaults,
-                                                    std::filesystem::path answerCache);
+                                                    std::filesystem::path answerCache,
+                                                    std::shared_ptr<LocalState> state);
   MainWindowController(platform::Platform& platform, Wording wording,
                        std::shared_ptr<Notifier> notifier, std::shared_ptr<DefaultsStore> defaults,
-                       std::filesystem::path answerCache);
+                       std::filesystem::path answerCache, std::shared_ptr<LocalState> state);
 
   // The remembered company's workspace, else the start screen. Call once:
   // the start screen after the window was first shown. `begun` runs once the
@@ -103,6 +106,7 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   const Wording wording_;
   std::shared_ptr<Notifier> notifier_;
   AppMemory memory_;
+  std::shared_ptr<LocalState> state_;
   PageZoom pageZoom_;
   bool warmedUp_ = false;
   const AppBuild build_;
