@@ -166,14 +166,26 @@ void MainWindowController::warmUpOnFirstEdit() {
   });
 }
 
-void MainWindowController::findCompany(const std::string& email, Done done) {
+void MainWindowController::started() {
+  ++running_;
   start_->setBusy(true);
+}
+
+void MainWindowController::ended(std::uint64_t epoch) {
+  if (epoch != epoch_) return;
+  if (running_ > 0) --running_;
+  if (running_ == 0) start_->setBusy(false);
+}
+
+void MainWindowController::findCompany(const std::string& email, Done done) {
+  started();
   platform_.dispatcher().background<CompanyLookup::Answer>(
       [lookup = lookupCompany, email] { return lookup(email); },
-      [weak = weak_from_this(), done = std::move(done)](CompanyLookup::Answer answer) mutable {
+      [weak = weak_from_this(), epoch = epoch_,
+       done = std::move(done)](CompanyLookup::Answer answer) mutable {
         if (const auto self = weak.lock()) {
           self->apply(answer);
-          self->start_->setBusy(false);
+          self->ended(epoch);
         }
         done();
       });
@@ -205,15 +217,19 @@ void MainWindowController::apply(const CompanyLookup::Answer& answer) {
 void MainWindowController::runSignIn(Done done) {
   const auto company = memory_.company();
   if (!company || !window_) return done();
-  start_->setBusy(true);
+  started();
   start_->setError(std::nullopt);
   auto sheet =
       SignInSheet::make(platform_, ServerAddress::company(company->host), memory_.installationID(),
                         platform_.workspace().computerName(), build_, window_, signInTransport);
   signIn_ = sheet;
   sheet->run([weak = weak_from_this(), weakSheet = std::weak_ptr<SignInSheet>(sheet),
-              company = *company, done = std::move(done)](SignInSheet::Result result) mutable {
-    if (const auto self = weak.lock()) self->applySignIn(weakSheet.lock(), company, result);
+              company = *company, epoch = epoch_,
+              done = std::move(done)](SignInSheet::Result result) mutable {
+    if (const auto self = weak.lock()) {
+      self->applySignIn(weakSheet.lock(), company, result);
+      self->ended(epoch);
+    }
     done();
   });
 }
@@ -228,10 +244,13 @@ void MainWindowController::applySignIn(const std::shared_ptr<SignInSheet>& sheet
   // A newer attempt started meanwhile (after a change of company) keeps its
   // sheet: dropping it would end that attempt without an answer.
   if (signIn_ == sheet) signIn_ = nullptr;
-  start_->setBusy(false);
 }
 
 void MainWindowController::changeCompany(Done done) {
+  // What runs now is left behind: its answer still applies when it comes, but
+  // the screen no longer waits for it.
+  ++epoch_;
+  running_ = 0;
   memory_.remember(std::nullopt);
   // The zoom levels name the company hosts used; they go with the website data.
   pageZoom_.forgetAll();
@@ -247,7 +266,8 @@ void MainWindowController::changeCompany(Done done) {
       [weak = weak_from_this(), done = std::move(done)]() mutable {
         if (const auto self = weak.lock()) {
           self->start_->setError(std::nullopt);
-          self->start_->setBusy(false);
+          // A lookup started since then still owns busy.
+          if (self->running_ == 0) self->start_->setBusy(false);
           self->start_->setStep(StartModel::EmailStep{});
           self->showStart();
         }

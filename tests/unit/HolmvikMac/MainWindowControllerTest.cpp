@@ -464,5 +464,45 @@ TEST_F(MainWindowControllerTest, WorkOfAGoneControllerChangesNothing) {
   EXPECT_EQ(model->running(), 0u);
 }
 
+// "Change company…" while a lookup is off the main thread: the screen is open
+// again, the next Continue looks the new address up, and the lookup left
+// behind still applies its answer when it comes, without ending the new one.
+TEST_F(MainWindowControllerTest, ContinueAfterAChangeOfCompanyDuringALookupLooksUpAgain) {
+  make();
+  controller->lookupCompany = [this](const std::string& email) {
+    looked.push_back(email);
+    return CompanyLookup::Answer{CompanyLookup::Found{email[0] == 'a' ? acme : globex}};
+  };
+  controller->launch();
+  submit("ann@acme.example");
+  platform.dispatcher().runPosted();
+  ASSERT_TRUE(start().busy());
+
+  controller->changeCompany();
+  platform.defaultDataStore().releaseRemovals();
+  platform.dispatcher().runPosted();
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+
+  submit("bob@globex.example");
+  platform.dispatcher().runPosted();
+  EXPECT_TRUE(start().busy());
+
+  // Both lookups answer, the first one first: applied, but the second still
+  // owns busy.
+  platform.dispatcher().runBackground();
+  ASSERT_TRUE(platform.dispatcher().runOne());
+  EXPECT_EQ(start().signInCompany(), acme);
+  EXPECT_EQ(controller->memory().company(), acme);
+  EXPECT_TRUE(start().busy());
+
+  pump();
+  EXPECT_EQ(looked, (std::vector<std::string>{"ann@acme.example", "bob@globex.example"}));
+  EXPECT_EQ(start().signInCompany(), globex);
+  EXPECT_EQ(controller->memory().company(), globex);
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(start().running(), 0u);
+}
+
 }  // namespace
 }  // namespace holmvik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -102,6 +104,12 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void wantsSignIn();
   void warmUpOnFirstEdit();
 
+  // A lookup or sign-in ends busy only while no change of company has come
+  // between: one left behind by a change still applies its answer, but does
+  // not end the newer operation that owns busy now.
+  void started();
+  void ended(std::uint64_t epoch);
+
   platform::Platform& platform_;
   const Wording wording_;
   std::shared_ptr<Notifier> notifier_;
@@ -109,6 +117,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   std::shared_ptr<LocalState> state_;
   PageZoom pageZoom_;
   bool warmedUp_ = false;
+  std::uint64_t epoch_ = 0;  // one more for every change of company
+  std::size_t running_ = 0;  // lookups and sign-ins started in this epoch
   const AppBuild build_;
   std::shared_ptr<StartModel> start_;
   std::shared_ptr<WebController> web_;
