@@ -102,6 +102,14 @@ void MainWindowController::attach() {
 }
 
 void MainWindowController::launch(Done begun) {
+  if (state_->leaving()) {
+    // The last run ended before a change of company had finished: it is
+    // finished before any workspace shows.
+    showStart();
+    changeCompany();
+    begun();
+    return;
+  }
   if (const auto company = memory_.company()) {
     showWeb(*company, false, std::move(begun));
   } else {
@@ -237,42 +245,14 @@ void MainWindowController::runSignIn(Done done) {
 void MainWindowController::applySignIn(const std::shared_ptr<SignInSheet>& sheet,
                                        const Company& company, const SignInSheet::Result& result) {
   if (std::holds_alternative<SignInSheet::SignedIn>(result)) {
-    showWeb(company, true);
+    // Never into a workspace while the data of the one left is still there.
+    if (!leaving_) showWeb(company, true);
   } else if (const auto* refused = std::get_if<SignInSheet::Refused>(&result)) {
     start_->setError(wording_.refusal(refused->reason));
   }
   // A newer attempt started meanwhile (after a change of company) keeps its
   // sheet: dropping it would end that attempt without an answer.
   if (signIn_ == sheet) signIn_ = nullptr;
-}
-
-void MainWindowController::changeCompany(Done done) {
-  // What runs now is left behind: its answer still applies when it comes, but
-  // the screen no longer waits for it.
-  ++epoch_;
-  running_ = 0;
-  memory_.remember(std::nullopt);
-  // The zoom levels name the company hosts used; they go with the website data.
-  pageZoom_.forgetAll();
-  if (web_) {
-    const auto& webView = web_->webView();
-    webView->stopLoading();
-    // Also ends the page's hold on the web controller.
-    webView->removeAllScriptMessageHandlers();
-    webView->loadHTMLString("");
-    web_ = nullptr;
-  }
-  platform_.defaultDataStore().removeAllData(
-      [weak = weak_from_this(), done = std::move(done)]() mutable {
-        if (const auto self = weak.lock()) {
-          self->start_->setError(std::nullopt);
-          // A lookup started since then still owns busy.
-          if (self->running_ == 0) self->start_->setBusy(false);
-          self->start_->setStep(StartModel::EmailStep{});
-          self->showStart();
-        }
-        done();
-      });
 }
 
 void MainWindowController::bringForward() {

@@ -42,6 +42,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik keeps running after its window is closed, so that your notifications still "
         "arrive.",
         /* backgroundQuit */ "Quit",
+        /* signOutUnfinished */
+        "Signing out has not finished: the company's data could not be removed from this "
+        "computer. Is the disk full? Holmvik keeps trying.",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -76,6 +79,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik läuft nach dem Schließen des Fensters weiter, damit Ihre Mitteilungen weiterhin "
         "ankommen.",
         /* backgroundQuit */ "Beenden",
+        /* signOutUnfinished */
+        "Die Abmeldung ist noch nicht abgeschlossen: Die Daten der Firma konnten nicht von "
+        "diesem Computer entfernt werden. Ist der Datenträger voll? Holmvik versucht es weiter.",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -109,6 +115,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "Holmvik continue de fonctionner après la fermeture de sa fenêtre, pour que vos "
         "notifications vous parviennent.",
         /* backgroundQuit */ "Quitter",
+        /* signOutUnfinished */
+        "La déconnexion n’est pas terminée : les données de l’entreprise n’ont pas pu être "
+        "supprimées de cet ordinateur. Le disque est-il plein ? Holmvik continue d’essayer.",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -137,6 +146,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* backgroundTitle */ "لا يزال Holmvik يعمل",
         /* backgroundBody */ "يواصل Holmvik العمل بعد إغلاق نافذته، حتى تصلك إشعاراتك.",
         /* backgroundQuit */ "إنهاء",
+        /* signOutUnfinished */
+        "لم يكتمل تسجيل الخروج: تعذّر حذف بيانات الشركة من هذا الحاسوب. هل القرص ممتلئ؟ "
+        "يواصل Holmvik المحاولة.",
     },
 }};
 

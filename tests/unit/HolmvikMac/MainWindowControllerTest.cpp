@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/WebController.h"
 #include "MacCore/DesktopSignIn.h"
+#include "MacCore/Notices.h"
 #include "MacCore/Settings.h"
 
 namespace holmvik {
@@ -502,6 +504,82 @@ TEST_F(MainWindowControllerTest, ContinueAfterAChangeOfCompanyDuringALookupLooks
   EXPECT_EQ(controller->memory().company(), globex);
   EXPECT_FALSE(start().busy());
   EXPECT_EQ(start().running(), 0u);
+}
+
+// A full disk: the company cannot be forgotten on disk or the engine cannot
+// remove the website data. The e-mail step waits until both are done; the
+// start screen says why, and the change is tried again with a growing wait
+// (or at once when the user asks again).
+TEST_F(MainWindowControllerTest, ASignOutThatCannotFinishSaysSoAndKeepsTrying) {
+  using namespace std::chrono_literals;
+  atSignInStep();
+  auto& store = platform.defaultDataStore();
+  const std::string unfinished = Notices(wording)(Notices::Key::signOutUnfinished);
+  const auto stillLeaving = [&](const char* when) {
+    EXPECT_EQ(start().signInCompany(), acme) << when;
+    EXPECT_EQ(start().error(), unfinished) << when;
+    EXPECT_TRUE(start().busy()) << when;
+    EXPECT_TRUE(window().showsStart()) << when;
+    EXPECT_TRUE(controller->leaving()) << when;
+    EXPECT_TRUE(state->leaving()) << when;
+  };
+
+  start().otherEmail();
+  pump();
+  ASSERT_EQ(store.removeAllDataCount, 1u);
+  store.releaseRemovals(false);
+  pump();
+  stillLeaving("the data could not be removed");
+
+  platform.dispatcher().advance(999ms);
+  EXPECT_EQ(store.removeAllDataCount, 1u);
+  defaults->failWrites = true;
+  platform.dispatcher().advance(1ms);
+  ASSERT_EQ(store.removeAllDataCount, 2u);
+  store.releaseRemovals(true);
+  pump();
+  stillLeaving("the company could not be forgotten on disk");
+
+  // Two seconds now; the menu does not wait for them.
+  platform.dispatcher().advance(1999ms);
+  EXPECT_EQ(store.removeAllDataCount, 2u);
+  defaults->failWrites = false;
+  controller->changeCompany();
+  EXPECT_EQ(store.removeAllDataCount, 3u);
+  EXPECT_EQ(platform.dispatcher().pendingTimers(), 0u);
+  store.releaseRemovals(true);
+  pump();
+  EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+  EXPECT_EQ(start().error(), std::nullopt);
+  EXPECT_FALSE(start().busy());
+  EXPECT_FALSE(controller->leaving());
+  EXPECT_FALSE(state->leaving());
+  EXPECT_EQ(controller->memory().company(), std::nullopt);
+  EXPECT_EQ(start().running(), 0u) << "the button's operation ends with the change";
+  platform.dispatcher().advance(60s);
+  EXPECT_EQ(store.removeAllDataCount, 3u);
+}
+
+// The app ended while a change of company was unfinished: the next start
+// finishes it and shows no workspace of the company left, though the company
+// is still remembered.
+TEST_F(MainWindowControllerTest, ALaunchFinishesAnUnfinishedSignOutBeforeAnyWorkspace) {
+  AppMemory(defaults).remember(acme);
+  state->markLeaving();
+  make();
+  bool begun = false;
+  controller->launch([&begun] { begun = true; });
+  pump();
+  EXPECT_TRUE(begun);
+  EXPECT_TRUE(platform.webViews.empty());
+  EXPECT_TRUE(window().showsStart());
+  EXPECT_EQ(controller->memory().company(), std::nullopt);
+  ASSERT_EQ(platform.defaultDataStore().removeAllDataCount, 1u);
+  platform.defaultDataStore().releaseRemovals();
+  pump();
+  EXPECT_FALSE(state->leaving());
+  EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+  EXPECT_FALSE(start().busy());
 }
 
 }  // namespace

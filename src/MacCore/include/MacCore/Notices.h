@@ -43,8 +43,11 @@ class Notices {
     backgroundTitle,
     backgroundBody,
     backgroundQuit,
+    // The start screen's error line while a change of company could not yet
+    // forget the company or remove its website data; the app keeps trying.
+    signOutUnfinished,
   };
-  static constexpr std::size_t keyCount = 23;
+  static constexpr std::size_t keyCount = 24;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 
