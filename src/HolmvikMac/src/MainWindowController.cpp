@@ -157,6 +157,10 @@ void MainWindowController::zoom(Zoom change) {
 }
 
 void MainWindowController::wantsSignIn() {
+  // The page stops here: hidden behind the start screen it would run on, and
+  // its next navigation to a sign-in path would undo the sign-in to come. The
+  // controller stays for its origin; the sign-in loads the workspace afresh.
+  if (web_) web_->unload();
   if (const auto company = memory_.company()) {
     start_->setError(std::nullopt);
     start_->setStep(StartModel::SignInStep{*company});

@@ -582,5 +582,38 @@ TEST_F(MainWindowControllerTest, ALaunchFinishesAnUnfinishedSignOutBeforeAnyWork
   EXPECT_FALSE(start().busy());
 }
 
+// Behind the sign-in step the old page runs nothing: were it left running,
+// its next navigation to a sign-in path would undo the sign-in. The sign-in
+// then loads the workspace afresh in the same controller.
+TEST_F(MainWindowControllerTest, TheOldPageIsUnloadedBehindTheSignInStepAndLoadsAfreshAfter) {
+  using platform::NavigationActionPolicy;
+  AppMemory(defaults).remember(acme);
+  make();
+  controller->launch();
+  pump();
+  const auto web = controller->web();
+  const auto view = platform.lastWebView();
+  const std::string origin = ServerAddress::company(acme.host);
+  view->decideAction({origin + "/login", true, false});
+  pump();
+  EXPECT_TRUE(window().showsStart());
+  EXPECT_EQ(view->stopCount, 1u);
+  EXPECT_EQ(view->htmlLoads, std::vector<std::string>{""});
+  EXPECT_EQ(view->url(), "about:blank");
+  auto unload = view->decideAction({"about:blank", true, false});
+  pump();
+  EXPECT_EQ(unload.value(), NavigationActionPolicy::allow);
+
+  HttpResponse redeemed;
+  redeemed.status = 200;
+  redeemed.headers = {{"Set-Cookie", "session=s2; Path=/; Secure; HttpOnly"}};
+  controller->signInTransport = std::make_shared<CannedTransport>(redeemed);
+  signInWith("code=one-time");
+  EXPECT_EQ(controller->web(), web);
+  EXPECT_TRUE(window().showsWeb());
+  ASSERT_EQ(view->loads.size(), 2u);
+  EXPECT_EQ(view->loads.back().url, origin);
+}
+
 }  // namespace
 }  // namespace holmvik
