@@ -64,17 +64,19 @@ void GtkWebsiteDataStore::setCookie(const Cookie& cookie, platform::Completion<v
   soup_cookie_free(soup);
 }
 
-void GtkWebsiteDataStore::removeAllData(platform::Completion<void()> done) {
+void GtkWebsiteDataStore::removeAllData(platform::Completion<void(bool removed)> done) {
   WebKitWebsiteDataManager* manager =
       webkit_network_session_get_website_data_manager(session_.get());
   webkit_website_data_manager_clear(
       manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, &asyncTrampoline,
       asyncData([done = std::move(done)](GObject* source, GAsyncResult* result) mutable {
         GError* error = nullptr;
-        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
-                                                 &error);
+        const gboolean cleared = webkit_website_data_manager_clear_finish(
+            WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
         GErrorPtr owned(error);
-        done();
+        // A failure (a full disk among others) leaves data behind: the caller
+        // must not treat the user as signed out.
+        done(cleared && !error);
       }));
 }
 

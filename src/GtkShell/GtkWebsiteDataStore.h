@@ -15,7 +15,7 @@ class GtkWebsiteDataStore final : public platform::WebsiteDataStore {
   GtkWebsiteDataStore(WebKitNetworkSession* session, platform::Dispatcher& dispatcher);
 
   void setCookie(const Cookie& cookie, platform::Completion<void()> done) override;
-  void removeAllData(platform::Completion<void()> done) override;
+  void removeAllData(platform::Completion<void(bool removed)> done) override;
 
  private:
   GRef<WebKitNetworkSession> session_;

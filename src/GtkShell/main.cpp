@@ -17,6 +17,7 @@
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/HttpSession.h"
+#include "MacCore/LocalState.h"
 #include "MacCore/Settings.h"
 #ifdef HOLMVIK_TEST_PROBE
 #include "TestProbe.h"
@@ -63,8 +64,9 @@ void launch(App* app) {
   app->launched = true;
   auto defaults =
       std::make_shared<holmvik::FileDefaultsStore>(holmvik::FileDefaultsStore::defaultFile());
-  app->delegate = holmvik::AppDelegate::make(*app->platform, std::move(defaults),
-                                             holmvik::CompanyLookup::defaultCacheFile());
+  app->delegate = holmvik::AppDelegate::make(
+      *app->platform, std::move(defaults), holmvik::CompanyLookup::defaultCacheFile(),
+      std::make_shared<holmvik::LocalState>(holmvik::LocalState::defaultFolder()));
   app->delegate->applicationDidFinishLaunching();
 #ifdef HOLMVIK_TEST_PROBE
   if (app->probe) {

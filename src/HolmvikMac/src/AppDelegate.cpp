@@ -18,19 +18,24 @@ constexpr std::chrono::milliseconds kLongestHiddenStart{100};
 
 std::shared_ptr<AppDelegate> AppDelegate::make(platform::Platform& platform,
                                                std::shared_ptr<DefaultsStore> defaults,
-                                               std::filesystem::path answerCache) {
-  return std::make_shared<AppDelegate>(platform, std::move(defaults), std::move(answerCache));
+                                               std::filesystem::path answerCache,
+                                               std::shared_ptr<LocalState> state) {
+  return std::make_shared<AppDelegate>(platform, std::move(defaults), std::move(answerCache),
+                                       std::move(state));
 }
 
 AppDelegate::AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults,
-                         std::filesystem::path answerCache)
+                         std::filesystem::path answerCache, std::shared_ptr<LocalState> state)
     : platform_(platform),
       defaults_(std::move(defaults)),
       answerCache_(std::move(answerCache)),
+      state_(std::move(state)),
       wording_(platform.workspace().preferredLanguages()),
       notifier_(std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher())),
       unread_(std::make_shared<UnreadCount>(platform.launcherBadge())),
-      backgroundNotice_(platform.notificationCenter(), defaults_, wording_) {
+      backgroundNotice_(platform.notificationCenter(), state_, wording_) {
+  // The defaults keep only the company and the installation identifier.
+  state_->adoptFrom(*defaults_);
   notifier_->setUnreadCount(unread_);
 }
 
@@ -59,7 +64,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   };
   notifier_->center().setDelegate(notifier_);
 
-  window_ = MainWindowController::make(platform_, wording_, notifier_, defaults_, answerCache_);
+  window_ =
+      MainWindowController::make(platform_, wording_, notifier_, defaults_, answerCache_, state_);
   window_->onWindowClosed = [weak] {
     const auto self = weak.lock();
     if (!self) return;

@@ -7,18 +7,18 @@
 namespace holmvik {
 
 BackgroundNotice::BackgroundNotice(platform::NotificationCenter& center,
-                                   std::shared_ptr<DefaultsStore> defaults, Wording wording)
-    : center_(center), defaults_(std::move(defaults)), wording_(std::move(wording)) {}
+                                   std::shared_ptr<LocalState> state, Wording wording)
+    : center_(center), state_(std::move(state)), wording_(std::move(wording)) {}
 
 bool BackgroundNotice::wasShown() const {
-  return defaults_ && defaults_->get(defaultsKey).has_value();
+  return state_ && state_->backgroundNoticeShown();
 }
 
 void BackgroundNotice::windowClosed() {
-  if (!defaults_ || wasShown()) return;
+  if (!state_ || wasShown()) return;
   // Remembered before it is shown: a notice that fails to arrive is not
   // worth a second try on every close.
-  defaults_->set(defaultsKey, std::string("1"));
+  state_->setBackgroundNoticeShown();
   const Notices notices(wording_);
   platform::NotificationRequest request;
   request.identifier = identifier;

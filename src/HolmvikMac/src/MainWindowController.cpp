@@ -49,10 +49,11 @@ AppBuild mainBuild() {
 
 std::shared_ptr<MainWindowController> MainWindowController::make(
     platform::Platform& platform, Wording wording, std::shared_ptr<Notifier> notifier,
-    std::shared_ptr<DefaultsStore> defaults, std::filesystem::path answerCache) {
-  auto controller =
-      std::make_shared<MainWindowController>(platform, std::move(wording), std::move(notifier),
-                                             std::move(defaults), std::move(answerCache));
+    std::shared_ptr<DefaultsStore> defaults, std::filesystem::path answerCache,
+    std::shared_ptr<LocalState> state) {
+  auto controller = std::make_shared<MainWindowController>(
+      platform, std::move(wording), std::move(notifier), std::move(defaults),
+      std::move(answerCache), std::move(state));
   controller->attach();
   return controller;
 }
@@ -60,12 +61,14 @@ std::shared_ptr<MainWindowController> MainWindowController::make(
 MainWindowController::MainWindowController(platform::Platform& platform, Wording wording,
                                            std::shared_ptr<Notifier> notifier,
                                            std::shared_ptr<DefaultsStore> defaults,
-                                           std::filesystem::path answerCache)
+                                           std::filesystem::path answerCache,
+                                           std::shared_ptr<LocalState> state)
     : platform_(platform),
       wording_(std::move(wording)),
       notifier_(std::move(notifier)),
-      memory_(defaults),
-      pageZoom_(std::move(defaults)),
+      memory_(std::move(defaults)),
+      state_(std::move(state)),
+      pageZoom_(state_),
       build_(mainBuild()),
       start_(StartModel::make(wording_, platform.dispatcher())),
       window_(platform.makeWindow(mainWindowSpec(wording_))) {
@@ -104,6 +107,14 @@ void MainWindowController::attach() {
 }
 
 void MainWindowController::launch(Done begun) {
+  if (state_->leaving()) {
+    // The last run ended before a change of company had finished: it is
+    // finished before any workspace shows.
+    showStart();
+    changeCompany();
+    begun();
+    return;
+  }
   if (const auto company = memory_.company()) {
     showWeb(*company, false, std::move(begun));
   } else {
@@ -156,6 +167,10 @@ void MainWindowController::zoom(Zoom change) {
 }
 
 void MainWindowController::wantsSignIn() {
+  // The page stops here: hidden behind the start screen it would run on, and
+  // its next navigation to a sign-in path would undo the sign-in to come. The
+  // controller stays for its origin; the sign-in loads the workspace afresh.
+  if (web_) web_->unload();
   if (const auto company = memory_.company()) {
     start_->setError(std::nullopt);
     start_->setStep(StartModel::SignInStep{*company});
@@ -173,14 +188,26 @@ void MainWindowController::warmUpOnFirstEdit() {
   });
 }
 
-void MainWindowController::findCompany(const std::string& email, Done done) {
+void MainWindowController::started() {
+  ++running_;
   start_->setBusy(true);
+}
+
+void MainWindowController::ended(std::uint64_t epoch) {
+  if (epoch != epoch_) return;
+  if (running_ > 0) --running_;
+  if (running_ == 0) start_->setBusy(false);
+}
+
+void MainWindowController::findCompany(const std::string& email, Done done) {
+  started();
   platform_.dispatcher().background<CompanyLookup::Answer>(
       [lookup = lookupCompany, email] { return lookup(email); },
-      [weak = weak_from_this(), done = std::move(done)](CompanyLookup::Answer answer) mutable {
+      [weak = weak_from_this(), epoch = epoch_,
+       done = std::move(done)](CompanyLookup::Answer answer) mutable {
         if (const auto self = weak.lock()) {
           self->apply(answer);
-          self->start_->setBusy(false);
+          self->ended(epoch);
         }
         done();
       });
@@ -214,15 +241,19 @@ void MainWindowController::apply(const CompanyLookup::Answer& answer) {
 void MainWindowController::runSignIn(Done done) {
   const auto company = memory_.company();
   if (!company || !window_) return done();
-  start_->setBusy(true);
+  started();
   start_->setError(std::nullopt);
   auto sheet =
       SignInSheet::make(platform_, ServerAddress::company(company->host), memory_.installationID(),
                         platform_.workspace().computerName(), build_, window_, signInTransport);
   signIn_ = sheet;
   sheet->run([weak = weak_from_this(), weakSheet = std::weak_ptr<SignInSheet>(sheet),
-              company = *company, done = std::move(done)](SignInSheet::Result result) mutable {
-    if (const auto self = weak.lock()) self->applySignIn(weakSheet.lock(), company, result);
+              company = *company, epoch = epoch_,
+              done = std::move(done)](SignInSheet::Result result) mutable {
+    if (const auto self = weak.lock()) {
+      self->applySignIn(weakSheet.lock(), company, result);
+      self->ended(epoch);
+    }
     done();
   });
 }
@@ -230,36 +261,14 @@ void MainWindowController::runSignIn(Done done) {
 void MainWindowController::applySignIn(const std::shared_ptr<SignInSheet>& sheet,
                                        const Company& company, const SignInSheet::Result& result) {
   if (std::holds_alternative<SignInSheet::SignedIn>(result)) {
-    showWeb(company, true);
+    // Never into a workspace while the data of the one left is still there.
+    if (!leaving_) showWeb(company, true);
   } else if (const auto* refused = std::get_if<SignInSheet::Refused>(&result)) {
     start_->setError(wording_.refusal(refused->reason));
   }
   // A newer attempt started meanwhile (after a change of company) keeps its
   // sheet: dropping it would end that attempt without an answer.
   if (signIn_ == sheet) signIn_ = nullptr;
-  start_->setBusy(false);
-}
-
-void MainWindowController::changeCompany(Done done) {
-  memory_.remember(std::nullopt);
-  if (web_) {
-    const auto& webView = web_->webView();
-    webView->stopLoading();
-    // Also ends the page's hold on the web controller.
-    webView->removeAllScriptMessageHandlers();
-    webView->loadHTMLString("");
-    web_ = nullptr;
-  }
-  platform_.defaultDataStore().removeAllData(
-      [weak = weak_from_this(), done = std::move(done)]() mutable {
-        if (const auto self = weak.lock()) {
-          self->start_->setError(std::nullopt);
-          self->start_->setBusy(false);
-          self->start_->setStep(StartModel::EmailStep{});
-          self->showStart();
-        }
-        done();
-      });
 }
 
 void MainWindowController::bringForward() {

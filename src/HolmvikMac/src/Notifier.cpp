@@ -50,14 +50,10 @@ void Notifier::show(const NotificationBridge::Shown& shown) {
   pageIDs_[request.identifier] = shown.id;
   forget(request.identifier);
   order_.push_back(request.identifier);
-  // The oldest goes before the newest comes, so the desktop never holds more.
-  while (order_.size() > maxLive) {
-    const std::vector<std::string> oldest{order_.front()};
+  // Memory only: the notification itself is never withdrawn from here.
+  while (order_.size() > maxRemembered) {
+    pageIDs_.erase(order_.front());
     order_.pop_front();
-    pageIDs_.erase(oldest.front());
-    center_.removeDelivered(oldest);
-    center_.removePending(oldest);
-    if (unread_) unread_->gone(oldest.front());
   }
   center_.add(request);
   if (unread_) unread_->shown(request.identifier);
@@ -94,7 +90,14 @@ void Notifier::willPresent(const platform::NotificationRequest&,
 }
 
 void Notifier::didDismiss(const platform::NotificationRequest& notification) {
-  pageIDs_.erase(notification.identifier);
+  const auto entry = pageIDs_.find(notification.identifier);
+  const auto page = notification.userInfo.find(pageKey);
+  if (entry != pageIDs_.end() && page != notification.userInfo.end() &&
+      page->second != entry->second) {
+    // The close of a notification already replaced: the newer one is on screen.
+    return;
+  }
+  if (entry != pageIDs_.end()) pageIDs_.erase(entry);
   forget(notification.identifier);
   if (unread_) unread_->gone(notification.identifier);
 }

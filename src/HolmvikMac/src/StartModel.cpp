@@ -36,6 +36,8 @@ void StartModel::setError(std::optional<std::string> error) {
 }
 
 void StartModel::setBusy(bool busy) {
+  // The owner has taken the accepted presses over: busy guards from here on.
+  if (busy) awaitingOwner_.clear();
   if (busy == busy_) return;
   busy_ = busy;
   changed();
@@ -76,12 +78,13 @@ void StartModel::start(bool guarded, std::function<void(StartModel&, Finished)> 
   // Counted at once, not when the task runs: a second press queued in the same
   // turn of the main loop must already see this one.
   ++running_;
-  if (guarded) ++guarded_;
-  Finished finished([weak = weak_from_this(), guarded] {
+  const std::uint64_t operation = guarded ? nextOperation_++ : 0;
+  if (guarded) awaitingOwner_.insert(operation);
+  Finished finished([weak = weak_from_this(), operation] {
     const auto model = weak.lock();
     if (!model) return;
     --model->running_;
-    if (guarded) --model->guarded_;
+    model->awaitingOwner_.erase(operation);
   });
   dispatcher_.post(
       [weak = weak_from_this(), call = std::move(call), finished = std::move(finished)]() mutable {

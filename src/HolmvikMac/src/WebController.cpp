@@ -92,6 +92,12 @@ void WebController::open(bool fresh, platform::Completion<void()> begun) {
   startLoad(std::move(begun));
 }
 
+void WebController::unload() {
+  webView_->stopLoading();
+  // The policy lets the empty page through: it is a main-frame about:blank.
+  webView_->loadHTMLString("");
+}
+
 void WebController::startLoad(platform::Completion<void()> begun) {
   auto install = [weak = weak_from_this(),
                   begun = std::move(begun)](NotificationBridge::Permission permission) mutable {

@@ -60,13 +60,10 @@ std::optional<Company> AppMemory::company() const {
   return company;
 }
 
-void AppMemory::remember(const std::optional<Company>& company) {
-  if (!company) {
-    defaults_->remove(kCompanyKey);
-    return;
-  }
+bool AppMemory::remember(const std::optional<Company>& company) {
+  if (!company) return defaults_->remove(kCompanyKey);
   const std::string json = company->toJson();
-  defaults_->set(kCompanyKey, std::vector<std::uint8_t>(json.begin(), json.end()));
+  return defaults_->set(kCompanyKey, std::vector<std::uint8_t>(json.begin(), json.end()));
 }
 
 std::string AppMemory::installationID() {

@@ -30,11 +30,13 @@ void apply(json& object, const std::string& key, const std::optional<DefaultsVal
 // Reads, changes and replaces the whole file, so that keys written by other
 // processes survive. Changes that could not be written stay pending and are
 // carried along by the next write.
-void persist(const std::filesystem::path& file,
+bool persist(const std::filesystem::path& file,
              std::map<std::string, std::optional<DefaultsValue>>& pending) {
   json object = readObject(file);
   for (const auto& [key, value] : pending) apply(object, key, value);
-  if (fs::writeFileAtomically(file, defaultsfile::serialise(object))) pending.clear();
+  if (!fs::writeFileAtomically(file, defaultsfile::serialise(object))) return false;
+  pending.clear();
+  return true;
 }
 
 }  // namespace
@@ -46,14 +48,23 @@ std::optional<DefaultsValue> MemoryDefaultsStore::get(const std::string& key) co
   return it->second;
 }
 
-void MemoryDefaultsStore::set(const std::string& key, DefaultsValue value) {
+bool MemoryDefaultsStore::set(const std::string& key, DefaultsValue value) {
   const std::lock_guard lock(mutex_);
   values_[key] = std::move(value);
+  return !failWrites;
 }
 
-void MemoryDefaultsStore::remove(const std::string& key) {
+bool MemoryDefaultsStore::remove(const std::string& key) {
   const std::lock_guard lock(mutex_);
   values_.erase(key);
+  return !failWrites;
+}
+
+std::vector<std::string> MemoryDefaultsStore::keys() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : values_) keys.push_back(key);
+  return keys;
 }
 
 FileDefaultsStore::FileDefaultsStore(std::filesystem::path file) : file_(std::move(file)) {}
@@ -75,16 +86,29 @@ std::optional<DefaultsValue> FileDefaultsStore::get(const std::string& key) cons
   return decode(*member);
 }
 
-void FileDefaultsStore::set(const std::string& key, DefaultsValue value) {
+bool FileDefaultsStore::set(const std::string& key, DefaultsValue value) {
   const std::lock_guard lock(mutex_);
   unsaved_[key] = std::move(value);
-  persist(file_, unsaved_);
+  return persist(file_, unsaved_);
 }
 
-void FileDefaultsStore::remove(const std::string& key) {
+bool FileDefaultsStore::remove(const std::string& key) {
   const std::lock_guard lock(mutex_);
   unsaved_[key] = std::nullopt;
-  persist(file_, unsaved_);
+  return persist(file_, unsaved_);
+}
+
+std::vector<std::string> FileDefaultsStore::keys() const {
+  const std::lock_guard lock(mutex_);
+  const json object = readObject(file_);
+  std::vector<std::string> keys;
+  for (const auto& [key, member] : object.items()) {
+    if (unsaved_.count(key) == 0 && decode(member)) keys.push_back(key);
+  }
+  for (const auto& [key, value] : unsaved_) {
+    if (value) keys.push_back(key);
+  }
+  return keys;
 }
 
 }  // namespace holmvik

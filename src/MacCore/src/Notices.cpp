@@ -49,6 +49,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailed */ "%@ could not be downloaded",
         /* downloadFailedUnnamed */ "A download could not be completed",
         /* downloadInsecure */ "A download was blocked because its connection is not secure: %@",
+        /* signOutUnfinished */
+        "Signing out has not finished: the company's data could not be removed from this "
+        "computer. Is the disk full? Holmvik keeps trying.",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -91,6 +94,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailedUnnamed */ "Ein Download konnte nicht abgeschlossen werden",
         /* downloadInsecure */
         "Ein Download wurde blockiert, weil seine Verbindung nicht sicher ist: %@",
+        /* signOutUnfinished */
+        "Die Abmeldung ist noch nicht abgeschlossen: Die Daten der Firma konnten nicht von "
+        "diesem Computer entfernt werden. Ist der Datenträger voll? Holmvik versucht es weiter.",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -132,6 +138,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailedUnnamed */ "Un téléchargement n’a pas pu aboutir",
         /* downloadInsecure */
         "Un téléchargement a été bloqué car sa connexion n’est pas sécurisée : %@",
+        /* signOutUnfinished */
+        "La déconnexion n’est pas terminée : les données de l’entreprise n’ont pas pu être "
+        "supprimées de cet ordinateur. Le disque est-il plein ? Holmvik continue d’essayer.",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -167,6 +176,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailed */ "تعذّر تنزيل %@",
         /* downloadFailedUnnamed */ "تعذّر إكمال أحد التنزيلات",
         /* downloadInsecure */ "تم حظر تنزيل لأن اتصاله غير آمن: %@",
+        /* signOutUnfinished */
+        "لم يكتمل تسجيل الخروج: تعذّر حذف بيانات الشركة من هذا الحاسوب. هل القرص ممتلئ؟ "
+        "يواصل Holmvik المحاولة.",
     },
 }};
 

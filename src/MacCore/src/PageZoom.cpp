@@ -1,13 +1,11 @@
 #include "MacCore/PageZoom.h"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace holmvik {
 namespace {
 
-// Stored factors are decimal texts; this absorbs their rounding.
+// Factors are stored as decimal numbers; this absorbs their rounding.
 constexpr double kSlack = 1e-6;
 
 bool inRange(double zoom) {
@@ -32,25 +30,21 @@ double PageZoom::smaller(double current) {
 }
 
 double PageZoom::zoomFor(const std::string& host) const {
-  const auto stored = defaults_->get(defaultsKey(host));
-  const auto* text = stored ? std::get_if<std::string>(&*stored) : nullptr;
-  if (!text) return actualSize;
-  double zoom = 0;
-  const char* end = text->data() + text->size();
-  const auto [at, error] = std::from_chars(text->data(), end, zoom);
-  if (error != std::errc() || at != end || !inRange(zoom)) return actualSize;
-  return zoom;
+  const auto zoom = state_->pageZoom(host);
+  if (!zoom || !inRange(*zoom)) return actualSize;
+  return *zoom;
 }
 
 void PageZoom::remember(const std::string& host, double zoom) {
   if (!inRange(zoom) || std::abs(zoom - actualSize) < kSlack) {
-    defaults_->remove(defaultsKey(host));
+    state_->setPageZoom(host, std::nullopt);
     return;
   }
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, zoom);
-  if (error != std::errc()) return;
-  defaults_->set(defaultsKey(host), std::string(buffer, end));
+  state_->setPageZoom(host, zoom);
+}
+
+bool PageZoom::forgetAll() {
+  return state_->forgetPageZooms();
 }
 
 }  // namespace holmvik

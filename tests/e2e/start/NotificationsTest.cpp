@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <set>
 #include <thread>
 
 #include "E2eTest.h"
@@ -20,7 +19,8 @@ using nlohmann::json;
 
 // What a notification of the app may be at most: the app's own bound on what it keeps
 // on screen.
-constexpr std::size_t kMaxLive = 20;
+// How many notifications the flood below shows; the fake server keeps them all.
+constexpr std::size_t kFlood = 1000;
 
 class Notifications : public E2eTest {
  protected:
@@ -217,7 +217,7 @@ TEST_F(Notifications, AMissingOrHungServiceIsDeniedAndNothingWaits) {
   // Once its call timed out, the app keeps nothing for it but the bounded page map.
   EXPECT_TRUE(waitFor([&] { return counts().value("identifiers", 99) == 0; }, 15s))
       << counts().dump();
-  EXPECT_LE(pageIDs(), kMaxLive);
+  EXPECT_LE(pageIDs(), 1u);
 }
 
 // A foreign frame tries every way into the page bridge, and the workspace page floods
@@ -279,8 +279,9 @@ TEST_F(Notifications, AHostilePageShowsNothingAndCannotFloodTheDesktop) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(notifications().shown().empty()) << json(notifications().calls()).dump();
 
-  // A thousand notifications at once: the page and the app keep answering, and the
-  // desktop ends up with the newest few only.
+  // A thousand notifications at once: the page and the app keep answering, and
+  // none is withdrawn: only the page or the user takes one away, and the
+  // server bounds its own list.
   const auto flooded = std::chrono::steady_clock::now();
   page("for (let i = 0; i < 1000; i += 1) { new Notification('Flood ' + i, { body: 'b' }); } true");
   EXPECT_EQ(probe().state().value("screen", ""), "web");
@@ -291,8 +292,8 @@ TEST_F(Notifications, AHostilePageShowsNothingAndCannotFloodTheDesktop) {
   EXPECT_TRUE(waitFor(
       [&] {
         const json c = counts();
-        return notifications().live().size() == kMaxLive &&
-               c.value("identifiers", 0) == static_cast<int>(kMaxLive);
+        return notifications().live().size() == kFlood &&
+               c.value("identifiers", 0) == static_cast<int>(kFlood);
       },
       60s))
       << notifications().live().size() << " " << counts().dump();
@@ -300,21 +301,12 @@ TEST_F(Notifications, AHostilePageShowsNothingAndCannotFloodTheDesktop) {
             << std::chrono::duration_cast<std::chrono::milliseconds>(answered - flooded).count()
             << " ms; " << notifications().shown().size() << " Notify calls, "
             << notifications().live().size() << " live" << std::endl;
-  // The ones left are the newest.
-  std::set<std::uint32_t> live;
-  for (auto id : notifications().live()) live.insert(id);
-  std::set<std::string> liveTitles;
-  for (const auto& call : notifications().shown()) {
-    if (live.count(call["id"])) liveTitles.insert(call["summary"].get<std::string>());
+  for (const auto& call : notifications().calls()) {
+    EXPECT_NE(call.value("method", ""), "CloseNotification") << call.dump();
   }
-  std::set<std::string> newest;
-  for (int i = 1000 - static_cast<int>(kMaxLive); i < 1000; ++i) {
-    newest.insert("Flood " + std::to_string(i));
-  }
-  EXPECT_EQ(liveTitles, newest);
   const json settled = counts();
-  EXPECT_EQ(settled["app"].value("pageIDs", 0), static_cast<int>(kMaxLive)) << settled.dump();
-  EXPECT_EQ(settled.value("onServer", 0), static_cast<int>(kMaxLive)) << settled.dump();
+  EXPECT_EQ(settled["app"].value("pageIDs", 0), static_cast<int>(kFlood)) << settled.dump();
+  EXPECT_EQ(settled.value("onServer", 0), static_cast<int>(kFlood)) << settled.dump();
 }
 
 // Under Wayland (weston headless): the start flow through the probe, then a click on

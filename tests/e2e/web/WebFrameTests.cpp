@@ -352,8 +352,15 @@ TEST_F(WebFrames, PanelsAndDownloads) {
   open("/cookie");
   EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"with cookie\"");
   done = false;
-  context->dataStore().removeAllData([&] { done = true; });
+  bool removed = false;
+  context->dataStore().removeAllData(holmvik::platform::Completion<void(bool)>(
+      [&](bool cleared) {
+        removed = cleared;
+        done = true;
+      },
+      false));
   ASSERT_TRUE(runUntil([&] { return done; }));
+  EXPECT_TRUE(removed);
   open("/cookie");
   EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"without cookie\"");
 }

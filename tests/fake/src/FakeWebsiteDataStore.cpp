@@ -13,18 +13,18 @@ void FakeWebsiteDataStore::setCookie(const Cookie& cookie, platform::Completion<
   dispatcher_.post([done = std::move(done)]() mutable { done(); });
 }
 
-void FakeWebsiteDataStore::removeAllData(platform::Completion<void()> done) {
+void FakeWebsiteDataStore::removeAllData(platform::Completion<void(bool removed)> done) {
   ++removeAllDataCount;
   heldRemovals_.push_back(std::move(done));
 }
 
-std::size_t FakeWebsiteDataStore::releaseRemovals() {
+std::size_t FakeWebsiteDataStore::releaseRemovals(bool removed) {
   auto held = std::move(heldRemovals_);
   heldRemovals_.clear();
-  if (!held.empty()) cookies.clear();
+  if (!held.empty() && removed) cookies.clear();
   for (auto& done : held) {
     ++removalsCompleted;
-    dispatcher_.post([done = std::move(done)]() mutable { done(); });
+    dispatcher_.post([done = std::move(done), removed]() mutable { done(removed); });
   }
   return held.size();
 }

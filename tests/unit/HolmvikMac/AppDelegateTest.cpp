@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -28,25 +30,33 @@ class AppDelegateTest : public ::testing::Test {
  protected:
   void launch(std::vector<std::string> languages = {"en-US"}) {
     platform.workspace().languages = std::move(languages);
-    app = AppDelegate::make(platform, defaults, answerCache);
+    app = AppDelegate::make(platform, defaults, answerCache, state());
     app->applicationDidFinishLaunching();
     platform.dispatcher().runUntilIdle();
   }
 
+  void TearDown() override { std::filesystem::remove_all(stateFolder); }
+
   fake::FakeWindow& window() { return *platform.lastWindow(); }
   void pump() { platform.dispatcher().runUntilIdle(); }
+  // The app's local state as a new run reads it.
+  std::shared_ptr<LocalState> state() const { return std::make_shared<LocalState>(stateFolder); }
 
   fake::FakePlatform platform;
   std::shared_ptr<MemoryDefaultsStore> defaults = std::make_shared<MemoryDefaultsStore>();
   // No lookup runs here; the path only has to be the backend's choice.
   std::filesystem::path answerCache =
       std::filesystem::temp_directory_path() / "holmvik-unit-unused" / "answers.json";
+  std::filesystem::path stateFolder =
+      std::filesystem::temp_directory_path() /
+      ("holmvik-unit-state-" + std::to_string(::getpid()) + "-" +
+       testing::UnitTest::GetInstance()->current_test_info()->name());
   std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(AppDelegateTest, FinishLaunchingWiresEverythingAndShowsTheFirstScreenAfterwards) {
   platform.workspace().languages = {"fr-CA", "en"};
-  app = AppDelegate::make(platform, defaults, answerCache);
+  app = AppDelegate::make(platform, defaults, answerCache, state());
   EXPECT_EQ(app->wording().language(), "fr");
   app->applicationDidFinishLaunching();
 
@@ -138,7 +148,7 @@ TEST_F(AppDelegateTest, ReloadDoesNothingBeforeAWorkspaceExists) {
 
 TEST_F(AppDelegateTest, ARememberedStartShowsTheWindowOnceTheWorkspaceLoadHasBegun) {
   AppMemory(defaults).remember(acme);
-  app = AppDelegate::make(platform, defaults, answerCache);
+  app = AppDelegate::make(platform, defaults, answerCache, state());
   app->applicationDidFinishLaunching();
   ASSERT_NE(platform.lastWebView(), nullptr);
   // The load waits for the notification permission; the window waits for the load.
@@ -189,7 +199,7 @@ TEST_F(AppDelegateTest, ZoomStepsAreRememberedPerCompanyAcrossRuns) {
   launch();
   // Before any workspace there is nothing to zoom and nothing is stored.
   platform.application().fireMenu(MenuAction::zoomIn);
-  EXPECT_FALSE(defaults->get(PageZoom::defaultsKey(acme.host)));
+  EXPECT_FALSE(state()->pageZoom(acme.host));
 
   AppMemory(defaults).remember(acme);
   app = nullptr;
@@ -208,7 +218,7 @@ TEST_F(AppDelegateTest, ZoomStepsAreRememberedPerCompanyAcrossRuns) {
   for (const auto& step : steps) {
     platform.application().fireMenu(step.action);
     EXPECT_DOUBLE_EQ(view->zoom, step.zoom);
-    EXPECT_DOUBLE_EQ(PageZoom(defaults).zoomFor(acme.host), step.zoom);
+    EXPECT_DOUBLE_EQ(PageZoom(state()).zoomFor(acme.host), step.zoom);
   }
 
   // The next run opens Acme at its factor; another company starts at actual size.
@@ -219,7 +229,39 @@ TEST_F(AppDelegateTest, ZoomStepsAreRememberedPerCompanyAcrossRuns) {
   app = nullptr;
   launch();
   EXPECT_DOUBLE_EQ(platform.lastWebView()->zoom, 1.0);
-  EXPECT_DOUBLE_EQ(PageZoom(defaults).zoomFor(acme.host), 1.25);
+  EXPECT_DOUBLE_EQ(PageZoom(state()).zoomFor(acme.host), 1.25);
+}
+
+// The defaults hold only the company and the installation identifier: what an
+// older version kept there moves to the local state, and a change of company
+// forgets the zoom levels with the website data.
+TEST_F(AppDelegateTest, ZoomAndTheNoticeLiveOutsideTheDefaultsAndZoomLeavesWithTheCompany) {
+  const Company other{"Other", "other." + settings().serviceDomain};
+  defaults->set("pageZoom." + acme.host, std::string("1.25"));
+  defaults->set("pageZoom." + other.host, std::string("0.67"));
+  defaults->set("BackgroundNoticeShown", std::string("1"));
+  AppMemory(defaults).remember(acme);
+  AppMemory(defaults).installationID();
+  launch();
+  EXPECT_DOUBLE_EQ(platform.lastWebView()->zoom, 1.25);
+  auto keys = defaults->keys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"company", "installationID"}));
+  EXPECT_DOUBLE_EQ(*state()->pageZoom(other.host), 0.67);
+  EXPECT_EQ(window().requestClose(), false);
+  EXPECT_TRUE(platform.notificationCenter().added.empty()) << "the notice was shown before";
+
+  platform.application().fireMenu(MenuAction::zoomIn);
+  EXPECT_DOUBLE_EQ(*state()->pageZoom(acme.host), 1.5);
+  EXPECT_EQ(defaults->keys().size(), 2u);
+
+  platform.application().fireMenu(MenuAction::changeCompany);
+  pump();
+  platform.defaultDataStore().releaseRemovals();
+  pump();
+  EXPECT_EQ(defaults->keys(), std::vector<std::string>{"installationID"});
+  EXPECT_FALSE(state()->pageZoom(acme.host));
+  EXPECT_FALSE(state()->pageZoom(other.host));
 }
 
 TEST_F(AppDelegateTest, FailurePagesAndTheFindBarAreInTheUsersLanguage) {

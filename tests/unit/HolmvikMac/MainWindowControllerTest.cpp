@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/WebController.h"
 #include "MacCore/DesktopSignIn.h"
+#include "MacCore/Notices.h"
 #include "MacCore/Settings.h"
 
 namespace holmvik {
@@ -41,7 +43,8 @@ class MainWindowControllerTest : public ::testing::Test {
  protected:
   void make(std::vector<std::string> languages = {"en"}) {
     wording = Wording(languages);
-    controller = MainWindowController::make(platform, wording, notifier, defaults, answerCache);
+    controller =
+        MainWindowController::make(platform, wording, notifier, defaults, answerCache, state);
     controller->lookupCompany = [this](const std::string& email) {
       looked.push_back(email);
       return answer;
@@ -86,6 +89,8 @@ class MainWindowControllerTest : public ::testing::Test {
       std::filesystem::temp_directory_path() / "holmvik-unit-unused" / "answers.json";
   std::shared_ptr<Notifier> notifier =
       std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher());
+  // Kept in memory: no test here reads it across runs.
+  std::shared_ptr<LocalState> state = std::make_shared<LocalState>(std::filesystem::path());
   Wording wording{std::vector<std::string>{"en"}};
   std::shared_ptr<MainWindowController> controller;
   CompanyLookup::Answer answer = CompanyLookup::NotSetUp{};
@@ -459,6 +464,155 @@ TEST_F(MainWindowControllerTest, WorkOfAGoneControllerChangesNothing) {
   EXPECT_EQ(model->signInCompany(), std::nullopt);
   EXPECT_EQ(AppMemory(defaults).company(), std::nullopt);
   EXPECT_EQ(model->running(), 0u);
+}
+
+// "Change company…" while a lookup is off the main thread: the screen is open
+// again, the next Continue looks the new address up, and the lookup left
+// behind still applies its answer when it comes, without ending the new one.
+TEST_F(MainWindowControllerTest, ContinueAfterAChangeOfCompanyDuringALookupLooksUpAgain) {
+  make();
+  controller->lookupCompany = [this](const std::string& email) {
+    looked.push_back(email);
+    return CompanyLookup::Answer{CompanyLookup::Found{email[0] == 'a' ? acme : globex}};
+  };
+  controller->launch();
+  submit("ann@acme.example");
+  platform.dispatcher().runPosted();
+  ASSERT_TRUE(start().busy());
+
+  controller->changeCompany();
+  platform.defaultDataStore().releaseRemovals();
+  platform.dispatcher().runPosted();
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+
+  submit("bob@globex.example");
+  platform.dispatcher().runPosted();
+  EXPECT_TRUE(start().busy());
+
+  // Both lookups answer, the first one first: applied, but the second still
+  // owns busy.
+  platform.dispatcher().runBackground();
+  ASSERT_TRUE(platform.dispatcher().runOne());
+  EXPECT_EQ(start().signInCompany(), acme);
+  EXPECT_EQ(controller->memory().company(), acme);
+  EXPECT_TRUE(start().busy());
+
+  pump();
+  EXPECT_EQ(looked, (std::vector<std::string>{"ann@acme.example", "bob@globex.example"}));
+  EXPECT_EQ(start().signInCompany(), globex);
+  EXPECT_EQ(controller->memory().company(), globex);
+  EXPECT_FALSE(start().busy());
+  EXPECT_EQ(start().running(), 0u);
+}
+
+// A full disk: the company cannot be forgotten on disk or the engine cannot
+// remove the website data. The e-mail step waits until both are done; the
+// start screen says why, and the change is tried again with a growing wait
+// (or at once when the user asks again).
+TEST_F(MainWindowControllerTest, ASignOutThatCannotFinishSaysSoAndKeepsTrying) {
+  using namespace std::chrono_literals;
+  atSignInStep();
+  auto& store = platform.defaultDataStore();
+  const std::string unfinished = Notices(wording)(Notices::Key::signOutUnfinished);
+  const auto stillLeaving = [&](const char* when) {
+    EXPECT_EQ(start().signInCompany(), acme) << when;
+    EXPECT_EQ(start().error(), unfinished) << when;
+    EXPECT_TRUE(start().busy()) << when;
+    EXPECT_TRUE(window().showsStart()) << when;
+    EXPECT_TRUE(controller->leaving()) << when;
+    EXPECT_TRUE(state->leaving()) << when;
+  };
+
+  start().otherEmail();
+  pump();
+  ASSERT_EQ(store.removeAllDataCount, 1u);
+  store.releaseRemovals(false);
+  pump();
+  stillLeaving("the data could not be removed");
+
+  platform.dispatcher().advance(999ms);
+  EXPECT_EQ(store.removeAllDataCount, 1u);
+  defaults->failWrites = true;
+  platform.dispatcher().advance(1ms);
+  ASSERT_EQ(store.removeAllDataCount, 2u);
+  store.releaseRemovals(true);
+  pump();
+  stillLeaving("the company could not be forgotten on disk");
+
+  // Two seconds now; the menu does not wait for them.
+  platform.dispatcher().advance(1999ms);
+  EXPECT_EQ(store.removeAllDataCount, 2u);
+  defaults->failWrites = false;
+  controller->changeCompany();
+  EXPECT_EQ(store.removeAllDataCount, 3u);
+  EXPECT_EQ(platform.dispatcher().pendingTimers(), 0u);
+  store.releaseRemovals(true);
+  pump();
+  EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+  EXPECT_EQ(start().error(), std::nullopt);
+  EXPECT_FALSE(start().busy());
+  EXPECT_FALSE(controller->leaving());
+  EXPECT_FALSE(state->leaving());
+  EXPECT_EQ(controller->memory().company(), std::nullopt);
+  EXPECT_EQ(start().running(), 0u) << "the button's operation ends with the change";
+  platform.dispatcher().advance(60s);
+  EXPECT_EQ(store.removeAllDataCount, 3u);
+}
+
+// The app ended while a change of company was unfinished: the next start
+// finishes it and shows no workspace of the company left, though the company
+// is still remembered.
+TEST_F(MainWindowControllerTest, ALaunchFinishesAnUnfinishedSignOutBeforeAnyWorkspace) {
+  AppMemory(defaults).remember(acme);
+  state->markLeaving();
+  make();
+  bool begun = false;
+  controller->launch([&begun] { begun = true; });
+  pump();
+  EXPECT_TRUE(begun);
+  EXPECT_TRUE(platform.webViews.empty());
+  EXPECT_TRUE(window().showsStart());
+  EXPECT_EQ(controller->memory().company(), std::nullopt);
+  ASSERT_EQ(platform.defaultDataStore().removeAllDataCount, 1u);
+  platform.defaultDataStore().releaseRemovals();
+  pump();
+  EXPECT_FALSE(state->leaving());
+  EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+  EXPECT_FALSE(start().busy());
+}
+
+// Behind the sign-in step the old page runs nothing: were it left running,
+// its next navigation to a sign-in path would undo the sign-in. The sign-in
+// then loads the workspace afresh in the same controller.
+TEST_F(MainWindowControllerTest, TheOldPageIsUnloadedBehindTheSignInStepAndLoadsAfreshAfter) {
+  using platform::NavigationActionPolicy;
+  AppMemory(defaults).remember(acme);
+  make();
+  controller->launch();
+  pump();
+  const auto web = controller->web();
+  const auto view = platform.lastWebView();
+  const std::string origin = ServerAddress::company(acme.host);
+  view->decideAction({origin + "/login", true, false});
+  pump();
+  EXPECT_TRUE(window().showsStart());
+  EXPECT_EQ(view->stopCount, 1u);
+  EXPECT_EQ(view->htmlLoads, std::vector<std::string>{""});
+  EXPECT_EQ(view->url(), "about:blank");
+  auto unload = view->decideAction({"about:blank", true, false});
+  pump();
+  EXPECT_EQ(unload.value(), NavigationActionPolicy::allow);
+
+  HttpResponse redeemed;
+  redeemed.status = 200;
+  redeemed.headers = {{"Set-Cookie", "session=s2; Path=/; Secure; HttpOnly"}};
+  controller->signInTransport = std::make_shared<CannedTransport>(redeemed);
+  signInWith("code=one-time");
+  EXPECT_EQ(controller->web(), web);
+  EXPECT_TRUE(window().showsWeb());
+  ASSERT_EQ(view->loads.size(), 2u);
+  EXPECT_EQ(view->loads.back().url, origin);
 }
 
 }  // namespace

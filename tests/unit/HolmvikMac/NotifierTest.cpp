@@ -122,50 +122,52 @@ TEST_F(NotifierTest, NotificationsTheServerClosedAreForgotten) {
   EXPECT_TRUE(center().removedDelivered.empty());
 }
 
-// A page that floods a server that keeps everything: the oldest notification is
-// withdrawn for each one over the bound, and the map stays at the bound.
-TEST_F(NotifierTest, AFloodKeepsOnlyTheNewestOnScreen) {
-  for (int i = 1; i <= 1000; ++i) {
+// The server's close of a replaced notification can come after its successor
+// was shown: only the closed one's page id is forgotten.
+TEST_F(NotifierTest, ALateCloseOfAReplacedNotificationKeepsTheNewerOne) {
+  notifier->show(Shown{"n1", "Chat", "first", "chat", false});
+  const auto first = center().added.back();
+  notifier->show(Shown{"n2", "Chat", "second", "chat", false});
+  center().dismiss(first);
+  EXPECT_EQ(notifier->pageIDs(), (std::map<std::string, std::string>{{"tag:chat", "n2"}}));
+
+  notifier->close("n2");
+  EXPECT_EQ(center().removedDelivered, (std::vector<std::vector<std::string>>{{"tag:chat"}}));
+
+  // The close of the one on screen forgets it.
+  notifier->show(Shown{"n3", "Chat", "third", "chat", false});
+  center().dismiss(center().added.back());
+  EXPECT_TRUE(notifier->pageIDs().empty());
+}
+
+// A user away from a busy chat: nothing the page did not close is withdrawn.
+TEST_F(NotifierTest, UnseenNotificationsStayUntilThePageClosesThem) {
+  for (int i = 1; i <= 21; ++i) {
     const std::string id = "n" + std::to_string(i);
     notifier->show(Shown{id, "t", "", "", false});
   }
-  std::map<std::string, std::string> newest;
-  std::vector<std::vector<std::string>> withdrawn;
-  for (int i = 1; i <= 1000; ++i) {
-    const std::string id = "n" + std::to_string(i);
-    if (i > 1000 - static_cast<int>(Notifier::maxLive)) {
-      newest[id] = id;
-    } else {
-      withdrawn.push_back({id});
-    }
-  }
-  EXPECT_EQ(notifier->pageIDs(), newest);
-  EXPECT_EQ(center().removedDelivered, withdrawn);
-  EXPECT_EQ(center().removedPending, withdrawn);
+  EXPECT_TRUE(center().removedDelivered.empty());
+  EXPECT_TRUE(center().removedPending.empty());
+  EXPECT_EQ(notifier->pageIDs().size(), 21u);
 
-  // An evicted page id is gone: closing it asks nothing more of the centre.
   notifier->close("n1");
-  EXPECT_EQ(center().removedDelivered.size(), withdrawn.size());
+  EXPECT_EQ(center().removedDelivered, (std::vector<std::vector<std::string>>{{"n1"}}));
 }
 
-// Re-showing a tag, closing, and the server's own closing all keep the order of
-// what is on screen: only the oldest still shown is withdrawn.
-TEST_F(NotifierTest, TheOldestStillShownIsWithdrawnFirst) {
-  notifier->show(Shown{"p1", "t", "", "pinned", false});
-  for (std::size_t i = 1; i < Notifier::maxLive; ++i) {
-    notifier->show(Shown{"n" + std::to_string(i), "t", "", "", false});
+// A server that keeps everything and a page that never closes: the notifier's
+// memory stays bounded, and still nothing is withdrawn.
+TEST_F(NotifierTest, AFloodIsBoundedInMemoryWithoutWithdrawingAnything) {
+  const std::size_t shown = Notifier::maxRemembered + 5;
+  for (std::size_t i = 1; i <= shown; ++i) {
+    const std::string id = "n" + std::to_string(i);
+    notifier->show(Shown{id, "t", "", "", false});
   }
-  ASSERT_TRUE(center().removedDelivered.empty());
-  notifier->show(Shown{"p2", "t", "", "pinned", false});  // the tag is now the newest
-  notifier->close("n1");
-  center().dismiss(delivered("n2", {{"page", "n2"}}));
-  notifier->show(Shown{"a", "t", "", "", false});
-  notifier->show(Shown{"b", "t", "", "", false});
-  EXPECT_TRUE(center().removedPending.size() == 1u);  // only the page's own close
-  notifier->show(Shown{"c", "t", "", "", false});
-  EXPECT_EQ(center().removedDelivered, (std::vector<std::vector<std::string>>{{"n1"}, {"n3"}}));
-  EXPECT_EQ(notifier->pageIDs().size(), Notifier::maxLive);
-  EXPECT_EQ(notifier->pageIDs().at("tag:pinned"), "p2");
+  EXPECT_EQ(center().added.size(), shown);
+  EXPECT_TRUE(center().removedDelivered.empty());
+  EXPECT_TRUE(center().removedPending.empty());
+  EXPECT_EQ(notifier->pageIDs().size(), Notifier::maxRemembered);
+  EXPECT_EQ(notifier->pageIDs().count("n5"), 0u);
+  EXPECT_EQ(notifier->pageIDs().count("n6"), 1u);
 }
 
 TEST_F(NotifierTest, NotificationsArePresentedWhileTheAppIsInFront) {

@@ -256,6 +256,31 @@ TEST_F(StartModelTest, ASecondPressInTheSameTurnIsRefused) {
   }
 }
 
+// Once the owner has set busy, busy alone guards: an owner that gives the
+// operation up and sets busy back (a change of company) gets the next press,
+// though the first operation has not finished.
+TEST_F(StartModelTest, TheGuardHandsOverToBusyOnceTheOwnerTakesThePressOver) {
+  std::vector<StartModel::Finished> held;
+  model->onEmail = [&](std::string email, StartModel::Finished finished) {
+    emails.push_back(email);
+    model->setBusy(true);
+    held.push_back(std::move(finished));
+  };
+  model->submitEmail();
+  dispatcher.runUntilIdle();
+  model->submitEmail();
+  dispatcher.runUntilIdle();
+  EXPECT_EQ(emails.size(), 1u) << "busy guards";
+
+  model->setBusy(false);
+  model->setEmail("other@example.com");
+  model->submitEmail();
+  model->submitEmail();  // same turn: still one
+  dispatcher.runUntilIdle();
+  EXPECT_EQ(emails, (std::vector<std::string>{"", "other@example.com"}));
+  EXPECT_EQ(model->running(), 2u);
+}
+
 TEST_F(StartModelTest, OtherEmailIsNotBlockedByAnAcceptedPress) {
   std::vector<StartModel::Finished> held;
   model->onSignIn = [&](StartModel::Finished finished) { held.push_back(std::move(finished)); };

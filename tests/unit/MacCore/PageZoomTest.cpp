@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MacCore/PageZoom.h"
 
-using holmvik::DefaultsValue;
-using holmvik::MemoryDefaultsStore;
+using holmvik::LocalState;
 using holmvik::PageZoom;
 
 TEST(PageZoom, StepsUpAndDownAndStopsAtTheEnds) {
@@ -35,40 +37,34 @@ TEST(PageZoom, StepsUpAndDownAndStopsAtTheEnds) {
 }
 
 TEST(PageZoom, RemembersEachCompanyOnItsOwnAndForgetsActualSize) {
-  auto defaults = std::make_shared<MemoryDefaultsStore>();
-  PageZoom zoom(defaults);
+  auto state = std::make_shared<LocalState>(std::filesystem::path());
+  PageZoom zoom(state);
   EXPECT_EQ(zoom.zoomFor("acme.example"), 1.0);
   zoom.remember("acme.example", 1.25);
   zoom.remember("other.example", 0.67);
-  EXPECT_DOUBLE_EQ(PageZoom(defaults).zoomFor("acme.example"), 1.25);
-  EXPECT_DOUBLE_EQ(PageZoom(defaults).zoomFor("other.example"), 0.67);
+  EXPECT_DOUBLE_EQ(PageZoom(state).zoomFor("acme.example"), 1.25);
+  EXPECT_DOUBLE_EQ(PageZoom(state).zoomFor("other.example"), 0.67);
   zoom.remember("acme.example", 1.0);
-  EXPECT_FALSE(defaults->get(PageZoom::defaultsKey("acme.example")));
+  EXPECT_FALSE(state->pageZoom("acme.example"));
   EXPECT_DOUBLE_EQ(zoom.zoomFor("other.example"), 0.67);
+  EXPECT_TRUE(zoom.forgetAll());
+  EXPECT_EQ(zoom.zoomFor("other.example"), 1.0);
 }
 
 TEST(PageZoom, AStoredValueThatIsNotAFactorInRangeReadsAsActualSize) {
-  const std::vector<DefaultsValue> stored = {
-      std::string("abc"),
-      std::string(""),
-      std::string("1.5x"),
-      std::string(" 1.5"),
-      std::string("0"),
-      std::string("-2"),
-      std::string("100"),
-      std::string("nan"),
-      std::string("inf"),
-      std::string("0.29"),
-      std::vector<std::uint8_t>{'1', '.', '5'},
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("holmvik-unit-zoom-" + std::to_string(::getpid()));
+  const std::vector<std::string> stored = {
+      R"("1.5")", "0", "-2", "100", "0.29", "true", "null", "[1.5]", "1e400",
   };
   for (const auto& value : stored) {
-    auto defaults = std::make_shared<MemoryDefaultsStore>();
-    defaults->set(PageZoom::defaultsKey("acme.example"), value);
-    EXPECT_EQ(PageZoom(defaults).zoomFor("acme.example"), 1.0)
-        << (std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : "bytes");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "state.json") << R"({"pageZoom": {"acme.example": )" << value << "}}";
+    EXPECT_EQ(PageZoom(std::make_shared<LocalState>(folder)).zoomFor("acme.example"), 1.0) << value;
   }
+  std::filesystem::remove_all(folder);
   // Nor is such a factor stored.
-  auto defaults = std::make_shared<MemoryDefaultsStore>();
-  PageZoom(defaults).remember("acme.example", 40);
-  EXPECT_FALSE(defaults->get(PageZoom::defaultsKey("acme.example")));
+  auto state = std::make_shared<LocalState>(std::filesystem::path());
+  PageZoom(state).remember("acme.example", 40);
+  EXPECT_FALSE(state->pageZoom("acme.example"));
 }

@@ -9,6 +9,7 @@
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/UnreadCount.h"
 #include "MacCore/DefaultsStore.h"
+#include "MacCore/LocalState.h"
 #include "MacCore/Wording.h"
 #include "Platform/MenuModel.h"
 #include "Platform/Platform.h"
@@ -22,12 +23,15 @@ namespace holmvik {
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
  public:
   // The language is chosen here, once for the run. The coordinator's memory
-  // lives in `defaults`, the lookups' answers in the file `answerCache`.
+  // lives in `defaults`, the lookups' answers in the file `answerCache`, the
+  // app's own state (zoom levels, the notice, an unfinished change of
+  // company) in `state`; what older versions kept in the defaults moves there.
   static std::shared_ptr<AppDelegate> make(platform::Platform& platform,
                                            std::shared_ptr<DefaultsStore> defaults,
-                                           std::filesystem::path answerCache);
+                                           std::filesystem::path answerCache,
+                                           std::shared_ptr<LocalState> state);
   AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults,
-              std::filesystem::path answerCache);
+              std::filesystem::path answerCache, std::shared_ptr<LocalState> state);
 
   // Menu, notifier, coordinator, window shown, app activated; the first
   // screen follows from a task on the main loop, after this has returned.
@@ -55,6 +59,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   platform::Platform& platform_;
   std::shared_ptr<DefaultsStore> defaults_;
   std::filesystem::path answerCache_;
+  std::shared_ptr<LocalState> state_;
   const Wording wording_;
   std::shared_ptr<MainWindowController> window_;
   std::shared_ptr<Notifier> notifier_;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "MacCore/DefaultsStore.h"
+#include "MacCore/LocalState.h"
 #include "MacCore/Wording.h"
 #include "Platform/NotificationCenter.h"
 
@@ -11,15 +11,14 @@ namespace holmvik {
 
 // Tells the user once, the first time the window is closed, that the app
 // keeps running to deliver notifications, with a button that quits it.
-// Remembered in the defaults, so the notice is never shown again. Main
-// thread only.
+// Remembered in the app's local state, so the notice is never shown again.
+// Main thread only.
 class BackgroundNotice {
  public:
-  static constexpr const char* defaultsKey = "BackgroundNoticeShown";
   static constexpr const char* identifier = "holmvik.background-notice";
   static constexpr const char* quitAction = "quit";
 
-  BackgroundNotice(platform::NotificationCenter& center, std::shared_ptr<DefaultsStore> defaults,
+  BackgroundNotice(platform::NotificationCenter& center, std::shared_ptr<LocalState> state,
                    Wording wording);
 
   // The window was closed; the process lives on.
@@ -28,7 +27,7 @@ class BackgroundNotice {
 
  private:
   platform::NotificationCenter& center_;
-  std::shared_ptr<DefaultsStore> defaults_;
+  std::shared_ptr<LocalState> state_;
   const Wording wording_;
 };
 

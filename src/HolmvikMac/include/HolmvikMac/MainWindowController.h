@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HolmvikMac/SignInSheet.h"
 #include "HolmvikMac/StartModel.h"
@@ -14,6 +18,7 @@
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/HttpSession.h"
+#include "MacCore/LocalState.h"
 #include "MacCore/PageZoom.h"
 #include "MacCore/Wording.h"
 #include "Platform/Platform.h"
@@ -37,14 +42,16 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   static constexpr const char* frameAutosaveName = "HolmvikMain";
 
   // Makes the window (not shown) and connects the start model's callbacks.
-  // Lookups keep their answers in `answerCache`, a file the backend chooses.
+  // Lookups keep their answers in `answerCache`, a file the backend chooses;
+  // zoom levels and an unfinished change of company live in `state`.
   static std::shared_ptr<MainWindowController> make(platform::Platform& platform, Wording wording,
                                                     std::shared_ptr<Notifier> notifier,
                                                     std::shared_ptr<DefaultsStore> defaults,
-                                                    std::filesystem::path answerCache);
+                                                    std::filesystem::path answerCache,
+                                                    std::shared_ptr<LocalState> state);
   MainWindowController(platform::Platform& platform, Wording wording,
                        std::shared_ptr<Notifier> notifier, std::shared_ptr<DefaultsStore> defaults,
-                       std::filesystem::path answerCache);
+                       std::filesystem::path answerCache, std::shared_ptr<LocalState> state);
 
   // The remembered company's workspace, else the start screen. Call once:
   // the start screen after the window was first shown. `begun` runs once the
@@ -53,9 +60,20 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void launch(Done begun = {});
   // Shows the window to the user: restored, key and in front.
   void bringForward();
-  // Forgets the company, shuts the page down, waits until all website data is
-  // removed, then shows the e-mail step again (the typed e-mail is kept).
+  // Forgets the company, shuts the page down and removes all website data;
+  // the e-mail step shows again (the typed e-mail kept) only once the company
+  // is forgotten on disk and the data is gone. Until then the start screen
+  // says so and the removal is tried again, sooner on a second call. A marker
+  // in the local state outlives the run, so that the next launch finishes the
+  // change before it shows any workspace. `done` runs once it has finished.
   void changeCompany(Done done = {});
+  // True from a change of company until it has finished.
+  bool leaving() const { return leaving_; }
+
+  // The first wait before a failed change of company is tried again; each
+  // further failure doubles it, up to the longest.
+  static constexpr std::chrono::milliseconds firstLeaveRetry{1000};
+  static constexpr std::chrono::milliseconds longestLeaveRetry{30000};
 
   void showStart();
   void showWeb(const Company& company, bool fresh, Done begun = {});
@@ -100,12 +118,29 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void wantsSignIn();
   void warmUpOnFirstEdit();
 
+  // A lookup or sign-in ends busy only while no change of company has come
+  // between: one left behind by a change still applies its answer, but does
+  // not end the newer operation that owns busy now.
+  void started();
+  void ended(std::uint64_t epoch);
+  void shutPageDown();
+  void tryToLeave();
+  void leaveTried(bool left);
+
   platform::Platform& platform_;
   const Wording wording_;
   std::shared_ptr<Notifier> notifier_;
   AppMemory memory_;
+  std::shared_ptr<LocalState> state_;
   PageZoom pageZoom_;
   bool warmedUp_ = false;
+  std::uint64_t epoch_ = 0;  // one more for every change of company
+  std::size_t running_ = 0;  // lookups and sign-ins started in this epoch
+  bool leaving_ = false;
+  bool leaveUnderWay_ = false;  // a removal has been asked for and not answered
+  platform::Dispatcher::TimerId leaveRetry_ = 0;
+  std::chrono::milliseconds leaveBackoff_ = firstLeaveRetry;
+  std::vector<Done> leftDone_;  // the callers waiting for the change to finish
   const AppBuild build_;
   std::shared_ptr<StartModel> start_;
   std::shared_ptr<WebController> web_;

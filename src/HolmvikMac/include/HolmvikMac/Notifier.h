@@ -22,9 +22,11 @@ class Notifier : public platform::NotificationCenterDelegate,
  public:
   Notifier(platform::NotificationCenter& center, platform::Dispatcher& dispatcher);
 
-  // At most this many of the app's notifications are on screen at once: a page
-  // that shows more withdraws its oldest, so that it cannot flood the desktop.
-  static constexpr std::size_t maxLive = 20;
+  // The most page ids kept for closing. Past it the oldest entry is forgotten
+  // but its notification stays on screen: only the page or the user takes a
+  // notification away. The desktop's server bounds its own list and reports
+  // what it drops, so only a server that keeps everything ever gets here.
+  static constexpr std::size_t maxRemembered = 10000;
 
   platform::NotificationCenter& center() { return center_; }
 
@@ -50,7 +52,8 @@ class Notifier : public platform::NotificationCenterDelegate,
   void didReceive(const platform::NotificationRequest& notification,
                   platform::Completion<void()> done) override;
   // Forgets the notification's page id, so that the map keeps only what is on
-  // screen.
+  // screen; a late report of one that a newer notification with the same
+  // identifier replaced leaves the newer one's entry.
   void didDismiss(const platform::NotificationRequest& notification) override;
   void didChooseAction(const platform::NotificationRequest& notification,
                        const std::string& action) override;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -65,9 +67,11 @@ class StartModel final : public platform::StartViewModel,
   bool busy() const override { return busy_; }
   void setEmail(std::string email) override;
   // Ignored while busy or while an earlier submit or sign-in has been accepted
-  // and not yet finished (a second press in the same turn of the main loop);
-  // clears the error and hands the e-mail over exactly as typed. Does not set
-  // busy: the owner does once its work has started.
+  // and its owner has not yet taken it over (a second press in the same turn
+  // of the main loop); clears the error and hands the e-mail over exactly as
+  // typed. Does not set busy: the owner does once its work has started, and
+  // from then on busy alone guards, so that an owner that gives the
+  // operation up (a change of company sets busy back) opens the screen again.
   void submitEmail() override;
   // Ignored like submitEmail(); leaves the error to the owner.
   void signIn() override;
@@ -80,9 +84,10 @@ class StartModel final : public platform::StartViewModel,
   void changed();
   // Counts the operation as running now and posts a task that runs `call` on
   // the model, if it still exists, with its finished handler. A guarded
-  // operation blocks other guarded ones until it has finished.
+  // operation blocks other guarded ones until its owner sets busy or it has
+  // finished, whichever comes first.
   void start(bool guarded, std::function<void(StartModel&, Finished)> call);
-  bool guardedRunning() const { return busy_ || guarded_ > 0; }
+  bool guardedRunning() const { return busy_ || !awaitingOwner_.empty(); }
 
   const Wording wording_;
   platform::Dispatcher& dispatcher_;
@@ -91,7 +96,9 @@ class StartModel final : public platform::StartViewModel,
   std::optional<std::string> error_;
   bool busy_ = false;
   std::size_t running_ = 0;
-  std::size_t guarded_ = 0;
+  // Guarded operations accepted and not yet taken over by the owner.
+  std::set<std::uint64_t> awaitingOwner_;
+  std::uint64_t nextOperation_ = 1;
   std::map<ObserverId, std::function<void()>> observers_;
   ObserverId nextObserver_ = 1;
 };

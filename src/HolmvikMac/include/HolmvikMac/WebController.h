@@ -45,6 +45,10 @@ class WebController : public platform::WebViewDelegate,
   // when nothing is loaded, or when the controller goes first).
   void open(bool fresh = false, platform::Completion<void()> begun = {});
   void reload();
+  // Stops the page and replaces it with an empty one, so that none of its
+  // scripts runs (nor navigates) while the window shows something else. The
+  // next fresh open() loads the workspace again.
+  void unload();
 
   // platform::WebViewDelegate
   void decidePolicyForNavigationAction(

@@ -20,17 +20,25 @@ class DefaultsStore {
  public:
   virtual ~DefaultsStore() = default;
   virtual std::optional<DefaultsValue> get(const std::string& key) const = 0;
-  // Failures to persist are silent: the value still reads back in this run.
-  virtual void set(const std::string& key, DefaultsValue value) = 0;
-  virtual void remove(const std::string& key) = 0;
+  // A change that could not be persisted still reads back in this run; the
+  // answer says whether it is kept between runs (false: not yet).
+  virtual bool set(const std::string& key, DefaultsValue value) = 0;
+  virtual bool remove(const std::string& key) = 0;
+  // Every key with a value, in no particular order.
+  virtual std::vector<std::string> keys() const = 0;
 };
 
 // For tests: kept in memory only.
 class MemoryDefaultsStore final : public DefaultsStore {
  public:
   std::optional<DefaultsValue> get(const std::string& key) const override;
-  void set(const std::string& key, DefaultsValue value) override;
-  void remove(const std::string& key) override;
+  bool set(const std::string& key, DefaultsValue value) override;
+  bool remove(const std::string& key) override;
+  std::vector<std::string> keys() const override;
+
+  // Plays a disk that takes no writes: changes still read back, but each one
+  // answers that it was not kept.
+  bool failWrites = false;
 
  private:
   mutable std::mutex mutex_;
@@ -47,8 +55,9 @@ class FileDefaultsStore final : public DefaultsStore {
   static std::filesystem::path defaultFile();
 
   std::optional<DefaultsValue> get(const std::string& key) const override;
-  void set(const std::string& key, DefaultsValue value) override;
-  void remove(const std::string& key) override;
+  bool set(const std::string& key, DefaultsValue value) override;
+  bool remove(const std::string& key) override;
+  std::vector<std::string> keys() const override;
 
  private:
   std::filesystem::path file_;

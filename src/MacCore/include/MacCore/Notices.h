@@ -57,8 +57,11 @@ class Notices {
     // A download over plain HTTP from the secure workspace was refused; %@ is
     // its address.
     downloadInsecure,
+    // The start screen's error line while a change of company could not yet
+    // forget the company or remove its website data; the app keeps trying.
+    signOutUnfinished,
   };
-  static constexpr std::size_t keyCount = 30;
+  static constexpr std::size_t keyCount = 31;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 

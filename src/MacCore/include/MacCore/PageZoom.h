@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "MacCore/DefaultsStore.h"
+#include "MacCore/LocalState.h"
 
 namespace holmvik {
 
 // Page zoom factors, stepped the way browsers step them, and the factor each
-// company's workspace was last left at, kept in the defaults under the
-// company's host.
+// company's workspace was last left at, kept in the app's local state under
+// the company's host.
 class PageZoom {
  public:
   static constexpr double actualSize = 1.0;
@@ -21,18 +21,18 @@ class PageZoom {
   static double larger(double current);
   static double smaller(double current);
 
-  explicit PageZoom(std::shared_ptr<DefaultsStore> defaults) : defaults_(std::move(defaults)) {}
+  explicit PageZoom(std::shared_ptr<LocalState> state) : state_(std::move(state)) {}
 
   // The remembered factor, or actual size when there is none or it does not
   // read as a factor within the steps' range.
   double zoomFor(const std::string& host) const;
   // Actual size is remembered by forgetting the entry.
   void remember(const std::string& host, double zoom);
-
-  static std::string defaultsKey(const std::string& host) { return "pageZoom." + host; }
+  // Every company's factor; false when that could not be written.
+  bool forgetAll();
 
  private:
-  std::shared_ptr<DefaultsStore> defaults_;
+  std::shared_ptr<LocalState> state_;
 };
 
 }  // namespace holmvik

@@ -12,8 +12,9 @@ class WebsiteDataStore {
   // Main thread. `done` runs once the cookie is stored; web views then send it.
   virtual void setCookie(const Cookie& cookie, Completion<void()> done) = 0;
   // Main thread. Removes all website data (cookies, storage, caches); `done`
-  // runs once it is gone.
-  virtual void removeAllData(Completion<void()> done) = 0;
+  // runs once with true when it is gone, or with false when the engine could
+  // not remove it all (a full disk, a failing store): some may still be there.
+  virtual void removeAllData(Completion<void(bool removed)> done) = 0;
 };
 
 }  // namespace holmvik::platform

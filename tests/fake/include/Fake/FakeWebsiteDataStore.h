@@ -18,11 +18,12 @@ class FakeWebsiteDataStore final : public platform::WebsiteDataStore {
   explicit FakeWebsiteDataStore(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
   void setCookie(const Cookie& cookie, platform::Completion<void()> done) override;
-  void removeAllData(platform::Completion<void()> done) override;
+  void removeAllData(platform::Completion<void(bool removed)> done) override;
 
-  // Removes the data and posts every held removal completion. Answers how
-  // many were released.
-  std::size_t releaseRemovals();
+  // Removes the data and posts every held removal completion; with `removed`
+  // false, plays an engine that could not remove it: the data stays and each
+  // completion answers false. Answers how many were released.
+  std::size_t releaseRemovals(bool removed = true);
   std::size_t pendingRemovals() const { return heldRemovals_.size(); }
 
   std::vector<Cookie> cookies;
@@ -31,7 +32,7 @@ class FakeWebsiteDataStore final : public platform::WebsiteDataStore {
 
  private:
   platform::Dispatcher& dispatcher_;
-  std::vector<platform::Completion<void()>> heldRemovals_;
+  std::vector<platform::Completion<void(bool)>> heldRemovals_;
 };
 
 }  // namespace holmvik::fake

@@ -1,0 +1,92 @@
+#include <algorithm>
+#include <utility>
+
+#include "HolmvikMac/MainWindowController.h"
+#include "MacCore/Notices.h"
+
+// The change of company: the user leaves the company and its session, and
+// nothing of it may come back, not after a full disk and not after a quit.
+
+namespace holmvik {
+
+void MainWindowController::changeCompany(Done done) {
+  // What runs now is left behind: its answer still applies when it comes, but
+  // the screen no longer waits for it.
+  ++epoch_;
+  running_ = 0;
+  leftDone_.push_back(std::move(done));
+  if (!leaving_) {
+    leaving_ = true;
+    leaveBackoff_ = firstLeaveRetry;
+    // First, so that a quit or a crash at any later point still finishes the
+    // change at the next start. The marker is an empty file: it takes no data
+    // block, so it is made on a full disk as well.
+    state_->markLeaving();
+  }
+  // Nothing new starts from the start screen until the company is left.
+  start_->setBusy(true);
+  shutPageDown();
+  if (leaveUnderWay_) return;  // its answer finishes this call too
+  if (leaveRetry_ != 0) {
+    // The user asks again: try now rather than at the end of the wait.
+    platform_.dispatcher().cancel(leaveRetry_);
+    leaveRetry_ = 0;
+  }
+  tryToLeave();
+}
+
+void MainWindowController::shutPageDown() {
+  if (!web_) return;
+  const auto& webView = web_->webView();
+  webView->stopLoading();
+  // Also ends the page's hold on the web controller.
+  webView->removeAllScriptMessageHandlers();
+  webView->loadHTMLString("");
+  web_ = nullptr;
+}
+
+void MainWindowController::tryToLeave() {
+  leaveUnderWay_ = true;
+  // Each write is tried on every attempt: a change that could not be written
+  // before is carried along by the next write that succeeds.
+  const bool forgotten = memory_.remember(std::nullopt);
+  // The zoom levels name the company hosts used; they go with the website data.
+  const bool zoomsForgotten = pageZoom_.forgetAll();
+  platform_.defaultDataStore().removeAllData(platform::Completion<void(bool)>(
+      [weak = weak_from_this(), forgotten, zoomsForgotten](bool removed) {
+        if (const auto self = weak.lock()) self->leaveTried(forgotten && zoomsForgotten && removed);
+      },
+      false));
+}
+
+void MainWindowController::leaveTried(bool left) {
+  leaveUnderWay_ = false;
+  if (!left) {
+    // The start screen, not the e-mail step: the user is told, nothing can be
+    // started, and the change is tried again, less often as failures go on.
+    start_->setError(Notices(wording_)(Notices::Key::signOutUnfinished));
+    showStart();
+    leaveRetry_ = platform_.dispatcher().after(leaveBackoff_, [weak = weak_from_this()] {
+      const auto self = weak.lock();
+      if (!self) return;
+      self->leaveRetry_ = 0;
+      self->tryToLeave();
+    });
+    leaveBackoff_ = std::min(leaveBackoff_ * 2, longestLeaveRetry);
+    return;
+  }
+  // Should the marker stay (it could not be removed), the next start only
+  // repeats a change that is already complete.
+  state_->clearLeaving();
+  leaving_ = false;
+  start_->setError(std::nullopt);
+  // A lookup started since then still owns busy.
+  if (running_ == 0) start_->setBusy(false);
+  start_->setStep(StartModel::EmailStep{});
+  showStart();
+  auto waiting = std::move(leftDone_);
+  leftDone_.clear();
+  for (auto& done : waiting) done();
+}
+
+}  // namespace holmvik
