@@ -338,7 +338,7 @@ GtkWidget* startWidgets() {
                          gtk_widget_set_margin_start, gtk_widget_set_margin_end}) {
     setMargin(column, 32);
   }
-  GtkWidget* icon = gtk_image_new_from_icon_name("com.holmvik.desktop");
+  GtkWidget* icon = gtk_image_new_from_icon_name(HOLMVIK_APP_ID);
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 72);
   gtk_widget_set_halign(icon, GTK_ALIGN_START);
   gtk_box_append(GTK_BOX(column), icon);

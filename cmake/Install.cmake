@@ -1,10 +1,8 @@
 # Install rules and the Debian package: the app, its desktop entry, D-Bus service
-# file, icons and AppStream metainfo, all named after the application id, which is
-# the callback scheme (see src/GtkShell/main.cpp).
+# file, icons and AppStream metainfo, all named after the application id.
 
-set(HOLMVIK_APP_ID "${HOLMVIK_CALLBACK_SCHEME}")
 # The icon name the app shows in its windows and notifications.
-set(HOLMVIK_ICON_NAME "com.holmvik.desktop")
+set(HOLMVIK_ICON_NAME "${HOLMVIK_APP_ID}")
 set(HOLMVIK_INSTALLED_BINARY "${CMAKE_INSTALL_FULL_BINDIR}/holmvik")
 set(HOLMVIK_DATA_OUT "${PROJECT_BINARY_DIR}/data")
 
@@ -21,13 +19,13 @@ function(holmvik_configure_entry template output exec)
   configure_file(${template} ${output} @ONLY)
 endfunction()
 
-holmvik_configure_entry(${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.desktop.in
+holmvik_configure_entry(${PROJECT_SOURCE_DIR}/resources/app.desktop.in
                         ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.desktop "${HOLMVIK_INSTALLED_BINARY}")
 install(FILES ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # D-Bus activation: the session bus starts the app as a GApplication service.
-set(HOLMVIK_SERVICE_TEMPLATE ${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.service.in)
+set(HOLMVIK_SERVICE_TEMPLATE ${PROJECT_SOURCE_DIR}/resources/app.service.in)
 set(HOLMVIK_SERVICE_OUT ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.service)
 if(EXISTS ${HOLMVIK_SERVICE_TEMPLATE})
   holmvik_configure_entry(${HOLMVIK_SERVICE_TEMPLATE} ${HOLMVIK_SERVICE_OUT} "${HOLMVIK_INSTALLED_BINARY}")
@@ -65,7 +63,7 @@ endif()
 # AppStream metainfo.
 string(TIMESTAMP HOLMVIK_RELEASE_DATE "%Y-%m-%d" UTC)
 set(HOLMVIK_METAINFO ${HOLMVIK_DATA_OUT}/${HOLMVIK_APP_ID}.metainfo.xml)
-configure_file(${PROJECT_SOURCE_DIR}/resources/com.holmvik.desktop.metainfo.xml.in ${HOLMVIK_METAINFO} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/app.metainfo.xml.in ${HOLMVIK_METAINFO} @ONLY)
 install(FILES ${HOLMVIK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # What Debian's policy asks of every package: the copyright file, the changelog and a

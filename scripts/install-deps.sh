@@ -22,7 +22,7 @@ PACKAGES=(
   imagemagick xdotool python3 python3-dbus desktop-file-utils xdg-utils shared-mime-info
   firefox-esr libnss3-tools
   librsvg2-bin appstream dpkg-dev file weston python3-pyatspi lintian libadwaita-1-dev
-  tinyproxy debootstrap
+  tinyproxy debootstrap libgtk-4-bin
   hunspell-en-us hunspell-de-de hunspell-fr hunspell-ar
 )
 

@@ -11,7 +11,8 @@ ROOT="$(pwd)"
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-APP_ID="com.holmvik.desktop"
+APP_ID="com.holmvik.Holmvik"
+SCHEME="com.holmvik.desktop"
 fail() { echo "package-check: $*" >&2; exit 1; }
 
 # --- Part two: runs inside `dbus-run-session` with a private session bus. ----------
@@ -42,7 +43,7 @@ if [ "${1:-}" = "--inside-session" ]; then
     XDG_STATE_HOME GSETTINGS_BACKEND GSK_RENDERER GTK_A11Y NO_AT_BRIDGE
 
   # The installed entry is what the desktop knows the app by.
-  handler="$(xdg-mime query default "x-scheme-handler/$APP_ID")"
+  handler="$(xdg-mime query default "x-scheme-handler/$SCHEME")"
   [ "$handler" = "$APP_ID.desktop" ] || fail "the callback scheme opens '$handler', not $APP_ID.desktop"
   echo "callback scheme handler: $handler"
 
@@ -79,7 +80,7 @@ if [ "${1:-}" = "--inside-session" ]; then
   dbus-monitor --session "type='method_call',destination='$APP_ID'" >"$WORK/bus.log" 2>&1 &
   MONITOR_PID=$!
   sleep 0.5
-  URL="$APP_ID://auth-done?state=package-check"
+  URL="$SCHEME://auth-done?state=package-check"
   xdg-open "$URL"
   for _ in $(seq 1 100); do grep -q "$URL" "$WORK/bus.log" && break; sleep 0.1; done
   grep -q "member=Open" "$WORK/bus.log" || { cat "$WORK/bus.log"; fail "no Open call reached the app"; }
@@ -91,12 +92,22 @@ if [ "${1:-}" = "--inside-session" ]; then
   kill -0 "$APP_PID" || fail "the app ended"
   [ "$(xdotool search --onlyvisible --class "^$APP_ID\$" | wc -l)" -eq 1 ] || fail "more than one window"
 
-  # The menu's Quit, through the app's exported actions.
+  # The desktop finds the installed app by its id, as it is.
+  gtk4-launch "$APP_ID" >"$WORK/gtk-launch.log" 2>&1 || { cat "$WORK/gtk-launch.log"; fail "gtk4-launch $APP_ID failed"; }
+  sleep 1
+  [ "$(xdotool search --onlyvisible --class "^$APP_ID\$" | wc -l)" -eq 1 ] || fail "gtk4-launch opened a second window"
+  echo "gtk4-launch $APP_ID: the running instance answered"
+
+  # The menu's Quit, through the app's exported actions: the process started by
+  # the bus ends within a second.
+  quit_start=$(date +%s%N)
   gapplication action "$APP_ID" quit
-  for _ in $(seq 1 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 1000); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.01; done
   if kill -0 "$APP_PID" 2>/dev/null; then fail "the app did not quit"; fi
+  quit_ms=$(( ($(date +%s%N) - quit_start) / 1000000 ))
   APP_PID=""
-  echo "quit through app.quit"
+  echo "quit through app.quit: the process ended after $quit_ms ms"
+  [ "$quit_ms" -le 1000 ] || fail "the process took $quit_ms ms to end after Quit"
   exit 0
 fi
 

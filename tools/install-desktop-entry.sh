@@ -5,9 +5,10 @@
 #   tools/install-desktop-entry.sh <path of holmvik or holmvik-demo> [demo]
 #
 # A demo binary (second argument "demo", or a file named holmvik-demo) gets its
-# own entry, com.holmvik.desktop.demo. The callback scheme defaults to
-# com.holmvik.desktop; HOLMVIK_CALLBACK_SCHEME overrides it for builds that use
-# another one.
+# own entry, com.holmvik.Holmvik.Demo. The application id defaults to
+# com.holmvik.Holmvik and the callback scheme to com.holmvik.desktop;
+# HOLMVIK_APP_ID and HOLMVIK_CALLBACK_SCHEME override them for builds that use
+# others.
 set -euo pipefail
 
 usage() { echo "usage: $0 <binary> [demo]" >&2; exit 2; }
@@ -30,14 +31,18 @@ DEMO=no
 if [ "${2:-}" = demo ] || [ "$(basename "$BINARY")" = holmvik-demo ]; then DEMO=yes; fi
 [ -z "${2:-}" ] || [ "$2" = demo ] || usage
 
-APP_ID="$SCHEME"
-NAME="Holmvik"
-if [ "$DEMO" = yes ]; then
-  APP_ID="$SCHEME.demo"
-  NAME="Holmvik Demo"
+APP_ID="${HOLMVIK_APP_ID:-com.holmvik.Holmvik}"
+if ! printf '%s' "$APP_ID" | grep -Eq '^[A-Za-z_][A-Za-z0-9_-]*(\.[A-Za-z_][A-Za-z0-9_-]*)+$'; then
+  echo "$0: not an application id: $APP_ID" >&2
+  exit 1
 fi
 # The app shows this icon name in its windows and notifications.
-ICON="com.holmvik.desktop"
+ICON="$APP_ID"
+NAME="Holmvik"
+if [ "$DEMO" = yes ]; then
+  APP_ID="$APP_ID.Demo"
+  NAME="Holmvik Demo"
+fi
 
 DATA="${XDG_DATA_HOME:-$HOME/.local/share}"
 CONFIG="${XDG_CONFIG_HOME:-$HOME/.config}"
@@ -88,7 +93,7 @@ sed -e "s|@NAME@|$(sed_escape "$NAME")|" \
     -e "s|@ICON@|$(sed_escape "$ICON")|" \
     -e "s|@APP_ID@|$(sed_escape "$APP_ID")|" \
     -e "s|@SCHEME@|$(sed_escape "$SCHEME")|" \
-    "$ROOT/resources/com.holmvik.desktop.desktop.in" > "$tmp"
+    "$ROOT/resources/app.desktop.in" > "$tmp"
 chmod 644 "$tmp"
 mv -f "$tmp" "$ENTRY"
 
@@ -101,7 +106,7 @@ SERVICE="$SERVICES/$APP_ID.service"
 tmp="$(mktemp "$SERVICES/.$APP_ID.XXXXXX")"
 sed -e "s|@EXEC@|$(sed_escape "$SERVICE_EXEC")|" \
     -e "s|@APP_ID@|$(sed_escape "$APP_ID")|" \
-    "$ROOT/resources/com.holmvik.desktop.service.in" > "$tmp"
+    "$ROOT/resources/app.service.in" > "$tmp"
 chmod 644 "$tmp"
 mv -f "$tmp" "$SERVICE"
 trap - EXIT

@@ -11,6 +11,7 @@ namespace holmvik::gtk {
 namespace {
 constexpr int kPromptWidth = 260;
 constexpr int kPromptHeight = 24;
+constexpr int kMaxTextHeight = 360;
 // The confirm and prompt buttons read the same in every language of the app;
 // only the alert's single button follows the language, as the platform's own.
 constexpr const char* kOk = "OK";
@@ -116,7 +117,15 @@ GtkPanels::PanelWindow GtkPanels::messageDialog(const std::string& messageText,
   gtk_widget_set_margin_end(box, 24);
   gtk_box_append(GTK_BOX(box), wrappingLabel(boldLabel(messageText)));
   if (!informativeText.empty()) {
-    gtk_box_append(GTK_BOX(box), wrappingLabel(gtk_label_new(informativeText.c_str())));
+    // A long text scrolls inside the panel, which stays on the screen.
+    GtkWidget* scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kMaxTextHeight);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller),
+                                  wrappingLabel(gtk_label_new(informativeText.c_str())));
+    gtk_box_append(GTK_BOX(box), scroller);
   }
   GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_box_append(GTK_BOX(box), extra);

@@ -67,7 +67,7 @@ void releaseDefaultWidget(GtkWidget* container) {
 }  // namespace
 
 const char* StartView::iconName() {
-  return "com.holmvik.desktop";
+  return HOLMVIK_APP_ID;
 }
 
 StartView::StartView(std::shared_ptr<platform::StartViewModel> model,

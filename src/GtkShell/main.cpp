@@ -27,11 +27,10 @@ namespace {
 
 using holmvik::gtk::GtkPlatform;
 
-// The callback scheme is reverse-DNS, so it doubles as the application id.
+// The demo has an id of its own, so that it runs beside an installed app.
 std::string applicationId(const holmvik::Settings& settings) {
-  std::string id = settings.callbackScheme;
-  if (!g_application_id_is_valid(id.c_str())) id = "com.holmvik.desktop";
-  if (settings.demo) id += ".demo";
+  std::string id = HOLMVIK_APP_ID;
+  if (settings.demo) id += ".Demo";
   return id;
 }
 

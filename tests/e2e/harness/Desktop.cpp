@@ -67,8 +67,11 @@ void Desktop::installAppEntry(const std::string& appBinary,
   const std::string handler = "x-scheme-handler/" + paths::callbackScheme();
   if (std::filesystem::exists(installer)) {
     std::string output;
+    Environment env = env_;
+    env["HOLMVIK_APP_ID"] = paths::appId();
+    env["HOLMVIK_CALLBACK_SCHEME"] = paths::callbackScheme();
     const int rc =
-        runCommand({"/bin/bash", installer.string(), appBinary, "demo"}, env_, 30s, &output);
+        runCommand({"/bin/bash", installer.string(), appBinary, "demo"}, env, 30s, &output);
     std::ofstream(log, std::ios::app) << "install-desktop-entry.sh: " << rc << "\n" << output;
     if (rc == 0) {
       // Trust the installer only when it registered the callback scheme for this user.

@@ -25,4 +25,9 @@ inline std::string callbackScheme() {
   return HOLMVIK_E2E_CALLBACK_SCHEME;
 }
 
+// The application id of the installed app; the demo's is this plus ".Demo".
+inline std::string appId() {
+  return HOLMVIK_E2E_APP_ID;
+}
+
 }  // namespace holmvik::e2e::paths

@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string appId() {
-  return paths::callbackScheme() + ".demo";
+  return paths::appId() + ".Demo";
 }
 
 std::string objectPath(const std::string& id) {

@@ -178,7 +178,7 @@ TEST_F(SpellingAndLauncher, MisspelledWordsAreMarkedAndTheLauncherCountsUnread) 
 
   const auto updates = listener.updates();
   for (const auto& update : updates) {
-    EXPECT_EQ(update.appUri, "application://com.holmvik.desktop.demo.desktop");
+    EXPECT_EQ(update.appUri, "application://" + paths::appId() + ".Demo.desktop");
     EXPECT_EQ(update.path, "/com/holmvik/desktop/demo");
     EXPECT_EQ(update.countVisible, update.count > 0);
   }
