@@ -49,6 +49,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailed */ "%@ could not be downloaded",
         /* downloadFailedUnnamed */ "A download could not be completed",
         /* downloadInsecure */ "A download was blocked because its connection is not secure: %@",
+        /* callsUnavailable */
+        "Calls are not available in this app on this system. To take part in a call, open the "
+        "workspace in your browser.",
+        /* openInBrowser */ "Open in Browser",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -91,6 +95,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailedUnnamed */ "Ein Download konnte nicht abgeschlossen werden",
         /* downloadInsecure */
         "Ein Download wurde blockiert, weil seine Verbindung nicht sicher ist: %@",
+        /* callsUnavailable */
+        "Anrufe sind in dieser App auf diesem System nicht verfügbar. Um an einem Anruf "
+        "teilzunehmen, öffnen Sie den Arbeitsbereich in Ihrem Browser.",
+        /* openInBrowser */ "Im Browser öffnen",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -132,6 +140,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailedUnnamed */ "Un téléchargement n’a pas pu aboutir",
         /* downloadInsecure */
         "Un téléchargement a été bloqué car sa connexion n’est pas sécurisée : %@",
+        /* callsUnavailable */
+        "Les appels ne sont pas disponibles dans cette application sur ce système. Pour "
+        "participer à un appel, ouvrez l’espace de travail dans votre navigateur.",
+        /* openInBrowser */ "Ouvrir dans le navigateur",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -167,6 +179,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* downloadFailed */ "تعذّر تنزيل %@",
         /* downloadFailedUnnamed */ "تعذّر إكمال أحد التنزيلات",
         /* downloadInsecure */ "تم حظر تنزيل لأن اتصاله غير آمن: %@",
+        /* callsUnavailable */
+        "المكالمات غير متاحة في هذا التطبيق على هذا النظام. للمشاركة في مكالمة، افتح مساحة العمل "
+        "في متصفحك.",
+        /* openInBrowser */ "فتح في المتصفح",
     },
 }};
 

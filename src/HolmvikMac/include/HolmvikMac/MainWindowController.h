@@ -68,6 +68,9 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   // Zooms the shown workspace one step and remembers the factor for its
   // company; does nothing while there is no workspace.
   void zoom(Zoom change);
+  // Hands the shown workspace's address to the default browser; does nothing
+  // while there is no workspace.
+  void openInBrowser();
 
   // A new lookup object for every call, over the shared session through the
   // system's proxy, and the given answer cache. Blocking.
@@ -99,6 +102,7 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
                    const SignInSheet::Result& result);
   void wantsSignIn();
   void warmUpOnFirstEdit();
+  void callsUnavailable();
 
   platform::Platform& platform_;
   const Wording wording_;
@@ -106,6 +110,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   AppMemory memory_;
   PageZoom pageZoom_;
   bool warmedUp_ = false;
+  // The message that calls cannot work here is shown once per run.
+  bool callsNoticeShown_ = false;
   const AppBuild build_;
   std::shared_ptr<StartModel> start_;
   std::shared_ptr<WebController> web_;

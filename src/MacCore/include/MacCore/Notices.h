@@ -57,8 +57,12 @@ class Notices {
     // A download over plain HTTP from the secure workspace was refused; %@ is
     // its address.
     downloadInsecure,
+    // Camera and microphone were given for a call that this engine cannot
+    // connect; and the way out, also in the View menu.
+    callsUnavailable,
+    openInBrowser,
   };
-  static constexpr std::size_t keyCount = 30;
+  static constexpr std::size_t keyCount = 32;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 

@@ -1,0 +1,86 @@
+// The app's own requests through a proxy given in the environment, as on a
+// company network that lets the web out only through one: Debian's tinyproxy
+// on loopback, resolving the demo's names to loopback in a namespace of its own.
+
+#include <string>
+
+#include "E2eTest.h"
+#include "TinyProxy.h"
+
+namespace holmvik::e2e {
+namespace {
+
+using holmvik::testing::TinyProxy;
+using nlohmann::json;
+
+// The demo's service domain and the company the demo account belongs to.
+constexpr const char* kServiceHost = "holmvik.localhost";
+constexpr const char* kCompanyHost = "acme.holmvik.localhost";
+
+class Proxy : public E2eTest {
+ protected:
+  AppOptions through(const TinyProxy& proxy) {
+    AppOptions options;
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) {
+      options.extraEnv[name] = proxy.url();
+    }
+    return options;
+  }
+  std::string connectTo(const std::string& host) {
+    return "CONNECT " + host + ":" + std::to_string(servicePort()) + " HTTP/1.1";
+  }
+  void submitEmail() {
+    ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
+        << describeLastTree();
+    ASSERT_TRUE(probe().setText("email", "ada@acme.example"));
+    ASSERT_TRUE(probe().activate("continue"));
+  }
+  bool showsError(const std::string& text) {
+    return waitForTree([&](const json& tree) {
+      return ui::visible(tree, "error") && ui::text(tree, "error") == text;
+    });
+  }
+};
+
+// The lookup and the redeem reach the service through the proxy, and the
+// sign-in completes. A redeem refused for a shared mailbox comes first: no web
+// view exists yet and the stand-in browser goes direct, so the company host's
+// CONNECT in the proxy's log is the redeem's own.
+TEST_F(Proxy, LookupAndRedeemGoThroughAProxyFromTheEnvironment) {
+  startService();
+  const TinyProxy proxy(artefacts() / "proxy", {}, {kServiceHost, kCompanyHost});
+  ASSERT_TRUE(proxy.ready());
+  startApp(through(proxy));
+  ASSERT_FALSE(HasFatalFailure());
+
+  submitEmail();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "signin"); }))
+      << describeLastTree();
+  EXPECT_NE(proxy.log().find(connectTo(kServiceHost)), std::string::npos) << proxy.log();
+  EXPECT_EQ(proxy.log().find(connectTo(kCompanyHost)), std::string::npos) << proxy.log();
+
+  setBrowserPlan({"shared_mailbox", "ada@acme.example"});
+  ASSERT_TRUE(probe().activate("signin"));
+  EXPECT_TRUE(showsError("A shared mailbox cannot sign in. Use your own work account."))
+      << describeLastTree() << "\nbrowser: " << browserLog();
+  EXPECT_NE(proxy.log().find(connectTo(kCompanyHost)), std::string::npos) << proxy.log();
+
+  signInFromStartScreen(false);
+}
+
+// A proxy that refuses the tunnel: the lookup is a failed transfer, and with
+// nothing cached the start screen says it could not check.
+TEST_F(Proxy, AProxyThatRefusesMakesTheLookupUnreachable) {
+  startService();
+  const TinyProxy refusing(artefacts() / "refusing-proxy", "1", {kServiceHost, kCompanyHost});
+  ASSERT_TRUE(refusing.ready());
+  startApp(through(refusing));
+  ASSERT_FALSE(HasFatalFailure());
+  submitEmail();
+  EXPECT_TRUE(showsError("Could not check right now. Check the connection and try again."))
+      << describeLastTree();
+  EXPECT_NE(refusing.log().find(connectTo(kServiceHost)), std::string::npos) << refusing.log();
+}
+
+}  // namespace
+}  // namespace holmvik::e2e
