@@ -76,7 +76,9 @@ void GtkNoticeBar::add(const std::string& text, platform::LayoutDirection direct
                        auto* run = static_cast<std::function<void()>*>(
                            g_object_get_data(G_OBJECT(pressed), "holmvik-notice-action"));
                        // A copy: the action may close the bar, and the button with it.
-                       if (run && *run) std::function<void()> (*run)();
+                       if (!run || !*run) return;
+                       const std::function<void()> copy = *run;
+                       copy();
                      }),
                      nullptr);
     gtk_box_append(GTK_BOX(line), button);
