@@ -5,6 +5,7 @@
 #include <string>
 
 #include "E2eTest.h"
+#include "Paths.h"
 #include "TinyProxy.h"
 
 namespace holmvik::e2e {
@@ -43,9 +44,9 @@ class Proxy : public E2eTest {
 };
 
 // The lookup and the redeem reach the service through the proxy, and the
-// sign-in completes. A redeem refused for a shared mailbox comes first: no web
-// view exists yet and the stand-in browser goes direct, so the company host's
-// CONNECT in the proxy's log is the redeem's own.
+// sign-in completes. A redeem of a code the service does not know comes
+// first: no web view exists yet and the stand-in browser goes direct, so the
+// company host's CONNECT in the proxy's log is the redeem's own.
 TEST_F(Proxy, LookupAndRedeemGoThroughAProxyFromTheEnvironment) {
   startService();
   const TinyProxy proxy(artefacts() / "proxy", {}, {kServiceHost, kCompanyHost});
@@ -59,10 +60,19 @@ TEST_F(Proxy, LookupAndRedeemGoThroughAProxyFromTheEnvironment) {
   EXPECT_NE(proxy.log().find(connectTo(kServiceHost)), std::string::npos) << proxy.log();
   EXPECT_EQ(proxy.log().find(connectTo(kCompanyHost)), std::string::npos) << proxy.log();
 
-  setBrowserPlan({"shared_mailbox", "ada@acme.example"});
+  // The browser shows the sign-in page and stops; the desktop then hands the
+  // app a callback with a code of its own.
+  setBrowserPlan({"none", "ada@acme.example"});
   ASSERT_TRUE(probe().activate("signin"));
-  EXPECT_TRUE(showsError("A shared mailbox cannot sign in. Use your own work account."))
-      << describeLastTree() << "\nbrowser: " << browserLog();
+  ASSERT_TRUE(waitFor([&] { return browserLog().find("sign-in page shown") != std::string::npos; }))
+      << browserLog();
+  ASSERT_EQ(runCommand({"xdg-open", paths::callbackScheme() + "://auth-done?code=unknown-code"},
+                       desktop().environment(), 20s),
+            0);
+  EXPECT_TRUE(waitForTree([](const json& tree) {
+    return ui::visible(tree, "error") && ui::visible(tree, "signin");
+  })) << describeLastTree();
+  EXPECT_EQ(probe().state().value("screen", ""), "start");
   EXPECT_NE(proxy.log().find(connectTo(kCompanyHost)), std::string::npos) << proxy.log();
 
   signInFromStartScreen(false);
