@@ -2,6 +2,8 @@
 // company network that lets the web out only through one: Debian's tinyproxy
 // on loopback, resolving the demo's names to loopback in a namespace of its own.
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "E2eTest.h"
@@ -14,9 +16,11 @@ namespace {
 using holmvik::testing::TinyProxy;
 using nlohmann::json;
 
-// The demo's service domain and the company the demo account belongs to.
+// The demo's service domain, the company the demo account belongs to, and the
+// partner widget the workspace page shows.
 constexpr const char* kServiceHost = "holmvik.localhost";
 constexpr const char* kCompanyHost = "acme.holmvik.localhost";
+constexpr const char* kWidgetHost = "widgets.localhost";
 
 class Proxy : public E2eTest {
  protected:
@@ -49,7 +53,7 @@ class Proxy : public E2eTest {
 // company host's CONNECT in the proxy's log is the redeem's own.
 TEST_F(Proxy, LookupAndRedeemGoThroughAProxyFromTheEnvironment) {
   startService();
-  const TinyProxy proxy(artefacts() / "proxy", {}, {kServiceHost, kCompanyHost});
+  const TinyProxy proxy(artefacts() / "proxy", {}, {kServiceHost, kCompanyHost, kWidgetHost});
   ASSERT_TRUE(proxy.ready());
   startApp(through(proxy));
   ASSERT_FALSE(HasFatalFailure());
@@ -78,11 +82,41 @@ TEST_F(Proxy, LookupAndRedeemGoThroughAProxyFromTheEnvironment) {
   signInFromStartScreen(false);
 }
 
+// The proxy set in GNOME's settings, no environment variables: the desktop's
+// resolver names it for the app's requests as for the web view's. (GNOME's
+// default ignore list holds "localhost", which covers the demo's names.)
+TEST_F(Proxy, LookupAndSignInFollowGnomesProxySettings) {
+  startService();
+  const TinyProxy proxy(artefacts() / "proxy", {}, {kServiceHost, kCompanyHost, kWidgetHost});
+  ASSERT_TRUE(proxy.ready());
+  const auto settings = home().config() / "glib-2.0" / "settings";
+  std::filesystem::create_directories(settings);
+  const std::string port = proxy.url().substr(proxy.url().rfind(':') + 1);
+  // GLib's keyfile backend keeps the keys under /org/gnome/ in groups named
+  // without that prefix.
+  std::ofstream(settings / "keyfile")
+      << "[system/proxy]\nmode='manual'\nignore-hosts=@as []\n\n"
+      << "[system/proxy/https]\nhost='127.0.0.1'\nport=" << port << "\n";
+  AppOptions options;
+  options.extraEnv["GSETTINGS_BACKEND"] = "keyfile";
+  options.extraEnv["XDG_CONFIG_HOME"] = home().config().string();
+  options.extraEnv["XDG_CURRENT_DESKTOP"] = "GNOME";
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) {
+    options.extraEnv[name] = "";
+  }
+  startApp(options);
+  ASSERT_FALSE(HasFatalFailure());
+  signInFromStartScreen(false);
+  EXPECT_NE(proxy.log().find(connectTo(kServiceHost)), std::string::npos) << proxy.log();
+  EXPECT_NE(proxy.log().find(connectTo(kCompanyHost)), std::string::npos) << proxy.log();
+}
+
 // A proxy that refuses the tunnel: the lookup is a failed transfer, and with
 // nothing cached the start screen says it could not check.
 TEST_F(Proxy, AProxyThatRefusesMakesTheLookupUnreachable) {
   startService();
-  const TinyProxy refusing(artefacts() / "refusing-proxy", "1", {kServiceHost, kCompanyHost});
+  const TinyProxy refusing(artefacts() / "refusing-proxy", "1",
+                           {kServiceHost, kCompanyHost, kWidgetHost});
   ASSERT_TRUE(refusing.ready());
   startApp(through(refusing));
   ASSERT_FALSE(HasFatalFailure());
