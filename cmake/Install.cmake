@@ -105,6 +105,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sign-in opens the default browser through the desktop's URL handlers.
 # Spelling is checked with whichever hunspell dictionaries are installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, hunspell-en-us | hunspell-dictionary")
+# Screen capture goes through the desktop portal's ScreenCast interface, which
+# needs a back end that has it, PipeWire and its GStreamer source.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, hunspell-en-us | hunspell-dictionary, xdg-desktop-portal, \
+xdg-desktop-portal-gnome | xdg-desktop-portal-kde | xdg-desktop-portal-wlr, pipewire, \
+gstreamer1.0-pipewire")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hunspell-de-de, hunspell-fr, hunspell-ar")
 include(CPack)

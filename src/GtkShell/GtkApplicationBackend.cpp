@@ -28,6 +28,7 @@ constexpr MenuAction kAllActions[] = {
     MenuAction::selectAll,     MenuAction::toggleFullScreen,
     MenuAction::performClose,  MenuAction::performMiniaturize,
     MenuAction::find,          MenuAction::print,
+    MenuAction::openInBrowser,
 };
 
 // GMenu labels treat "_" as a mnemonic marker.
@@ -93,6 +94,8 @@ const char* GtkApplicationBackend::actionName(MenuAction action) {
       return "find";
     case MenuAction::print:
       return "print";
+    case MenuAction::openInBrowser:
+      return "open-in-browser";
   }
   return "reload";
 }
@@ -237,6 +240,7 @@ void GtkApplicationBackend::perform(MenuAction action) {
     case MenuAction::zoomIn:
     case MenuAction::zoomOut:
     case MenuAction::actualSize:
+    case MenuAction::openInBrowser:
       if (menuHandler_) menuHandler_(action);
       return;
     case MenuAction::find:

@@ -128,7 +128,7 @@ void GtkMainWindow::enablePageActions(bool enabled) {
   if (!application) return;
   using platform::MenuAction;
   for (const MenuAction action : {MenuAction::zoomIn, MenuAction::zoomOut, MenuAction::actualSize,
-                                  MenuAction::find, MenuAction::print}) {
+                                  MenuAction::find, MenuAction::print, MenuAction::openInBrowser}) {
     GAction* entry = g_action_map_lookup_action(G_ACTION_MAP(application),
                                                 GtkApplicationBackend::actionName(action));
     if (G_IS_SIMPLE_ACTION(entry)) g_simple_action_set_enabled(G_SIMPLE_ACTION(entry), enabled);
@@ -168,8 +168,9 @@ void GtkMainWindow::orderOut() {
   gtk_widget_set_visible(window_.get(), FALSE);
 }
 
-void GtkMainWindow::showNotice(const std::string& text, platform::LayoutDirection direction) {
-  notices_->add(text, direction);
+void GtkMainWindow::showNotice(const std::string& text, platform::LayoutDirection direction,
+                               std::optional<platform::NoticeAction> action) {
+  notices_->add(text, direction, std::move(action));
 }
 
 bool GtkMainWindow::isVisible() const {

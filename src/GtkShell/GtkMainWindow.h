@@ -41,7 +41,8 @@ class GtkMainWindow final : public platform::Window {
   void deminiaturize() override;
   void makeKeyAndOrderFront() override;
   void orderOut() override;
-  void showNotice(const std::string& text, platform::LayoutDirection direction) override;
+  void showNotice(const std::string& text, platform::LayoutDirection direction,
+                  std::optional<platform::NoticeAction> action) override;
   bool isVisible() const;
   void setCloseRequestHandler(std::function<bool()> handler) override;
   void setActiveHandler(std::function<void(bool)> handler) override;

@@ -1,5 +1,9 @@
 #include "GtkNoticeBar.h"
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace holmvik::gtk {
 namespace {
 
@@ -43,14 +47,43 @@ GtkNoticeBar::GtkNoticeBar(const std::string& closeLabel)
   gtk_revealer_set_child(GTK_REVEALER(revealer), row);
 }
 
-void GtkNoticeBar::add(const std::string& text, platform::LayoutDirection direction) {
+void GtkNoticeBar::add(const std::string& text, platform::LayoutDirection direction,
+                       std::optional<platform::NoticeAction> action) {
+  const GtkTextDirection textDirection =
+      direction == platform::LayoutDirection::rightToLeft ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR;
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_widget_set_direction(label, direction == platform::LayoutDirection::rightToLeft
-                                      ? GTK_TEXT_DIR_RTL
-                                      : GTK_TEXT_DIR_LTR);
-  gtk_box_append(GTK_BOX(list_), label);
+  gtk_widget_set_direction(label, textDirection);
+  GtkWidget* line = label;
+  if (action) {
+    line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_widget_set_direction(line, textDirection);
+    gtk_widget_set_hexpand(label, TRUE);
+    gtk_box_append(GTK_BOX(line), label);
+    GtkWidget* button = gtk_button_new_with_label(action->title.c_str());
+    gtk_widget_set_name(button, "notice-action");
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+    gtk_widget_set_focus_on_click(button, FALSE);
+    // The button owns its action; it goes with the button.
+    g_object_set_data_full(
+        G_OBJECT(button), "holmvik-notice-action",
+        std::make_unique<std::function<void()>>(std::move(action->run)).release(),
+        [](gpointer data) {
+          std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(data));
+        });
+    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* pressed, gpointer) {
+                       auto* run = static_cast<std::function<void()>*>(
+                           g_object_get_data(G_OBJECT(pressed), "holmvik-notice-action"));
+                       // A copy: the action may close the bar, and the button with it.
+                       if (!run || !*run) return;
+                       const std::function<void()> copy = *run;
+                       copy();
+                     }),
+                     nullptr);
+    gtk_box_append(GTK_BOX(line), button);
+  }
+  gtk_box_append(GTK_BOX(list_), line);
   if (++lines_ > kMaxLines) {
     gtk_box_remove(GTK_BOX(list_), gtk_widget_get_first_child(list_));
     --lines_;

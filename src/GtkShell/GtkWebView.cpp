@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "GtkPeerConnections.h"
 #include "GtkWebProcessLimits.h"
 #include "GtkWebScripts.h"
 
@@ -55,7 +56,9 @@ void GtkWebView::configure(WebKitNetworkSession* session,
   webkit_settings_set_enable_fullscreen(settings, configuration.elementFullscreenEnabled);
   webkit_settings_set_javascript_can_open_windows_automatically(
       settings, configuration.javaScriptCanOpenWindowsAutomatically);
-  // Calls in the workspace need camera, microphone and WebRTC.
+  // Camera and microphone for the workspace. WebRTC is asked for too, but an
+  // engine built without it (Debian's) ignores that: it has no peer
+  // connections, so calls cannot connect (see GtkPeerConnections.h).
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
@@ -287,6 +290,10 @@ std::optional<std::string> GtkWebView::url() const {
   const char* uri = webkit_web_view_get_uri(view_.get());
   if (!uri || !*uri) return std::nullopt;
   return std::string(uri);
+}
+
+void GtkWebView::peerConnections(platform::Completion<void(platform::PeerConnections)> done) {
+  peerconnections::whenKnown(dispatcher_, std::move(done));
 }
 
 void GtkWebView::evaluateJavaScript(const std::string& script) {

@@ -57,6 +57,7 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   void loadHTMLString(const std::string& html) override;
   std::optional<std::string> url() const override;
   void evaluateJavaScript(const std::string& script) override;
+  void peerConnections(platform::Completion<void(platform::PeerConnections)> done) override;
   void setPageZoom(double zoom) override;
   double pageZoom() const override;
 

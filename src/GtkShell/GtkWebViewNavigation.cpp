@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "GtkMemoryTrim.h"
+#include "GtkPeerConnections.h"
 #include "GtkWebView.h"
 #include "MacCore/Ascii.h"
 
@@ -249,7 +250,10 @@ void GtkWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
     self->stuckAction_ = nullptr;
     if (auto delegate = self->delegate_.lock()) delegate->mainFrameDidCommit();
   }
-  if (event == WEBKIT_LOAD_FINISHED) trimMemorySoon();
+  if (event == WEBKIT_LOAD_FINISHED) {
+    trimMemorySoon();
+    peerconnections::probe(self->view_.get());
+  }
 }
 
 void GtkWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

@@ -15,15 +15,21 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace holmvik::testing {
 
 // Debian's tinyproxy on a free loopback port, with a private configuration
 // and log, for as long as the object lives. It takes clients from 127.0.0.1
 // only. `connectPorts` empty: CONNECT to any port; else only to those.
+// `loopbackNames`: host names the proxy resolves to 127.0.0.1 (the demo's
+// *.localhost names, which the system resolver does not know). It then runs
+// in a mount namespace of its own, where a private hosts file lies over
+// /etc/hosts; the machine's own files are never touched.
 class TinyProxy {
  public:
-  TinyProxy(const std::filesystem::path& folder, const std::string& connectPorts = {})
+  TinyProxy(const std::filesystem::path& folder, const std::string& connectPorts = {},
+            const std::vector<std::string>& loopbackNames = {})
       : log_(folder / "tinyproxy.log") {
     std::filesystem::create_directories(folder);
     port_ = freeLoopbackPort();
@@ -38,11 +44,29 @@ class TinyProxy {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "tinyproxy", foreground = "-d", configFlag = "-c",
-                configPath = config.string();
-    char* argv[] = {program.data(), foreground.data(), configFlag.data(), configPath.data(),
-                    nullptr};
-    if (posix_spawnp(&pid_, "tinyproxy", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    std::vector<std::string> args{"tinyproxy", "-d", "-c", config.string()};
+    if (!loopbackNames.empty()) {
+      const std::filesystem::path hosts = folder / "hosts";
+      {
+        std::ofstream out(hosts);
+        out << "127.0.0.1 localhost";
+        for (const auto& name : loopbackNames) out << " " << name;
+        out << "\n::1 localhost ip6-localhost ip6-loopback\n";
+      }
+      // unshare makes the mounts private to the new namespace; without root
+      // it maps the user to root in a user namespace of its own.
+      std::vector<std::string> wrapped{"unshare"};
+      wrapped.push_back(::geteuid() == 0 ? "--mount" : "-rm");
+      wrapped.insert(
+          wrapped.end(),
+          {"--", "sh", "-c", "mount --bind \"$0\" /etc/hosts && exec \"$@\"", hosts.string()});
+      wrapped.insert(wrapped.end(), args.begin(), args.end());
+      args = std::move(wrapped);
+    }
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     // Ready once it takes connections.
     for (int i = 0; i < 200 && pid_ > 0 && !ready_; ++i) {

@@ -134,6 +134,9 @@ void AppDelegate::menuChosen(platform::MenuAction action) {
     case platform::MenuAction::actualSize:
       if (window_) window_->zoom(MainWindowController::Zoom::actualSize);
       break;
+    case platform::MenuAction::openInBrowser:
+      if (window_) window_->openInBrowser();
+      break;
     default:
       // The standard actions are the platform's own.
       break;

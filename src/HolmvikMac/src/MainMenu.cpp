@@ -58,6 +58,7 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
       platform::Menu{wording(Key::view),
                      {
                          entry(wording(Key::reload), MenuAction::reload, "r"),
+                         entry(notices(Extra::openInBrowser), MenuAction::openInBrowser, ""),
                          MenuItem::separator(),
                          entry(notices(Extra::actualSize), MenuAction::actualSize, "0"),
                          entry(notices(Extra::zoomIn), MenuAction::zoomIn, "+"),

@@ -143,8 +143,11 @@ void MainWindowController::showWeb(const Company& company, bool fresh, Done begu
         });
     web_->setNoticeHandler([weak](const std::string& text, platform::LayoutDirection direction) {
       if (const auto self = weak.lock(); self && self->window_) {
-        self->window_->showNotice(text, direction);
+        self->window_->showNotice(text, direction, std::nullopt);
       }
+    });
+    web_->setCallsUnavailableHandler([weak] {
+      if (const auto self = weak.lock()) self->callsUnavailable();
     });
     // Each company's workspace opens at the zoom it was left at.
     web_->webView()->setPageZoom(pageZoom_.zoomFor(company.host));
@@ -164,6 +167,24 @@ void MainWindowController::zoom(Zoom change) {
   if (change == Zoom::out) next = PageZoom::smaller(view->pageZoom());
   view->setPageZoom(next);
   pageZoom_.remember(web_->company().host, next);
+}
+
+void MainWindowController::openInBrowser() {
+  if (web_) web_->openInBrowser();
+}
+
+void MainWindowController::callsUnavailable() {
+  if (callsNoticeShown_ || !window_) return;
+  callsNoticeShown_ = true;
+  const Notices notices(wording_);
+  const std::weak_ptr<MainWindowController> weak = weak_from_this();
+  window_->showNotice(notices(Notices::Key::callsUnavailable),
+                      notices.rightToLeft() ? platform::LayoutDirection::rightToLeft
+                                            : platform::LayoutDirection::leftToRight,
+                      platform::NoticeAction{notices(Notices::Key::openInBrowser), [weak] {
+                                               if (const auto self = weak.lock())
+                                                 self->openInBrowser();
+                                             }});
 }
 
 void MainWindowController::wantsSignIn() {

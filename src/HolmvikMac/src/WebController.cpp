@@ -220,6 +220,12 @@ void WebController::carryOutNewWindow(const std::string& url, platform::UserGest
 
 namespace holmvik {
 
+void WebController::openInBrowser() {
+  const auto current = webView_->url();
+  openOutside(current && policy_.isOwn(*current) ? *current : policy_.origin(),
+              platform::UserGesture::present);
+}
+
 void WebController::openOutside(const std::string& url, platform::UserGesture gesture) {
   // The user's own clicks always reach the default application. Opens the
   // page starts by itself are limited; beyond the limit the address is

@@ -114,7 +114,21 @@ void WebController::requestMediaCapturePermission(
     const bool mayCapture = self && self->policy_.mayCapture(
                                         WebPolicy::Origin{origin.scheme, origin.host, origin.port});
     done(mayCapture ? platform::PermissionDecision::grant : platform::PermissionDecision::deny);
+    if (mayCapture) self->captureGranted();
   });
+}
+
+void WebController::captureGranted() {
+  // The devices are granted all the same (a page may record, or show a
+  // preview); only a call to another person cannot work.
+  webView_->peerConnections(platform::Completion<void(platform::PeerConnections)>(
+      [weak = weak_from_this()](platform::PeerConnections peers) {
+        const auto self = weak.lock();
+        if (self && peers == platform::PeerConnections::unavailable && self->callsUnavailable_) {
+          self->callsUnavailable_();
+        }
+      },
+      platform::PeerConnections::available));
 }
 
 }  // namespace holmvik

@@ -52,6 +52,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* signOutUnfinished */
         "Signing out has not finished: the company's data could not be removed from this "
         "computer. Is the disk full? Holmvik keeps trying.",
+        /* callsUnavailable */
+        "Calls are not available in this app on this system. To take part in a call, open the "
+        "workspace in your browser.",
+        /* openInBrowser */ "Open in Browser",
     },
     {
         /* downloadSavedAt */ "Die Datei wurde gespeichert unter %@",
@@ -97,6 +101,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* signOutUnfinished */
         "Die Abmeldung ist noch nicht abgeschlossen: Die Daten der Firma konnten nicht von "
         "diesem Computer entfernt werden. Ist der Datenträger voll? Holmvik versucht es weiter.",
+        /* callsUnavailable */
+        "Anrufe sind in dieser App auf diesem System nicht verfügbar. Um an einem Anruf "
+        "teilzunehmen, öffnen Sie den Arbeitsbereich in Ihrem Browser.",
+        /* openInBrowser */ "Im Browser öffnen",
     },
     {
         /* downloadSavedAt */ "Le fichier a été enregistré sous %@",
@@ -141,6 +149,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* signOutUnfinished */
         "La déconnexion n’est pas terminée : les données de l’entreprise n’ont pas pu être "
         "supprimées de cet ordinateur. Le disque est-il plein ? Holmvik continue d’essayer.",
+        /* callsUnavailable */
+        "Les appels ne sont pas disponibles dans cette application sur ce système. Pour "
+        "participer à un appel, ouvrez l’espace de travail dans votre navigateur.",
+        /* openInBrowser */ "Ouvrir dans le navigateur",
     },
     {
         /* downloadSavedAt */ "تم حفظ الملف في %@",
@@ -179,6 +191,10 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* signOutUnfinished */
         "لم يكتمل تسجيل الخروج: تعذّر حذف بيانات الشركة من هذا الحاسوب. هل القرص ممتلئ؟ "
         "يواصل Holmvik المحاولة.",
+        /* callsUnavailable */
+        "المكالمات غير متاحة في هذا التطبيق على هذا النظام. للمشاركة في مكالمة، افتح مساحة العمل "
+        "في متصفحك.",
+        /* openInBrowser */ "فتح في المتصفح",
     },
 }};
 

@@ -104,6 +104,9 @@ std::unique_ptr<Reply> fetch(const std::string& url, const std::string& ca,
   curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 20L);
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Stand-in browser");
+  // Straight to the loopback service, whatever proxy the app that opened it
+  // was given: a test's proxy log then shows the app's own requests alone.
+  curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, reply.get());
   curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, onHeader);

@@ -310,17 +310,18 @@ TEST_F(StartFlow, GermanMenusReadGermanWithFixedEnglishEntries) {
   EXPECT_EQ(titles(menus[1]),
             (V{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Suchen …"}));
   EXPECT_EQ(menus[2].value("title", ""), "Darstellung");
-  EXPECT_EQ(titles(menus[2]), (V{"Neu laden", "-", "Originalgröße", "Vergrößern", "Verkleinern",
-                                 "-", "Full Screen"}));
+  EXPECT_EQ(titles(menus[2]), (V{"Neu laden", "Im Browser öffnen", "-", "Originalgröße",
+                                 "Vergrößern", "Verkleinern", "-", "Full Screen"}));
   EXPECT_EQ(menus[3].value("title", ""), "Fenster");
   EXPECT_EQ(titles(menus[3]), (V{"Fenster schließen", "Minimize"}));
   EXPECT_EQ(menus[0]["items"][0].value("accel", "?"), "") << "Change company has no key";
   EXPECT_EQ(menus[0]["items"][2].value("accel", ""), "<Control>p");
   EXPECT_EQ(menus[0]["items"][6].value("accel", ""), "<Control>q");
   EXPECT_EQ(menus[1]["items"][8].value("accel", ""), "<Control>f");
-  EXPECT_EQ(menus[2]["items"][2].value("accel", ""), "<Control>0");
-  EXPECT_EQ(menus[2]["items"][3].value("accel", ""), "<Control>plus");
-  EXPECT_EQ(menus[2]["items"][4].value("accel", ""), "<Control>minus");
+  EXPECT_EQ(menus[2]["items"][1].value("accel", "?"), "") << "Open in Browser has no key";
+  EXPECT_EQ(menus[2]["items"][3].value("accel", ""), "<Control>0");
+  EXPECT_EQ(menus[2]["items"][4].value("accel", ""), "<Control>plus");
+  EXPECT_EQ(menus[2]["items"][5].value("accel", ""), "<Control>minus");
 }
 
 // Arabic: the column sits at the right and reads right to left, the e-mail field stays

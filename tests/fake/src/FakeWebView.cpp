@@ -1,5 +1,7 @@
 #include "Fake/FakeWebView.h"
 
+#include <utility>
+
 namespace holmvik::fake {
 
 void FakeWebView::setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) {
@@ -143,6 +145,10 @@ Capture<platform::PermissionDecision> FakeWebView::requestMediaCapture(
   else
     answer.callback()(platform::PermissionDecision::prompt);
   return answer;
+}
+
+void FakeWebView::answerPeerConnections(platform::PeerConnections answer) {
+  for (auto& question : std::exchange(peerQuestions, {})) question(answer);
 }
 
 }  // namespace holmvik::fake

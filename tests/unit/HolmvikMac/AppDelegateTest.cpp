@@ -105,6 +105,7 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
       {1, "Select All", MenuAction::selectAll, "a", Modifier::command},
       {1, "Suchen …", MenuAction::find, "f", Modifier::command},
       {2, german(Wording::Key::reload), MenuAction::reload, "r", Modifier::command},
+      {2, "Im Browser öffnen", MenuAction::openInBrowser, "", Modifier::command},
       {2, "Originalgröße", MenuAction::actualSize, "0", Modifier::command},
       {2, "Vergrößern", MenuAction::zoomIn, "+", Modifier::command},
       {2, "Verkleinern", MenuAction::zoomOut, "-", Modifier::command},
@@ -135,7 +136,7 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
   EXPECT_TRUE(menu.menus[0].items[1].isSeparator() && menu.menus[0].items[3].isSeparator() &&
               menu.menus[0].items[5].isSeparator());
   EXPECT_TRUE(menu.menus[1].items[2].isSeparator() && menu.menus[1].items[7].isSeparator());
-  EXPECT_TRUE(menu.menus[2].items[1].isSeparator() && menu.menus[2].items[5].isSeparator());
+  EXPECT_TRUE(menu.menus[2].items[2].isSeparator() && menu.menus[2].items[6].isSeparator());
 }
 
 TEST_F(AppDelegateTest, ReloadDoesNothingBeforeAWorkspaceExists) {

@@ -613,6 +613,74 @@ TEST_F(MainWindowControllerTest, TheOldPageIsUnloadedBehindTheSignInStepAndLoads
   EXPECT_TRUE(window().showsWeb());
   ASSERT_EQ(view->loads.size(), 2u);
   EXPECT_EQ(view->loads.back().url, origin);
+// An engine without peer connections still gives the workspace camera and
+// microphone, but no call connects: the user is told once per run, in their
+// language, with a way to the browser. An engine that has them says nothing.
+TEST_F(MainWindowControllerTest, CallsThatCannotConnectAreToldOncePerRunWithTheWayToTheBrowser) {
+  using platform::PeerConnections;
+  using platform::PermissionDecision;
+  const platform::SecurityOrigin acmeOrigin{"https", acme.host, 0};
+  const platform::SecurityOrigin foreign{"https", "meet.example.org", 0};
+  const std::string channel = ServerAddress::company(acme.host) + "/channels/general?at=9#top";
+  for (const auto peers : {PeerConnections::available, PeerConnections::unavailable}) {
+    SCOPED_TRACE(peers == PeerConnections::available ? "available" : "unavailable");
+    fake::FakePlatform fresh;
+    auto store = std::make_shared<MemoryDefaultsStore>();
+    AppMemory(store).remember(acme);
+    const auto main = MainWindowController::make(
+        fresh, Wording({"de"}),
+        std::make_shared<Notifier>(fresh.notificationCenter(), fresh.dispatcher()), store,
+        answerCache);
+    main->launch();
+    fresh.dispatcher().runUntilIdle();
+    auto view = fresh.lastWebView();
+    ASSERT_NE(view, nullptr);
+    view->currentURL = channel;
+    auto& window = *fresh.lastWindow();
+
+    // A refused origin asks nothing about calls.
+    const auto refused = view->requestMediaCapture(foreign);
+    fresh.dispatcher().runUntilIdle();
+    EXPECT_EQ(refused.value(), PermissionDecision::deny);
+    EXPECT_TRUE(view->peerQuestions.empty());
+
+    for (int round = 0; round < 2; ++round) {
+      const auto granted = view->requestMediaCapture(acmeOrigin);
+      fresh.dispatcher().runUntilIdle();
+      EXPECT_EQ(granted.value(), PermissionDecision::grant) << "the grant rule holds";
+      ASSERT_EQ(view->peerQuestions.size(), 1u);
+      view->answerPeerConnections(peers);
+      fresh.dispatcher().runUntilIdle();
+    }
+    if (peers == PeerConnections::available) {
+      EXPECT_TRUE(window.notices.empty());
+      continue;
+    }
+    const Notices german(Wording({"de"}));
+    ASSERT_EQ(window.notices, std::vector<std::string>{german(Notices::Key::callsUnavailable)});
+    ASSERT_TRUE(window.noticeActions[0].has_value());
+    EXPECT_EQ(window.noticeActions[0]->title, "Im Browser öffnen");
+
+    // The action opens where the workspace is; a page of another origin in
+    // the view opens the workspace's origin instead.
+    window.noticeActions[0]->run();
+    view->currentURL = "https://example.org/elsewhere";
+    main->openInBrowser();
+    fresh.dispatcher().runUntilIdle();
+    EXPECT_EQ(fresh.workspace().openedURLs,
+              (std::vector<std::string>{channel, ServerAddress::company(acme.host)}));
+
+    // Once per run: another company's workspace is not told again.
+    main->showWeb(globex, false);
+    fresh.dispatcher().runUntilIdle();
+    const auto other = fresh.lastWebView();
+    ASSERT_NE(other, view);
+    other->requestMediaCapture({"https", globex.host, 0});
+    fresh.dispatcher().runUntilIdle();
+    other->answerPeerConnections(peers);
+    fresh.dispatcher().runUntilIdle();
+    EXPECT_EQ(window.notices.size(), 1u);
+  }
 }
 
 }  // namespace

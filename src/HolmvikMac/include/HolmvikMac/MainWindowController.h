@@ -86,6 +86,9 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   // Zooms the shown workspace one step and remembers the factor for its
   // company; does nothing while there is no workspace.
   void zoom(Zoom change);
+  // Hands the shown workspace's address to the default browser; does nothing
+  // while there is no workspace.
+  void openInBrowser();
 
   // A new lookup object for every call, over the shared session through the
   // system's proxy, and the given answer cache. Blocking.
@@ -117,6 +120,7 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
                    const SignInSheet::Result& result);
   void wantsSignIn();
   void warmUpOnFirstEdit();
+  void callsUnavailable();
 
   // A lookup or sign-in ends busy only while no change of company has come
   // between: one left behind by a change still applies its answer, but does
@@ -141,6 +145,8 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   platform::Dispatcher::TimerId leaveRetry_ = 0;
   std::chrono::milliseconds leaveBackoff_ = firstLeaveRetry;
   std::vector<Done> leftDone_;  // the callers waiting for the change to finish
+  // The message that calls cannot work here is shown once per run.
+  bool callsNoticeShown_ = false;
   const AppBuild build_;
   std::shared_ptr<StartModel> start_;
   std::shared_ptr<WebController> web_;

@@ -39,6 +39,15 @@ class WebController : public platform::WebViewDelegate,
   // Where messages that need no answer go (the window the page is shown in).
   using NoticeHandler = std::function<void(const std::string& text, platform::LayoutDirection)>;
   void setNoticeHandler(NoticeHandler handler) { noticeHandler_ = std::move(handler); }
+  // Called when the workspace was given camera or microphone for a call that
+  // the engine cannot connect (it has no peer connections).
+  void setCallsUnavailableHandler(std::function<void()> handler) {
+    callsUnavailable_ = std::move(handler);
+  }
+
+  // Hands the page's address to the default browser: the current one while
+  // it is the workspace's own, else the workspace's origin.
+  void openInBrowser();
 
   // Starts loading the workspace once; `fresh` loads again whatever happened
   // before. `begun` runs once the load has been handed to the engine (at once
@@ -96,6 +105,7 @@ class WebController : public platform::WebViewDelegate,
   // when the page shows one after another.
   std::optional<platform::PanelCheckbox> openingPanel();
   void panelClosed();
+  void captureGranted();
   void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
   void forgetDownload(const platform::Download* download);
   // An in-window message, titled with the company's name, for what the
@@ -111,6 +121,7 @@ class WebController : public platform::WebViewDelegate,
   std::function<void()> bringForward_;
   std::function<void()> wantsSignIn_;
   NoticeHandler noticeHandler_;
+  std::function<void()> callsUnavailable_;
   std::shared_ptr<platform::WebView> webView_;
   BrowserOpenLimit browserOpens_;
   PanelStreak panelStreak_;

@@ -60,8 +60,12 @@ class Notices {
     // The start screen's error line while a change of company could not yet
     // forget the company or remove its website data; the app keeps trying.
     signOutUnfinished,
+    // Camera and microphone were given for a call that this engine cannot
+    // connect; and the way out, also in the View menu.
+    callsUnavailable,
+    openInBrowser,
   };
-  static constexpr std::size_t keyCount = 31;
+  static constexpr std::size_t keyCount = 33;
 
   explicit Notices(const Wording& wording) : language_(wording.language()) {}
 

@@ -18,6 +18,7 @@ enum class MenuAction {
   zoomIn,
   zoomOut,
   actualSize,
+  openInBrowser,
   // standard actions
   hide,
   terminate,

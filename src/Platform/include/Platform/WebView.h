@@ -84,6 +84,11 @@ struct SecurityOrigin {
 
 enum class PermissionDecision { prompt, grant, deny };
 
+// Whether the engine can connect a call to another person (the page sees
+// RTCPeerConnection). An engine built without it still gives the page camera
+// and microphone, so a call starts and then never reaches anyone.
+enum class PeerConnections { available, unavailable };
+
 struct OpenPanelParameters {
   bool allowsMultipleSelection = false;
   bool allowsDirectories = false;
@@ -160,6 +165,12 @@ class WebView {
 
   // Runs the script in the page's main frame; the result is not reported.
   virtual void evaluateJavaScript(const std::string& script) = 0;
+
+  // Whether the engine has peer connections. Found out once per run, from the
+  // first page a web view loads; answered once known. A completion dropped
+  // unanswered reads as `available`, so that nothing claims calls are missing
+  // when that is not known.
+  virtual void peerConnections(Completion<void(PeerConnections)> done) = 0;
 
   // The page's zoom factor; 1 is actual size.
   virtual void setPageZoom(double zoom) = 0;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace holmvik::platform {
@@ -10,6 +11,13 @@ class StartViewModel;
 class WebView;
 
 enum class LayoutDirection { leftToRight, rightToLeft };
+
+// A button beside a notice's text; `run` is called on the main thread each
+// time the user presses it.
+struct NoticeAction {
+  std::string title;
+  std::function<void()> run;
+};
 
 // The texts of the bars the window shows over a web view: the find bar, and
 // the message while the page does not answer.
@@ -63,8 +71,10 @@ class Window {
   virtual void orderOut() = 0;
   // A short message inside the window, above its content, that asks nothing
   // and blocks nothing (a download that failed, for one). It stays until the
-  // user dismisses it; a further message joins it.
-  virtual void showNotice(const std::string& text, LayoutDirection direction) = 0;
+  // user dismisses it; a further message joins it. With an action, its button
+  // stands beside the text.
+  virtual void showNotice(const std::string& text, LayoutDirection direction,
+                          std::optional<NoticeAction> action) = 0;
 
   // Called on the main thread when the user asks to close the window (close
   // button, Close Window). Answer true to let it close; false keeps it.

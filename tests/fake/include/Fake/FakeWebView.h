@@ -38,6 +38,11 @@ class FakeWebView final : public platform::WebView {
   void loadHTMLString(const std::string& html) override;
   std::optional<std::string> url() const override { return currentURL; }
   void evaluateJavaScript(const std::string& script) override { evaluated.push_back(script); }
+  void peerConnections(platform::Completion<void(platform::PeerConnections)> done) override {
+    peerQuestions.push_back(std::move(done));
+  }
+  // The engine answers every open question about peer connections.
+  void answerPeerConnections(platform::PeerConnections answer);
   void setPageZoom(double value) override { zoom = value; }
   double pageZoom() const override { return zoom; }
 
@@ -86,6 +91,7 @@ class FakeWebView final : public platform::WebView {
   std::optional<std::string> currentURL;
   std::size_t setDelegateCount = 0;
   double zoom = 1;
+  std::vector<platform::Completion<void(platform::PeerConnections)>> peerQuestions;
 
  private:
   std::weak_ptr<platform::WebViewDelegate> delegate_;

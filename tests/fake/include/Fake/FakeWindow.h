@@ -39,10 +39,14 @@ class FakeWindow final : public platform::Window {
   void deminiaturize() override;
   void makeKeyAndOrderFront() override;
   void orderOut() override;
-  void showNotice(const std::string& text, platform::LayoutDirection) override {
+  void showNotice(const std::string& text, platform::LayoutDirection,
+                  std::optional<platform::NoticeAction> action) override {
     notices.push_back(text);
+    noticeActions.push_back(std::move(action));
   }
   std::vector<std::string> notices;
+  // Beside each notice: its action, if it has one; the test presses it.
+  std::vector<std::optional<platform::NoticeAction>> noticeActions;
   bool isVisible() const { return visible; }
   void setCloseRequestHandler(std::function<bool()> handler) override {
     closeHandler = std::move(handler);
