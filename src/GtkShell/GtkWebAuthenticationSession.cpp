@@ -50,17 +50,28 @@ void GtkWebAuthenticationSession::endWait() {
   if (!finishing_) return;
   finishing_ = false;
   cancelWait_ = nullptr;
-  modals_.remove(modal_);
-  closeSheet();
+  closeFinishedSheet();
 }
 
 void GtkWebAuthenticationSession::cancel() {
   if (pending_) return finish(platform::WebAuthenticationError::cancelledLogin);
   if (!finishing_) return;
   finishing_ = false;
+  closeFinishedSheet();
+  dispatcher_.post([cancelled = std::move(cancelWait_)]() mutable { cancelled(); });
+}
+
+void GtkWebAuthenticationSession::closeFinishedSheet() {
   modals_.remove(modal_);
   closeSheet();
-  dispatcher_.post([cancelled = std::move(cancelWait_)]() mutable { cancelled(); });
+  // The sheet had the focus since the callback; without a window manager to
+  // hand it back, the main window would be left inactive.
+  presentAnchor();
+}
+
+void GtkWebAuthenticationSession::presentAnchor() {
+  if (anchor_ && gtk_widget_get_visible(GTK_WIDGET(anchor_.get())))
+    gtk_window_present(anchor_.get());
 }
 
 void GtkWebAuthenticationSession::showSheet() {
@@ -202,8 +213,7 @@ void GtkWebAuthenticationSession::finish(platform::WebAuthenticationResult resul
     modals_.remove(modal_);
     closeSheet();
   }
-  if (anchor_ && gtk_widget_get_visible(GTK_WIDGET(anchor_.get())))
-    gtk_window_present(anchor_.get());
+  presentAnchor();
   if (sheet_) gtk_window_present(GTK_WINDOW(sheet_));
   // Answered from the main loop, never from inside the call that ended it.
   dispatcher_.post(

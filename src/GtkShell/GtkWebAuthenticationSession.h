@@ -47,6 +47,8 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   void finish(platform::WebAuthenticationResult result);
   void showFinishing();
   void closeSheet();
+  void closeFinishedSheet();
+  void presentAnchor();
   static gboolean onSheetCloseRequest(GtkWindow* window, gpointer data);
   static void onCancelClicked(GtkButton* button, gpointer data);
   static void onReopenClicked(GtkButton* button, gpointer data);
