@@ -85,7 +85,7 @@ TEST_F(FullDisk, SignOutWaitsForTheDiskAndThenLeavesNothingBehind) {
   startService();
   startAndSignIn({}, /*keys=*/false);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_NE(defaultsText().find("acme"), std::string::npos) << defaultsText();
+  ASSERT_NE(defaultsText().find("\"company\""), std::string::npos) << defaultsText();
   ASSERT_TRUE(waitFor([&] { return storedCookies() > 0; })) << "no session cookie on disk";
 
   fill(home().config());
@@ -96,13 +96,13 @@ TEST_F(FullDisk, SignOutWaitsForTheDiskAndThenLeavesNothingBehind) {
   EXPECT_TRUE(waitFor([&] { return errorLine().find("disk") != std::string::npos; }, 30s))
       << describeLastTree();
   EXPECT_FALSE(ui::visible(probe().tree(), "email"));
-  EXPECT_NE(defaultsText().find("acme"), std::string::npos);
+  EXPECT_NE(defaultsText().find("\"company\""), std::string::npos);
 
   makeRoom(home().config());
   makeRoom(home().data());
   EXPECT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }, 60s))
       << describeLastTree();
-  EXPECT_EQ(defaultsText().find("acme"), std::string::npos) << defaultsText();
+  EXPECT_EQ(defaultsText().find("\"company\""), std::string::npos) << defaultsText();
   ASSERT_TRUE(quitApp());
   EXPECT_EQ(storedCookies(), 0);
 

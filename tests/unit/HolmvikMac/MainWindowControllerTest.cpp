@@ -613,6 +613,8 @@ TEST_F(MainWindowControllerTest, TheOldPageIsUnloadedBehindTheSignInStepAndLoads
   EXPECT_TRUE(window().showsWeb());
   ASSERT_EQ(view->loads.size(), 2u);
   EXPECT_EQ(view->loads.back().url, origin);
+}
+
 // An engine without peer connections still gives the workspace camera and
 // microphone, but no call connects: the user is told once per run, in their
 // language, with a way to the browser. An engine that has them says nothing.
@@ -630,7 +632,7 @@ TEST_F(MainWindowControllerTest, CallsThatCannotConnectAreToldOncePerRunWithTheW
     const auto main = MainWindowController::make(
         fresh, Wording({"de"}),
         std::make_shared<Notifier>(fresh.notificationCenter(), fresh.dispatcher()), store,
-        answerCache);
+        answerCache, std::make_shared<LocalState>(std::filesystem::path()));
     main->launch();
     fresh.dispatcher().runUntilIdle();
     auto view = fresh.lastWebView();
