@@ -13,9 +13,9 @@
 
 namespace holmvik::gtk {
 
-// Page panels: a panel window for alert, confirm and prompt (transient for the
-// main window, whose content takes no input meanwhile; bold message text,
-// secondary text below), the desktop's file chooser for the open panel.
+// Page panels as GTK dialogs: GtkMessageDialog for alert, confirm and prompt
+// (transient for the main window, whose content takes no input meanwhile; bold
+// message text, secondary text below), GtkFileChooserNative for the open panel.
 // Escape and the window's close button count as "Cancel".
 class GtkPanels final : public platform::Panels {
  public:
@@ -44,21 +44,17 @@ class GtkPanels final : public platform::Panels {
 
  private:
   struct Panel;
-  struct PanelWindow;
   using Finish = platform::UniqueFunction<void(bool ok, const std::string& text,
                                                std::optional<std::vector<std::string>> files)>;
 
-  PanelWindow messageDialog(const std::string& messageText, const std::string& informativeText);
-  static GtkWidget* addButton(const PanelWindow& panel, const char* text, int response);
-  void run(const PanelWindow& window, GtkWidget* entry, const std::string& title,
+  GtkWidget* messageDialog(const std::string& messageText, const std::string& informativeText);
+  void run(GtkWidget* dialog, GtkWidget* entry, const std::string& title,
            std::optional<platform::PanelCheckbox> checkbox, Finish finish);
   void blockContent();
   void unblockContentIfDone();
   void finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files);
-  static void closeWindow(Panel& panel);
-  static void onButton(GtkButton* button, gpointer data);
-  static gboolean onCloseRequest(GtkWindow* window, gpointer data);
-  static gboolean onEscape(GtkWidget* widget, GVariant* args, gpointer data);
+  static void onResponse(GtkDialog* dialog, int response, gpointer data);
+  static void onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data);
 
   std::function<GtkWindow*()> parent_;
   GtkModalRegistry& modals_;
