@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "GtkCompat.h"
 #include "GtkObjectRef.h"
 
 namespace holmvik::gtk {
@@ -14,7 +13,7 @@ void addDisplayStyle(const char* css) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !added.insert(css).second) return;
   GRef<GtkCssProvider> provider(gtk_css_provider_new());
-  compat::loadCss(provider.get(), css);
+  gtk_css_provider_load_from_data(provider.get(), css, -1);
   gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider.get()),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
