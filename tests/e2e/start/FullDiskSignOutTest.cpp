@@ -21,9 +21,10 @@ using nlohmann::json;
 
 class FullDisk : public E2eTest {
  protected:
+  // The disks go before the session's home does.
   void TearDown() override {
-    E2eTest::TearDown();
     for (const auto& disk : disks_) sh("umount -l '" + disk.string() + "'");
+    E2eTest::TearDown();
   }
 
   int sh(const std::string& script, std::string* output = nullptr) {
