@@ -2,6 +2,7 @@
 // user's languages, the unread count on the launcher icon, and the one-time notice
 // that the app keeps running when its window is closed.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -179,7 +180,10 @@ TEST_F(SpellingAndLauncher, MisspelledWordsAreMarkedAndTheLauncherCountsUnread) 
   const auto updates = listener.updates();
   for (const auto& update : updates) {
     EXPECT_EQ(update.appUri, "application://" + paths::appId() + ".Demo.desktop");
-    EXPECT_EQ(update.path, "/com/holmvik/desktop/demo");
+    // The application's object path: its id with the dots as slashes.
+    std::string path = "/" + paths::appId() + "/Demo";
+    std::replace(path.begin(), path.end(), '.', '/');
+    EXPECT_EQ(update.path, path);
     EXPECT_EQ(update.countVisible, update.count > 0);
   }
 }
