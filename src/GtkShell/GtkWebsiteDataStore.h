@@ -4,6 +4,9 @@
 
 #include <webkit/webkit.h>
 
+#include <memory>
+#include <vector>
+
 #include "GtkObjectRef.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/WebsiteDataStore.h"
@@ -20,6 +23,13 @@ class GtkWebsiteDataStore final : public platform::WebsiteDataStore {
  private:
   GRef<WebKitNetworkSession> session_;
   platform::Dispatcher& dispatcher_;
+  // The engine's on-disk cookies seen before a removal. Its store may empty the
+  // jar in memory yet fail to delete the rows on disk (a full disk) without
+  // telling; each later removal puts these back and deletes them again, so
+  // that the rows go once the disk takes the write. Kept for the process.
+  using SoupCookiePtr = std::unique_ptr<SoupCookie, GFreeWith<SoupCookie, soup_cookie_free>>;
+  std::shared_ptr<std::vector<SoupCookiePtr>> persistent_ =
+      std::make_shared<std::vector<SoupCookiePtr>>();
 };
 
 }  // namespace holmvik::gtk

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "E2eTest.h"
@@ -21,8 +20,10 @@ using nlohmann::json;
 
 class FullDisk : public E2eTest {
  protected:
-  // The disks go before the session's home does.
   void TearDown() override {
+    // The disks go while the home that holds them still exists, once the app
+    // no longer writes to them.
+    if (appRunning()) quitApp();
     for (const auto& disk : disks_) sh("umount -l '" + disk.string() + "'");
     E2eTest::TearDown();
   }
@@ -106,7 +107,7 @@ TEST_F(FullDisk, SignOutWaitsForTheDiskAndThenLeavesNothingBehind) {
       << describeLastTree();
   EXPECT_EQ(defaultsText().find("\"company\""), std::string::npos) << defaultsText();
   ASSERT_TRUE(quitApp());
-  std::cout << "session cookies left in the engine's store: " << storedCookies() << "\n";
+  EXPECT_EQ(storedCookies(), 0);
 
   // The next start opens the e-mail step, signed in nowhere.
   startApp();
