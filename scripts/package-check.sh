@@ -99,15 +99,20 @@ if [ "${1:-}" = "--inside-session" ]; then
   echo "gtk4-launch $APP_ID: the running instance answered"
 
   # The menu's Quit, through the app's exported actions: the process started by
-  # the bus ends within a second.
+  # the bus ends within a second. Ended means exited: the bus's activation helper,
+  # its parent, collects the exit status when it gets to it, and until then the
+  # process is a zombie that `kill -0` still finds.
+  exited() { ! state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" || [ "$state" = Z ]; }
   quit_start=$(date +%s%N)
   gapplication action "$APP_ID" quit
-  for _ in $(seq 1 1000); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.01; done
-  if kill -0 "$APP_PID" 2>/dev/null; then fail "the app did not quit"; fi
+  for _ in $(seq 1 1000); do exited "$APP_PID" && break; sleep 0.01; done
+  exited "$APP_PID" || fail "the app did not quit"
   quit_ms=$(( ($(date +%s%N) - quit_start) / 1000000 ))
+  for _ in $(seq 1 1000); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.01; done
+  reaped_ms=$(( ($(date +%s%N) - quit_start) / 1000000 ))
   APP_PID=""
-  echo "quit through app.quit: the process ended after $quit_ms ms"
-  [ "$quit_ms" -le 1000 ] || fail "the process took $quit_ms ms to end after Quit"
+  echo "quit through app.quit: the process exited after $quit_ms ms (collected by its parent after $reaped_ms ms)"
+  [ "$quit_ms" -le 1000 ] || fail "the process took $quit_ms ms to exit after Quit"
   exit 0
 fi
 
