@@ -180,5 +180,48 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
   std::ofstream(artefacts() / "a11y-named.log") << named;
 }
 
+// The signed-in workspace, operated through the tree alone: the page's own button
+// and link inside the app's window, found by role and name. The web engine hands
+// the page's tree to GTK through a socket GTK has had since 4.14; an older GTK
+// shows no page nodes at all, so the test is skipped there (the README says so).
+// One step of tests/e2e/a11y/workspace.py at a time, so that the test can check
+// what the button did before the link is followed.
+TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
+#ifndef HOLMVIK_E2E_WEB_ACCESSIBLE
+  GTEST_SKIP() << "this GTK is older than 4.14: the web view cannot hand the page's "
+                  "accessibility tree to GTK";
+#endif
+  startAccessibilityBus();
+  startService();
+  AppOptions options;
+  options.extraEnv["GTK_A11Y"] = "atspi";
+  startAndSignIn(options, /*keys=*/false);
+
+  const auto drive = [&](const std::string& step) {
+    const json names{
+        {"step", step}, {"notify", "Notify"}, {"team", "Team"}, {"teamHeading", "Team"}};
+    std::string output;
+    const int code =
+        runCommand({"/usr/bin/python3", "-B",
+                    (paths::sourceDir() / "tests/e2e/a11y/workspace.py").string(), names.dump()},
+                   desktop().environment(), 120s, &output);
+    std::ofstream(artefacts() / ("a11y-workspace-" + step + ".log")) << output;
+    ASSERT_EQ(code, 0) << output;
+  };
+
+  // The page's button: its notification reaches the desktop's server.
+  ASSERT_NO_FATAL_FAILURE(drive("notify"));
+  EXPECT_TRUE(waitFor([&] {
+    for (const auto& call : notifications().shown()) {
+      if (call.value("body", "") == "Your report is ready.") return true;
+    }
+    return false;
+  })) << json(notifications().calls()).dump();
+
+  // The page's link: the workspace goes to the team page.
+  ASSERT_NO_FATAL_FAILURE(drive("team"));
+  EXPECT_TRUE(waitFor([&] { return probe().eval("location.pathname") == "/team"; }));
+}
+
 }  // namespace
 }  // namespace holmvik::e2e
