@@ -25,11 +25,14 @@ namespace holmvik::testing {
 // `loopbackNames`: host names the proxy resolves to 127.0.0.1 (the demo's
 // *.localhost names, which the system resolver does not know). It then runs
 // in a mount namespace of its own, where a private hosts file lies over
-// /etc/hosts; the machine's own files are never touched.
+// /etc/hosts; the machine's own files are never touched. `outgoingAddress`:
+// the loopback address the proxy's own connections come from, so that a
+// server can tell them from direct ones.
 class TinyProxy {
  public:
   TinyProxy(const std::filesystem::path& folder, const std::string& connectPorts = {},
-            const std::vector<std::string>& loopbackNames = {})
+            const std::vector<std::string>& loopbackNames = {},
+            const std::string& outgoingAddress = {})
       : log_(folder / "tinyproxy.log") {
     std::filesystem::create_directories(folder);
     port_ = freeLoopbackPort();
@@ -39,6 +42,7 @@ class TinyProxy {
       out << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
           << "LogFile \"" << log_.string() << "\"\nLogLevel Connect\nAllow 127.0.0.1\n";
       if (!connectPorts.empty()) out << "ConnectPort " << connectPorts << "\n";
+      if (!outgoingAddress.empty()) out << "Bind " << outgoingAddress << "\n";
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

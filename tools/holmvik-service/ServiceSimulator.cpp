@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "FaultFront.h"
@@ -329,6 +330,21 @@ std::string ServiceSimulator::origin(const std::string& host) const {
   return "https://" + host + ":" + std::to_string(port_);
 }
 
+void ServiceSimulator::logAccess(const RecordedRequest& record) {
+  if (accessLog_.empty()) return;
+  // Printable fields only, so that one request is always one line.
+  const auto field = [](std::string_view text) {
+    std::string out;
+    for (const char c : text.substr(0, 512)) out += (c >= 0x20 && c != 0x7f && c != '\t') ? c : '?';
+    return out;
+  };
+  const std::string line = field(record.remoteAddress) + '\t' + field(record.method) + '\t' +
+                           field(record.host) + '\t' + field(record.path) + '\t' +
+                           field(record.header("User-Agent").value_or("")) + '\n';
+  std::lock_guard lock(mutex_);
+  std::ofstream(accessLog_, std::ios::app) << line << std::flush;
+}
+
 std::vector<RecordedRequest> ServiceSimulator::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -361,6 +377,8 @@ void ServiceSimulator::dispatch(const httplib::Request& request, httplib::Respon
     if (!isAddedByServer(name)) record.headers.emplace_back(name, value);
   }
   record.body = request.body;
+  record.remoteAddress = request.remote_addr;
+  logAccess(record);
 
   // HEAD is answered by the GET routes, as the server library does.
   const std::string method = request.method == "HEAD" ? "GET" : request.method;

@@ -37,6 +37,7 @@ struct RecordedRequest {
   std::string target;  // as sent, query included
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::string remoteAddress;  // the connecting peer's address
 
   // The first value of a header (names compare without letter case).
   std::optional<std::string> header(std::string_view name) const;
@@ -98,6 +99,10 @@ class ServiceSimulator {
 
   LookupService& lookup() { return lookup_; }
 
+  // Before start(): append one line per request to `file`: peer address,
+  // method, host, path (no query) and user agent, tab-separated.
+  void logAccessTo(std::filesystem::path file) { accessLog_ = std::move(file); }
+
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
 
@@ -117,6 +122,7 @@ class ServiceSimulator {
   };
 
   void dispatch(const httplib::Request& request, httplib::Response& response);
+  void logAccess(const RecordedRequest& record);
   bool takesFaults(const httplib::Request& request, const std::string& host) const;
   void answerWithFault(Fault fault, const httplib::Request& request, httplib::Response& response);
   // Waits until the client closes or sends anything, or the simulator stops.
@@ -124,6 +130,7 @@ class ServiceSimulator {
   bool startFaultFront(int servicePort);
 
   Options options_;
+  std::filesystem::path accessLog_;
   std::optional<ThrowawayCa> ca_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;

@@ -1,7 +1,7 @@
 // holmvik-service: the Holmvik service on loopback for demos and tests.
 //
 //   holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve]
-//                   [--lookup-table FILE] [--faults] [--fault-seed N]
+//                   [--lookup-table FILE] [--faults] [--fault-seed N] [--access-log FILE]
 //
 // Prints "ready <port> <path of ca.pem>" once it accepts connections and runs
 // until SIGINT or SIGTERM. With --demo the state folder defaults to the one the
@@ -35,7 +35,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: holmvik-service [--port N] [--state-dir DIR] [--demo] [--auto-approve] "
-               "[--lookup-table FILE] [--faults] [--fault-seed N]\n";
+               "[--lookup-table FILE] [--faults] [--fault-seed N] [--access-log FILE]\n";
   return 2;
 }
 
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   bool autoApprove = false;
   std::optional<std::uint64_t> faultSeed;
   std::string tableFile;
+  std::filesystem::path accessLog;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
       if (!parsePort(argv[++i], options.port)) return usage();
     } else if (arg == "--state-dir" && hasValue) {
       options.stateDir = argv[++i];
+    } else if (arg == "--access-log" && hasValue) {
+      accessLog = argv[++i];
     } else if (arg == "--lookup-table" && hasValue) {
       tableFile = argv[++i];
     } else if (arg == "--demo") {
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   holmvik::sim::ServiceSimulator service(options);
+  if (!accessLog.empty()) service.logAccessTo(accessLog);
   if (faultSeed) service.enableFaults(*faultSeed);
   if (demo) service.lookup().addDemoTable(options.serviceDomain);
   // Sign-in and workspace pages on every company host, for whichever table is loaded.

@@ -2,9 +2,14 @@
 // company network that lets the web out only through one: Debian's tinyproxy
 // on loopback, resolving the demo's names to loopback in a namespace of its own.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "E2eTest.h"
 #include "Paths.h"
@@ -21,9 +26,55 @@ using nlohmann::json;
 constexpr const char* kServiceHost = "holmvik.localhost";
 constexpr const char* kCompanyHost = "acme.holmvik.localhost";
 constexpr const char* kWidgetHost = "widgets.localhost";
+// The proxy's own connections leave from here; everything else on loopback
+// comes from 127.0.0.1.
+constexpr const char* kProxyOutgoing = "127.0.0.2";
 
 class Proxy : public E2eTest {
  protected:
+  // The service, with a log of every request and the address it came from.
+  void startLoggedService() { startService({"--access-log", accessLog().string()}); }
+  std::filesystem::path accessLog() { return artefacts() / "service-access.log"; }
+  TinyProxy makeProxy(const std::string& name, const std::string& connectPorts = {}) {
+    return TinyProxy(artefacts() / name, connectPorts, {kServiceHost, kCompanyHost, kWidgetHost},
+                     kProxyOutgoing);
+  }
+  // No request of the app reached the service but through the proxy: the
+  // stand-in browser is the system browser, not the app, and goes direct.
+  // The lookup, the redeem and the workspace page must all be among them.
+  void expectOnlyProxiedRequests() {
+    // The workspace page is loaded once its partner widget is; the app still
+    // runs, so every connection's peer is known.
+    ASSERT_TRUE(waitFor([&] {
+      std::ifstream log(accessLog());
+      return std::string(std::istreambuf_iterator<char>(log), {}).find(kWidgetHost) !=
+             std::string::npos;
+    }));
+    std::ifstream in(accessLog());
+    std::string line;
+    std::set<std::string> seen;
+    while (std::getline(in, line)) {
+      std::vector<std::string> fields;
+      std::istringstream split(line);
+      for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+      ASSERT_EQ(fields.size(), 5u) << line;
+      if (fields[4] == "Stand-in browser") continue;
+      EXPECT_EQ(fields[0], kProxyOutgoing) << line;
+      seen.insert(fields[1] + " " + fields[2] + fields[3]);
+    }
+    const std::string all = std::accumulate(
+        seen.begin(), seen.end(), std::string(),
+        [](std::string a, const std::string& b) { return std::move(a) + b + "\n"; });
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& r) {
+      return r.starts_with(std::string("GET ") + kServiceHost);
+    })) << all;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& r) {
+      return r.starts_with(std::string("POST ") + kCompanyHost);
+    })) << all;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& r) {
+      return r.starts_with(std::string("GET ") + kCompanyHost);
+    })) << all;
+  }
   AppOptions through(const TinyProxy& proxy) {
     AppOptions options;
     for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) {
@@ -52,8 +103,8 @@ class Proxy : public E2eTest {
 // first: no web view exists yet and the stand-in browser goes direct, so the
 // company host's CONNECT in the proxy's log is the redeem's own.
 TEST_F(Proxy, LookupAndRedeemGoThroughAProxyFromTheEnvironment) {
-  startService();
-  const TinyProxy proxy(artefacts() / "proxy", {}, {kServiceHost, kCompanyHost, kWidgetHost});
+  startLoggedService();
+  const TinyProxy proxy = makeProxy("proxy");
   ASSERT_TRUE(proxy.ready());
   startApp(through(proxy));
   ASSERT_FALSE(HasFatalFailure());
@@ -80,14 +131,15 @@ TEST_F(Proxy, LookupAndRedeemGoThroughAProxyFromTheEnvironment) {
   EXPECT_NE(proxy.log().find(connectTo(kCompanyHost)), std::string::npos) << proxy.log();
 
   signInFromStartScreen(false);
+  expectOnlyProxiedRequests();
 }
 
 // The proxy set in GNOME's settings, no environment variables: the desktop's
 // resolver names it for the app's requests as for the web view's. (GNOME's
 // default ignore list holds "localhost", which covers the demo's names.)
 TEST_F(Proxy, LookupAndSignInFollowGnomesProxySettings) {
-  startService();
-  const TinyProxy proxy(artefacts() / "proxy", {}, {kServiceHost, kCompanyHost, kWidgetHost});
+  startLoggedService();
+  const TinyProxy proxy = makeProxy("proxy");
   ASSERT_TRUE(proxy.ready());
   const auto settings = home().config() / "glib-2.0" / "settings";
   std::filesystem::create_directories(settings);
@@ -109,14 +161,14 @@ TEST_F(Proxy, LookupAndSignInFollowGnomesProxySettings) {
   signInFromStartScreen(false);
   EXPECT_NE(proxy.log().find(connectTo(kServiceHost)), std::string::npos) << proxy.log();
   EXPECT_NE(proxy.log().find(connectTo(kCompanyHost)), std::string::npos) << proxy.log();
+  expectOnlyProxiedRequests();
 }
 
 // A proxy that refuses the tunnel: the lookup is a failed transfer, and with
 // nothing cached the start screen says it could not check.
 TEST_F(Proxy, AProxyThatRefusesMakesTheLookupUnreachable) {
-  startService();
-  const TinyProxy refusing(artefacts() / "refusing-proxy", "1",
-                           {kServiceHost, kCompanyHost, kWidgetHost});
+  startLoggedService();
+  const TinyProxy refusing = makeProxy("refusing-proxy", "1");
   ASSERT_TRUE(refusing.ready());
   startApp(through(refusing));
   ASSERT_FALSE(HasFatalFailure());
@@ -124,6 +176,9 @@ TEST_F(Proxy, AProxyThatRefusesMakesTheLookupUnreachable) {
   EXPECT_TRUE(showsError("Could not check right now. Check the connection and try again."))
       << describeLastTree();
   EXPECT_NE(refusing.log().find(connectTo(kServiceHost)), std::string::npos) << refusing.log();
+  // Refused is refused: the lookup did not go round the proxy.
+  std::ifstream in(accessLog());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
 }
 
 }  // namespace
