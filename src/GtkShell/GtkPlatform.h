@@ -10,6 +10,7 @@
 #include "GtkCallbackRouter.h"
 #include "GtkDispatcher.h"
 #include "GtkLauncherBadge.h"
+#include "GtkMemoryTrim.h"
 #include "GtkModalRegistry.h"
 #include "GtkNotificationCenter.h"
 #include "GtkPanels.h"
@@ -72,6 +73,7 @@ class GtkPlatform final : public platform::Platform {
   WebKitContext& webkit();
 
   GtkDispatcher dispatcher_;
+  GtkMemoryTrim memoryTrim_{dispatcher_};
   GtkApplicationBackend application_;
   std::string language_;
   GtkWindowFrameStore frames_;

@@ -94,61 +94,25 @@ void GtkWebAuthenticationSession::showSheet() {
   gtk_widget_set_margin_start(box, 24);
   gtk_widget_set_margin_end(box, 24);
 
-  GtkWidget* heading = gtk_label_new(texts.heading);
-  heading_ = heading;
-  gtk_widget_set_name(heading, "signin-sheet-title");
-  gtk_widget_add_css_class(heading, "heading");
-  gtk_label_set_wrap(GTK_LABEL(heading), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(heading), 0.0f);
-  gtk_box_append(GTK_BOX(box), heading);
+  heading_ = sheetLabel(texts.heading, "signin-sheet-title");
+  gtk_widget_add_css_class(heading_, "heading");
+  gtk_box_append(GTK_BOX(box), heading_);
 
-  GtkWidget* body = gtk_label_new(texts.body);
-  body_ = body;
-  gtk_widget_set_name(body, "signin-sheet-text");
-  gtk_label_set_wrap(GTK_LABEL(body), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(body), 40);
-  gtk_label_set_xalign(GTK_LABEL(body), 0.0f);
-  gtk_box_append(GTK_BOX(box), body);
+  body_ = sheetLabel(texts.body, "signin-sheet-text");
+  gtk_label_set_max_width_chars(GTK_LABEL(body_), 40);
+  gtk_box_append(GTK_BOX(box), body_);
 
   // Shown once the link was copied.
-  GtkWidget* copiedNote = gtk_label_new(texts.copied);
-  gtk_widget_set_name(copiedNote, "signin-sheet-copied");
-  gtk_label_set_wrap(GTK_LABEL(copiedNote), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(copiedNote), 40);
-  gtk_label_set_xalign(GTK_LABEL(copiedNote), 0.0f);
-  gtk_widget_add_css_class(copiedNote, "dim-label");
-  gtk_widget_set_visible(copiedNote, FALSE);
-  gtk_box_append(GTK_BOX(box), copiedNote);
-  copiedNote_ = copiedNote;
+  copiedNote_ = sheetLabel(texts.copied, "signin-sheet-copied");
+  gtk_label_set_max_width_chars(GTK_LABEL(copiedNote_), 40);
+  gtk_widget_add_css_class(copiedNote_, "dim-label");
+  gtk_widget_set_visible(copiedNote_, FALSE);
+  gtk_box_append(GTK_BOX(box), copiedNote_);
 
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  gtk_widget_set_margin_top(buttons, 8);
-  // For a user whose default browser is the wrong one or signed in to another
-  // account: the same start URL, to paste into another browser.
-  GtkWidget* copyButton = gtk_button_new_with_label(texts.copy);
-  copy_ = copyButton;
-  gtk_widget_set_name(copyButton, "signin-sheet-copy");
-  gtk_box_append(GTK_BOX(buttons), copyButton);
-  GtkWidget* cancelButton = gtk_button_new_with_label(texts.cancel);
-  gtk_widget_set_name(cancelButton, "signin-sheet-cancel");
-  GtkWidget* reopenButton = gtk_button_new_with_label(texts.reopen);
-  reopen_ = reopenButton;
-  gtk_widget_set_name(reopenButton, "signin-sheet-reopen");
-  gtk_widget_add_css_class(reopenButton, "suggested-action");
-  gtk_box_append(GTK_BOX(buttons), cancelButton);
-  gtk_box_append(GTK_BOX(buttons), reopenButton);
-  gtk_box_append(GTK_BOX(box), buttons);
+  gtk_box_append(GTK_BOX(box), sheetButtons(texts));
   gtk_window_set_child(GTK_WINDOW(sheet), box);
-
-  g_signal_connect(cancelButton, "clicked",
-                   G_CALLBACK(&GtkWebAuthenticationSession::onCancelClicked), this);
-  g_signal_connect(reopenButton, "clicked",
-                   G_CALLBACK(&GtkWebAuthenticationSession::onReopenClicked), this);
-  g_signal_connect(copyButton, "clicked", G_CALLBACK(&GtkWebAuthenticationSession::onCopyClicked),
-                   this);
-  g_signal_connect(sheet, "close-request",
-                   G_CALLBACK(&GtkWebAuthenticationSession::onSheetCloseRequest), this);
+  sheetSignals_.push_back(SignalConnection::make<&GtkWebAuthenticationSession::onSheetCloseRequest>(
+      sheet, "close-request", this));
 
   // Escape closes the sheet, which cancels.
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
@@ -167,6 +131,43 @@ void GtkWebAuthenticationSession::showSheet() {
     return true;
   });
   gtk_window_present(GTK_WINDOW(sheet));
+}
+
+GtkWidget* GtkWebAuthenticationSession::sheetLabel(const char* text, const char* name) {
+  GtkWidget* label = gtk_label_new(text);
+  gtk_widget_set_name(label, name);
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  return label;
+}
+
+GtkWidget* GtkWebAuthenticationSession::sheetButtons(const BackendTexts& texts) {
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  gtk_widget_set_margin_top(buttons, 8);
+  // For a user whose default browser is the wrong one or signed in to another
+  // account: the same start URL, to paste into another browser.
+  GtkWidget* copyButton = gtk_button_new_with_label(texts.copy);
+  copy_ = copyButton;
+  gtk_widget_set_name(copyButton, "signin-sheet-copy");
+  gtk_box_append(GTK_BOX(buttons), copyButton);
+  GtkWidget* cancelButton = gtk_button_new_with_label(texts.cancel);
+  gtk_widget_set_name(cancelButton, "signin-sheet-cancel");
+  GtkWidget* reopenButton = gtk_button_new_with_label(texts.reopen);
+  reopen_ = reopenButton;
+  gtk_widget_set_name(reopenButton, "signin-sheet-reopen");
+  gtk_widget_add_css_class(reopenButton, "suggested-action");
+  gtk_box_append(GTK_BOX(buttons), cancelButton);
+  gtk_box_append(GTK_BOX(buttons), reopenButton);
+
+  using Self = GtkWebAuthenticationSession;
+  sheetSignals_.push_back(
+      SignalConnection::make<&Self::onCancelClicked>(cancelButton, "clicked", this));
+  sheetSignals_.push_back(
+      SignalConnection::make<&Self::onReopenClicked>(reopenButton, "clicked", this));
+  sheetSignals_.push_back(
+      SignalConnection::make<&Self::onCopyClicked>(copyButton, "clicked", this));
+  return buttons;
 }
 
 void GtkWebAuthenticationSession::openBrowser() {
@@ -234,26 +235,26 @@ void GtkWebAuthenticationSession::closeSheet() {
   GtkWidget* sheet = sheet_;
   sheet_ = nullptr;
   copiedNote_ = heading_ = body_ = reopen_ = copy_ = nullptr;
-  // Its buttons go with it, and their handlers with them.
-  g_signal_handlers_disconnect_by_data(sheet, this);
+  // Its buttons go with it, and their handlers before them.
+  sheetSignals_.clear();
   gtk_window_destroy(GTK_WINDOW(sheet));
 }
 
-gboolean GtkWebAuthenticationSession::onSheetCloseRequest(GtkWindow*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->cancel();
+gboolean GtkWebAuthenticationSession::onSheetCloseRequest(GtkWindow*) {
+  cancel();
   return TRUE;  // finish() has destroyed it already
 }
 
-void GtkWebAuthenticationSession::onCancelClicked(GtkButton*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->cancel();
+void GtkWebAuthenticationSession::onCancelClicked(GtkButton*) {
+  cancel();
 }
 
-void GtkWebAuthenticationSession::onReopenClicked(GtkButton*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->openBrowser();
+void GtkWebAuthenticationSession::onReopenClicked(GtkButton*) {
+  openBrowser();
 }
 
-void GtkWebAuthenticationSession::onCopyClicked(GtkButton*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->copyLink();
+void GtkWebAuthenticationSession::onCopyClicked(GtkButton*) {
+  copyLink();
 }
 
 }  // namespace holmvik::gtk

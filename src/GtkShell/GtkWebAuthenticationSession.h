@@ -4,14 +4,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "GtkCallbackRouter.h"
 #include "GtkModalRegistry.h"
 #include "GtkObjectRef.h"
+#include "GtkSignalConnection.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/WebAuthenticationSession.h"
 
 namespace holmvik::gtk {
+
+struct BackendTexts;
 
 // A sign-in in the user's default browser, as native apps do it on Linux: the
 // start page opens in the browser, a modal sheet over the main window says that
@@ -49,10 +53,12 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   void closeSheet();
   void closeFinishedSheet();
   void presentAnchor();
-  static gboolean onSheetCloseRequest(GtkWindow* window, gpointer data);
-  static void onCancelClicked(GtkButton* button, gpointer data);
-  static void onReopenClicked(GtkButton* button, gpointer data);
-  static void onCopyClicked(GtkButton* button, gpointer data);
+  static GtkWidget* sheetLabel(const char* text, const char* name);
+  GtkWidget* sheetButtons(const BackendTexts& texts);
+  gboolean onSheetCloseRequest(GtkWindow* window);
+  void onCancelClicked(GtkButton* button);
+  void onReopenClicked(GtkButton* button);
+  void onCopyClicked(GtkButton* button);
 
   platform::WebAuthenticationRequest request_;
   GRef<GtkWindow> anchor_;
@@ -76,6 +82,8 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   GRef<GdkContentProvider> copied_;  // what "Copy sign-in link" put on the clipboard
   GtkCallbackRouter::Id receiver_ = 0;
   GtkModalRegistry::Id modal_ = 0;
+  // The sheet's own signals; they end with it.
+  std::vector<SignalConnection> sheetSignals_;
   Liveness liveness_;
 };
 

@@ -24,9 +24,7 @@ platform::SecurityOrigin originFromText(const std::string& text) {
 
 }  // namespace
 
-gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
-                                         gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
     // The page's notifications go through the app's page script instead.
     webkit_permission_request_deny(request);
@@ -54,8 +52,8 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
                         : video                                                   ? "video"
                                                                                   : "";
   GtkWebFrameTracker::CaptureRequester requester;
-  auto match = self->tracker_.takeCapture(Clock::now(), devices, requester);
-  auto delegate = self->delegate_.lock();
+  auto match = tracker_.takeCapture(Clock::now(), devices, requester);
+  auto delegate = delegate_.lock();
   // Without a report the asking frame is unknown, and with reports for these
   // devices that disagree it is unclear: neither is granted.
   if (match != GtkWebFrameTracker::CaptureMatch::found || !delegate) return TRUE;

@@ -145,111 +145,99 @@ TestProbe::TestProbe(GtkPlatform& platform, std::string path, GRef<GSocketServic
       path_(std::move(path)),
       service_(std::move(service)),
       cancellable_(g_cancellable_new()) {
-  g_signal_connect(service_.get(), "incoming", G_CALLBACK(&TestProbe::onIncoming), this);
+  incoming_ = SignalConnection::make<&TestProbe::onIncoming>(service_.get(), "incoming", this);
   g_socket_service_start(service_.get());
   watchForFirstFrame();
 }
 
 void TestProbe::watchForFirstFrame() {
   toplevels_ = retain(gtk_window_get_toplevels());
-  g_signal_connect(toplevels_.get(), "items-changed", G_CALLBACK(&TestProbe::onToplevelsChanged),
-                   this);
-  onToplevelsChanged(toplevels_.get(), 0, 0, g_list_model_get_n_items(toplevels_.get()), this);
+  toplevelsChanged_ = SignalConnection::make<&TestProbe::onToplevelsChanged>(toplevels_.get(),
+                                                                             "items-changed", this);
+  onToplevelsChanged(toplevels_.get(), 0, 0, g_list_model_get_n_items(toplevels_.get()));
 }
 
-void TestProbe::onToplevelsChanged(GListModel* list, guint position, guint, guint added,
-                                   gpointer data) {
-  auto* self = static_cast<TestProbe*>(data);
-  if (self->firstWindow_ || added == 0) return;
+void TestProbe::onToplevelsChanged(GListModel* list, guint position, guint, guint added) {
+  if (firstWindow_ || added == 0) return;
   auto window = GRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(list, position)));
-  self->firstWindow_ = GTK_WIDGET(window.get());
+  firstWindow_ = GTK_WIDGET(window.get());
   // A window closed before its first frame must not leave a dangling pointer.
-  g_object_add_weak_pointer(window.get(), reinterpret_cast<gpointer*>(&self->firstWindow_));
-  g_signal_handlers_disconnect_by_data(list, self);
-  if (gtk_widget_get_realized(self->firstWindow_)) {
-    onWindowRealized(self->firstWindow_, self);
+  g_object_add_weak_pointer(window.get(), reinterpret_cast<gpointer*>(&firstWindow_));
+  toplevelsChanged_.disconnect();
+  if (gtk_widget_get_realized(firstWindow_)) {
+    onWindowRealized(firstWindow_);
   } else {
-    g_signal_connect(self->firstWindow_, "realize", G_CALLBACK(&TestProbe::onWindowRealized), self);
+    windowRealized_ =
+        SignalConnection::make<&TestProbe::onWindowRealized>(firstWindow_, "realize", this);
   }
 }
 
-void TestProbe::onWindowRealized(GtkWidget* window, gpointer data) {
-  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&onWindowRealized), data);
-  g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint",
-                   G_CALLBACK(&TestProbe::onAfterPaint), data);
+void TestProbe::onWindowRealized(GtkWidget* window) {
+  windowRealized_.disconnect();
+  afterPaint_ = SignalConnection::make<&TestProbe::onAfterPaint>(gtk_widget_get_frame_clock(window),
+                                                                 "after-paint", this);
 }
 
-void TestProbe::onAfterPaint(GdkFrameClock* clock, gpointer data) {
-  auto* self = static_cast<TestProbe*>(data);
-  if (!self->firstWindow_ || !gtk_widget_get_mapped(self->firstWindow_)) return;
+void TestProbe::onAfterPaint(GdkFrameClock*) {
+  if (!firstWindow_ || !gtk_widget_get_mapped(firstWindow_)) return;
   const double now = static_cast<double>(g_get_real_time()) / 1000.0;
-  if (!self->firstFrame_) {
-    self->firstFrame_ = now;
+  if (!firstFrame_) {
+    firstFrame_ = now;
     // A start straight into the workspace never shows the sign-in step.
-    if (!findNamed(self->firstWindow_, "start")) self->signInSeen_ = true;
+    if (!findNamed(firstWindow_, "start")) signInSeen_ = true;
   }
-  if (!self->signInSeen_) {
+  if (!signInSeen_) {
     // Painted in this frame if laid out and mapped by now.
-    GtkWidget* signIn = findNamed(self->firstWindow_, "signin");
+    GtkWidget* signIn = findNamed(firstWindow_, "signin");
     if (signIn && gtk_widget_get_mapped(signIn) && gtk_widget_get_width(signIn) > 0) {
-      self->signInShown_ = now;
-      self->signInSeen_ = true;
+      signInShown_ = now;
+      signInSeen_ = true;
     }
   }
-  if (self->signInSeen_) {
-    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(&onAfterPaint), data);
-  }
+  if (signInSeen_) afterPaint_.disconnect();
 }
 
 TestProbe::~TestProbe() {
-  if (toplevels_) g_signal_handlers_disconnect_by_data(toplevels_.get(), this);
   if (firstWindow_) {
-    g_signal_handlers_disconnect_by_data(firstWindow_, this);
-    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(firstWindow_)) {
-      g_signal_handlers_disconnect_by_data(clock, this);
-    }
     g_object_remove_weak_pointer(G_OBJECT(firstWindow_),
                                  reinterpret_cast<gpointer*>(&firstWindow_));
   }
   g_cancellable_cancel(cancellable_.get());
-  g_signal_handlers_disconnect_by_data(service_.get(), this);
   g_socket_service_stop(service_.get());
   g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
   clients_.clear();
   unlink(path_.c_str());
 }
 
-gboolean TestProbe::onIncoming(GSocketService*, GSocketConnection* connection, GObject*,
-                               gpointer data) {
-  auto* self = static_cast<TestProbe*>(data);
+gboolean TestProbe::onIncoming(GSocketService*, GSocketConnection* connection, GObject*) {
   auto client = std::make_shared<Client>();
   client->connection = retain(connection);
   client->input.reset(
       g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
   g_data_input_stream_set_newline_type(client->input.get(), G_DATA_STREAM_NEWLINE_TYPE_LF);
-  self->clients_.insert(client);
-  self->readNext(client);
+  clients_.insert(client);
+  readNext(client);
   return TRUE;
 }
 
 void TestProbe::readNext(const std::shared_ptr<Client>& client) {
+  // The probe owns its clients alone: a client still there means the probe is too.
   std::weak_ptr<Client> weak = client;
-  std::weak_ptr<void> alive = liveness_.token();
   g_data_input_stream_read_line_async(
       client->input.get(), G_PRIORITY_DEFAULT, cancellable_.get(), &asyncTrampoline,
-      asyncData([this, weak, alive](GObject* source, GAsyncResult* result) {
+      asyncData([this, weak](GObject* source, GAsyncResult* result) {
         gsize length = 0;
         GChars line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result,
                                                          &length, nullptr));
         auto reader = weak.lock();
-        if (alive.expired() || !reader) return;
+        if (!reader) return;
         if (!line) {  // closed by the other side, or broken
           clients_.erase(reader);
           return;
         }
-        handle(line.get(), [this, weak, alive](const json& answer) {
+        handle(line.get(), [this, weak](const json& answer) {
           auto c = weak.lock();
-          if (alive.expired() || !c) return;
+          if (!c) return;
           const std::string text = answer.dump() + "\n";
           GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(c->connection.get()));
           if (!g_output_stream_write_all(out, text.data(), text.size(), nullptr, nullptr,
