@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "GtkBackendTexts.h"
 #include "GtkObjectRef.h"
+#include "ShellCore/BackendTexts.h"
 
 namespace holmvik::gtk {
 
@@ -168,7 +168,7 @@ void GtkPanels::alert(const std::string& messageText, const std::string& informa
                       platform::Completion<void()> done,
                       std::optional<platform::PanelCheckbox> checkbox) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, shell::backendTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText, std::move(checkbox),
       [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });

@@ -1,8 +1,8 @@
 #include "GtkWebAuthenticationSession.h"
 
-#include "GtkBackendTexts.h"
 #include "GtkCallbackRouter.h"
 #include "GtkWorkspace.h"
+#include "ShellCore/BackendTexts.h"
 
 namespace holmvik::gtk {
 
@@ -75,7 +75,7 @@ void GtkWebAuthenticationSession::presentAnchor() {
 }
 
 void GtkWebAuthenticationSession::showSheet() {
-  const BackendTexts& texts = backendTexts(language_);
+  const shell::BackendTexts& texts = shell::backendTexts(language_);
   GtkWidget* sheet = gtk_window_new();
   sheet_ = sheet;
   gtk_widget_set_name(sheet, "signin-sheet");
@@ -141,7 +141,7 @@ GtkWidget* GtkWebAuthenticationSession::sheetLabel(const char* text, const char*
   return label;
 }
 
-GtkWidget* GtkWebAuthenticationSession::sheetButtons(const BackendTexts& texts) {
+GtkWidget* GtkWebAuthenticationSession::sheetButtons(const shell::BackendTexts& texts) {
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   gtk_widget_set_margin_top(buttons, 8);
@@ -223,7 +223,7 @@ void GtkWebAuthenticationSession::finish(platform::WebAuthenticationResult resul
 
 void GtkWebAuthenticationSession::showFinishing() {
   if (!sheet_) return;
-  const char* finishing = backendTexts(language_).finishing;
+  const char* finishing = shell::backendTexts(language_).finishing;
   gtk_window_set_title(GTK_WINDOW(sheet_), finishing);
   gtk_label_set_text(GTK_LABEL(heading_), finishing);
   // The browser is done with: only Cancel is left.

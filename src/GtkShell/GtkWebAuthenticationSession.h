@@ -13,9 +13,11 @@
 #include "Platform/Dispatcher.h"
 #include "Platform/WebAuthenticationSession.h"
 
-namespace holmvik::gtk {
-
+namespace holmvik::shell {
 struct BackendTexts;
+}  // namespace holmvik::shell
+
+namespace holmvik::gtk {
 
 // A sign-in in the user's default browser, as native apps do it on Linux: the
 // start page opens in the browser, a modal sheet over the main window says that
@@ -54,7 +56,7 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   void closeFinishedSheet();
   void presentAnchor();
   static GtkWidget* sheetLabel(const char* text, const char* name);
-  GtkWidget* sheetButtons(const BackendTexts& texts);
+  GtkWidget* sheetButtons(const shell::BackendTexts& texts);
   gboolean onSheetCloseRequest(GtkWindow* window);
   void onCancelClicked(GtkButton* button);
   void onReopenClicked(GtkButton* button);
