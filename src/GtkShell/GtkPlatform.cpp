@@ -43,7 +43,7 @@ std::string languageOf(const platform::Workspace& workspace) {
 
 GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
     : application_(application),
-      frames_(GtkWindowFrameStore::defaultFile()),
+      frames_(shell::WindowFrameStore::defaultFile()),
       workspace_(sessionBusOf(application)),
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),

@@ -1,15 +1,15 @@
 #include "GtkWebAuthenticationSession.h"
 
-#include "GtkCallbackRouter.h"
 #include "GtkWorkspace.h"
 #include "ShellCore/BackendTexts.h"
+#include "ShellCore/CallbackRouter.h"
 
 namespace holmvik::gtk {
 
 GtkWebAuthenticationSession::GtkWebAuthenticationSession(platform::WebAuthenticationRequest request,
                                                          GtkWindow* anchor, std::string language,
-                                                         GtkCallbackRouter& router,
-                                                         GtkModalRegistry& modals,
+                                                         shell::CallbackRouter& router,
+                                                         shell::ModalRegistry& modals,
                                                          platform::Dispatcher& dispatcher)
     : request_(std::move(request)),
       anchor_(retain(anchor)),
@@ -27,7 +27,7 @@ GtkWebAuthenticationSession::~GtkWebAuthenticationSession() {
 
 bool GtkWebAuthenticationSession::start(
     platform::Completion<void(platform::WebAuthenticationResult)> done) {
-  const std::string scheme = GtkCallbackRouter::schemeOf(request_.url);
+  const std::string scheme = shell::CallbackRouter::schemeOf(request_.url);
   if (started_ || !done.pending() || request_.callbackScheme.empty() ||
       (scheme != "https" && scheme != "http")) {
     return false;
@@ -122,7 +122,7 @@ void GtkWebAuthenticationSession::showSheet() {
                        gtk_named_action_new("window.close")));
   gtk_widget_add_controller(sheet, shortcuts);
 
-  modal_ = modals_.add(texts.heading, [this](const GtkModalRegistry::Answer& answer) {
+  modal_ = modals_.add(texts.heading, [this](const shell::ModalRegistry::Answer& answer) {
     if (answer.ok) {
       openBrowser();
     } else {

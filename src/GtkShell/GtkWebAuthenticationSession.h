@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "GtkCallbackRouter.h"
-#include "GtkModalRegistry.h"
 #include "GtkObjectRef.h"
 #include "GtkSignalConnection.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/WebAuthenticationSession.h"
+#include "ShellCore/CallbackRouter.h"
+#include "ShellCore/ModalRegistry.h"
 
 namespace holmvik::shell {
 struct BackendTexts;
@@ -32,8 +32,8 @@ namespace holmvik::gtk {
 class GtkWebAuthenticationSession final : public platform::WebAuthenticationSession {
  public:
   GtkWebAuthenticationSession(platform::WebAuthenticationRequest request, GtkWindow* anchor,
-                              std::string language, GtkCallbackRouter& router,
-                              GtkModalRegistry& modals, platform::Dispatcher& dispatcher);
+                              std::string language, shell::CallbackRouter& router,
+                              shell::ModalRegistry& modals, platform::Dispatcher& dispatcher);
   ~GtkWebAuthenticationSession() override;
 
   GtkWebAuthenticationSession(const GtkWebAuthenticationSession&) = delete;
@@ -65,8 +65,8 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   platform::WebAuthenticationRequest request_;
   GRef<GtkWindow> anchor_;
   std::string language_;
-  GtkCallbackRouter& router_;
-  GtkModalRegistry& modals_;
+  shell::CallbackRouter& router_;
+  shell::ModalRegistry& modals_;
   platform::Dispatcher& dispatcher_;
 
   bool started_ = false;
@@ -82,8 +82,8 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   GtkWidget* reopen_ = nullptr;      // inside sheet_
   GtkWidget* copy_ = nullptr;        // inside sheet_
   GRef<GdkContentProvider> copied_;  // what "Copy sign-in link" put on the clipboard
-  GtkCallbackRouter::Id receiver_ = 0;
-  GtkModalRegistry::Id modal_ = 0;
+  shell::CallbackRouter::Id receiver_ = 0;
+  shell::ModalRegistry::Id modal_ = 0;
   // The sheet's own signals; they end with it.
   std::vector<SignalConnection> sheetSignals_;
   Liveness liveness_;

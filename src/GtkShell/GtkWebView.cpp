@@ -4,12 +4,12 @@
 
 #include "GtkPeerConnections.h"
 #include "GtkWebProcessLimits.h"
-#include "GtkWebScripts.h"
+#include "ShellCore/WebScripts.h"
 
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
+using Clock = shell::WebFrameTracker::Clock;
 constexpr const char* kOwnerKey = "holmvik-gtk-web-view";
 
 using UserScriptPtr = GBoxed<WebKitUserScript, webkit_user_script_get_type>;
@@ -82,9 +82,9 @@ void GtkWebView::configure(WebKitNetworkSession* session,
 
 void GtkWebView::connectSignals() {
   webkit_user_content_manager_register_script_message_handler(
-      contentManager_.get(), webscripts::reportHandlerName, webscripts::worldName);
+      contentManager_.get(), shell::webscripts::reportHandlerName, shell::webscripts::worldName);
   std::string reportSignal =
-      std::string("script-message-received::") + webscripts::reportHandlerName;
+      std::string("script-message-received::") + shell::webscripts::reportHandlerName;
   WebKitWebView* view = view_.get();
   using When = SignalConnection::When;
   signals_.push_back(SignalConnection::make<&GtkWebView::onFrameReport>(
@@ -138,7 +138,7 @@ GtkWebView::~GtkWebView() {
   if (contentManager_) {
     unregisterHandlers();
     webkit_user_content_manager_unregister_script_message_handler(
-        contentManager_.get(), webscripts::reportHandlerName, webscripts::worldName);
+        contentManager_.get(), shell::webscripts::reportHandlerName, shell::webscripts::worldName);
   }
   if (view_) g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
 }
@@ -149,13 +149,13 @@ void GtkWebView::setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) 
 
 void GtkWebView::addScriptMessageHandlerWithReply(const std::string& name,
                                                   platform::ScriptMessageHandler handler) {
-  if (name.empty() || name == webscripts::reportHandlerName) return;
+  if (name.empty() || name == shell::webscripts::reportHandlerName) return;
   if (auto it = handlers_.find(name); it != handlers_.end()) {
     it->second.handler = std::move(handler);
     return;
   }
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          contentManager_.get(), name.c_str(), webscripts::worldName)) {
+          contentManager_.get(), name.c_str(), shell::webscripts::worldName)) {
     return;
   }
   Handler entry;
@@ -171,7 +171,7 @@ void GtkWebView::addScriptMessageHandlerWithReply(const std::string& name,
 void GtkWebView::unregisterHandlers() {
   for (const auto& [name, handler] : handlers_) {
     webkit_user_content_manager_unregister_script_message_handler(
-        contentManager_.get(), name.c_str(), webscripts::worldName);
+        contentManager_.get(), name.c_str(), shell::webscripts::worldName);
   }
   handlers_.clear();
 }
@@ -208,11 +208,13 @@ void GtkWebView::installScripts() {
   std::vector<std::string> names;
   for (const auto& [name, handler] : handlers_) names.push_back(name);
 
-  add(webscripts::captureSignal(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
-  add(webscripts::reporter(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, webscripts::worldName);
+  add(shell::webscripts::captureSignal(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  add(shell::webscripts::reporter(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      shell::webscripts::worldName);
   if (!names.empty()) {
-    add(webscripts::relay(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, webscripts::worldName);
-    add(webscripts::pageStandIn(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add(shell::webscripts::relay(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        shell::webscripts::worldName);
+    add(shell::webscripts::pageStandIn(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
   // The app's scripts run in the page world, after the stand-in, so that they
   // find the message handlers in place.

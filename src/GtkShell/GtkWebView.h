@@ -17,9 +17,9 @@
 
 #include "GtkObjectRef.h"
 #include "GtkSignalConnection.h"
-#include "GtkWebFrameTracker.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
+#include "ShellCore/WebFrameTracker.h"
 
 namespace holmvik::gtk {
 
@@ -146,7 +146,7 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   std::weak_ptr<platform::WebViewDelegate> delegate_;
   std::map<std::string, Handler> handlers_;
   std::vector<UserScript> userScripts_;
-  GtkWebFrameTracker tracker_;
+  shell::WebFrameTracker tracker_;
   std::function<void(const std::string&)> navigationObserver_;
   CertificateCheck certificateCheck_;
   platform::LoadFailurePages failurePages_;

@@ -8,7 +8,7 @@
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
+using Clock = shell::WebFrameTracker::Clock;
 
 platform::SecurityOrigin originFromText(const std::string& text) {
   platform::SecurityOrigin origin;
@@ -51,12 +51,12 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
                         : audio                                                   ? "audio"
                         : video                                                   ? "video"
                                                                                   : "";
-  GtkWebFrameTracker::CaptureRequester requester;
+  shell::WebFrameTracker::CaptureRequester requester;
   auto match = tracker_.takeCapture(Clock::now(), devices, requester);
   auto delegate = delegate_.lock();
   // Without a report the asking frame is unknown, and with reports for these
   // devices that disagree it is unclear: neither is granted.
-  if (match != GtkWebFrameTracker::CaptureMatch::found || !delegate) return TRUE;
+  if (match != shell::WebFrameTracker::CaptureMatch::found || !delegate) return TRUE;
   platform::FrameInfo frame{requester.mainFrame, requester.url};
   delegate->requestMediaCapturePermission(originFromText(requester.origin), frame, std::move(done));
   return TRUE;

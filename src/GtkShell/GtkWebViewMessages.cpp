@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "GtkJscText.h"
-#include "GtkWebJson.h"
 #include "GtkWebView.h"
+#include "MacCore/JsValue.h"
 #include "MacCore/PageTextLimits.h"
 
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
+using Clock = shell::WebFrameTracker::Clock;
 
 std::optional<std::string> stringProperty(JSCValue* object, const char* name) {
   if (!object || !jsc_value_is_object(object)) return std::nullopt;

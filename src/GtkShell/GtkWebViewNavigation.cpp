@@ -13,7 +13,7 @@
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
+using Clock = shell::WebFrameTracker::Clock;
 
 bool isHttp(const std::string& url) {
   const char* scheme = g_uri_peek_scheme(url.c_str());

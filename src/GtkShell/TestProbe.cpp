@@ -286,7 +286,7 @@ void TestProbe::handle(const std::string& line, Reply reply) {
     return reply(setText(*id, *value));
   }
   if (cmd == "panel") {
-    GtkModalRegistry::Answer answer;
+    shell::ModalRegistry::Answer answer;
     const auto which = text("answer");
     if (!which || (*which != "ok" && *which != "cancel")) {
       return reply(error("\"answer\" must be \"ok\" or \"cancel\""));

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 
-class GtkWebFrameTracker {
+class WebFrameTracker {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -78,4 +78,4 @@ class GtkWebFrameTracker {
   std::deque<Capture> captures_;
 };
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "GtkCallbackRouter.h"
+#include "ShellCore/CallbackRouter.h"
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 namespace {
 
 const std::string kCallback = "com.holmvik.desktop://auth-done?code=abc";
@@ -37,7 +37,7 @@ TEST(GtkCallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    GtkCallbackRouter router;
+    CallbackRouter router;
     std::vector<std::string> received;
     if (c.waiting) {
       router.add("com.holmvik.desktop", [&](const std::string& url) { received.push_back(url); });
@@ -48,7 +48,7 @@ TEST(GtkCallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
 }
 
 TEST(GtkCallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
-  GtkCallbackRouter router;
+  CallbackRouter router;
   std::vector<std::string> received;
   router.route({kCallback});  // nobody waits: dropped, not queued
   const auto id =
@@ -60,7 +60,7 @@ TEST(GtkCallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
 }
 
 TEST(GtkCallbackRouterTest, TheNewestAttemptIsServedAndMayStartAnother) {
-  GtkCallbackRouter router;
+  CallbackRouter router;
   std::vector<std::string> order;
   router.add("com.holmvik.desktop", [&](const std::string&) { order.push_back("older"); });
   router.add("com.holmvik.desktop", [&](const std::string&) {
@@ -76,4 +76,4 @@ TEST(GtkCallbackRouterTest, TheNewestAttemptIsServedAndMayStartAnother) {
 }
 
 }  // namespace
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell
