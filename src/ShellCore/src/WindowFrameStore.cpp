@@ -2,7 +2,7 @@
 
 namespace holmvik::shell {
 
-WindowFrameStore::GtkWindowFrameStore(std::filesystem::path file) : file_(std::move(file)) {}
+WindowFrameStore::WindowFrameStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path WindowFrameStore::defaultFile() {
   return WindowFrameFile::defaultFile();

@@ -12,7 +12,7 @@ const std::string kCallback = "com.holmvik.desktop://auth-done?code=abc";
 
 // What reaches a pending sign-in: URLs from outside are untrusted, so only the
 // first one on the attempt's own scheme is taken.
-TEST(GtkCallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
+TEST(CallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
   const struct {
     const char* name;
     bool waiting;
@@ -47,7 +47,7 @@ TEST(GtkCallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
   }
 }
 
-TEST(GtkCallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
+TEST(CallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
   CallbackRouter router;
   std::vector<std::string> received;
   router.route({kCallback});  // nobody waits: dropped, not queued
@@ -59,7 +59,7 @@ TEST(GtkCallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
   EXPECT_TRUE(received.empty());
 }
 
-TEST(GtkCallbackRouterTest, TheNewestAttemptIsServedAndMayStartAnother) {
+TEST(CallbackRouterTest, TheNewestAttemptIsServedAndMayStartAnother) {
   CallbackRouter router;
   std::vector<std::string> order;
   router.add("com.holmvik.desktop", [&](const std::string&) { order.push_back("older"); });

@@ -3,7 +3,7 @@
 // What the web view knows about frames that WebKitGTK's policy and permission
 // requests do not tell: which frame a navigation targets and which frame's
 // origin asks for camera or microphone. Fed by the page reporter (see
-// GtkWebScripts.h) and by the web view's own loads; pure bookkeeping.
+// WebScripts.h) and by the web view's own loads; pure bookkeeping.
 
 #include <chrono>
 #include <deque>
