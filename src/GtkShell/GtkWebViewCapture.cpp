@@ -46,11 +46,16 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
   auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
   const bool audio = webkit_user_media_permission_is_for_audio_device(media);
   const bool video = webkit_user_media_permission_is_for_video_device(media);
-  std::string devices = webkit_user_media_permission_is_for_display_device(media) ? "display"
-                        : audio && video                                          ? "audio+video"
-                        : audio                                                   ? "audio"
-                        : video                                                   ? "video"
-                                                                                  : "";
+  const bool screen = webkit_user_media_permission_is_for_display_device(media);
+  std::string devices = screen           ? "display"
+                        : audio && video ? "audio+video"
+                        : audio          ? "audio"
+                        : video          ? "video"
+                                         : "";
+  const auto type = screen           ? platform::MediaCaptureType::screen
+                    : audio && video ? platform::MediaCaptureType::cameraAndMicrophone
+                    : audio          ? platform::MediaCaptureType::microphone
+                                     : platform::MediaCaptureType::camera;
   shell::WebFrameTracker::CaptureRequester requester;
   auto match = tracker_.takeCapture(Clock::now(), devices, requester);
   auto delegate = delegate_.lock();
@@ -58,7 +63,8 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
   // devices that disagree it is unclear: neither is granted.
   if (match != shell::WebFrameTracker::CaptureMatch::found || !delegate) return TRUE;
   platform::FrameInfo frame{requester.mainFrame, requester.url};
-  delegate->requestMediaCapturePermission(originFromText(requester.origin), frame, std::move(done));
+  delegate->requestMediaCapturePermission(originFromText(requester.origin), frame, type,
+                                          std::move(done));
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/SystemProxyTransport.h"
 #include "MacCore/Notices.h"
+#include "MacCore/ServerAddress.h"
 
 namespace holmvik {
 namespace {
@@ -130,11 +131,11 @@ void MainWindowController::showStart() {
 }
 
 void MainWindowController::showWeb(const Company& company, bool fresh, Done begun) {
-  const std::string origin = ServerAddress::company(company.host);
-  if (!web_ || web_->policy().origin() != origin) {
+  // The origin follows from the host alone (WebController derives it).
+  if (!web_ || web_->company().host != company.host) {
     const std::weak_ptr<MainWindowController> weak = weak_from_this();
     web_ = WebController::make(
-        platform_, origin, company, build_, notifier_,
+        platform_, company, wording_, build_, notifier_,
         [weak] {
           if (const auto self = weak.lock()) self->bringForward();
         },

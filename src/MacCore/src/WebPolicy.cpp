@@ -54,7 +54,7 @@ WebPolicy::Decision WebPolicy::decide(std::string_view text, bool mainFrame, boo
   return Decision::ignore;
 }
 
-bool WebPolicy::mayCapture(const Origin& requester) const {
+bool WebPolicy::mayCapture(const Origin& requester, Capture) const {
   const auto own = Url::parse(origin_);
   const std::string ownScheme = own ? own->scheme() : std::string();
   const std::string ownHost = own ? lowerHost(*own).value_or("") : std::string();

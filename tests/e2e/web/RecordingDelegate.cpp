@@ -93,11 +93,13 @@ void RecordingDelegate::runOpenPanel(
 
 void RecordingDelegate::requestMediaCapturePermission(
     const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
+    platform::MediaCaptureType type,
     platform::Completion<void(platform::PermissionDecision)> done) {
-  auto answer = policy.mayCapture({origin.scheme, origin.host, origin.port})
+  auto answer = policy.mayCapture({origin.scheme, origin.host, origin.port},
+                                  WebPolicy::Capture::cameraAndMicrophone)
                     ? platform::PermissionDecision::grant
                     : platform::PermissionDecision::deny;
-  captures.push_back({origin, frame, answer});
+  captures.push_back({origin, frame, type, answer});
   done(answer);
 }
 

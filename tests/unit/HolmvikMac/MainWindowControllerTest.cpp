@@ -13,6 +13,7 @@
 #include "HolmvikMac/WebController.h"
 #include "MacCore/DesktopSignIn.h"
 #include "MacCore/Notices.h"
+#include "MacCore/ServerAddress.h"
 #include "MacCore/Settings.h"
 
 namespace holmvik {

@@ -14,6 +14,7 @@
 #include "MacCore/DownloadClaims.h"
 #include "MacCore/Notices.h"
 #include "MacCore/WebPolicy.h"
+#include "MacCore/Wording.h"
 #include "Platform/Platform.h"
 
 namespace holmvik {
@@ -26,8 +27,10 @@ class Notifier;
 class WebController : public platform::WebViewDelegate,
                       public std::enable_shared_from_this<WebController> {
  public:
-  static std::shared_ptr<WebController> make(platform::Platform& platform, std::string origin,
-                                             Company company, const AppBuild& build,
+  // The workspace's origin is the company's server (ServerAddress::company);
+  // `wording` is the run's one language.
+  static std::shared_ptr<WebController> make(platform::Platform& platform, Company company,
+                                             const Wording& wording, const AppBuild& build,
                                              std::shared_ptr<Notifier> notifier,
                                              std::function<void()> bringForward,
                                              std::function<void()> wantsSignIn);
@@ -83,9 +86,10 @@ class WebController : public platform::WebViewDelegate,
       platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
   void requestMediaCapturePermission(
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
+      platform::MediaCaptureType type,
       platform::Completion<void(platform::PermissionDecision)> done) override;
 
-  WebController(platform::Platform& platform, std::string origin, Company company,
+  WebController(platform::Platform& platform, Company company, const Wording& wording,
                 const AppBuild& build, std::shared_ptr<Notifier> notifier,
                 std::function<void()> bringForward, std::function<void()> wantsSignIn);
 
@@ -115,6 +119,7 @@ class WebController : public platform::WebViewDelegate,
   void noticeUser(Notices::Key key, const std::string& subject = {});
 
   platform::Platform& platform_;
+  const Wording wording_;
   WebPolicy policy_;
   Company company_;
   std::shared_ptr<Notifier> notifier_;

@@ -22,7 +22,10 @@ class WebPolicy {
   const std::string& origin() const { return origin_; }
   bool isOwn(std::string_view url) const;
   Decision decide(std::string_view url, bool mainFrame, bool newWindow) const;
-  bool mayCapture(const Origin& requester) const;
+  // What a page asks to capture. Each is granted by the same rule today (the
+  // workspace's own origin); the kind is here so that a rule can differ.
+  enum class Capture { camera, microphone, cameraAndMicrophone, screen };
+  bool mayCapture(const Origin& requester, Capture what) const;
 
   friend bool operator==(const WebPolicy&, const WebPolicy&) = default;
 
