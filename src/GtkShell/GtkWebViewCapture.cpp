@@ -34,6 +34,7 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
 
   // No question of the engine's own is ever shown: "prompt" counts as deny,
   // and so does a completion dropped unanswered.
+  constexpr auto ifDropped = platform::PermissionDecision::deny;
   platform::Completion<void(platform::PermissionDecision)> done(
       [held = retain(request)](platform::PermissionDecision decision) {
         if (decision == platform::PermissionDecision::grant) {
@@ -42,7 +43,7 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
           webkit_permission_request_deny(held.get());
         }
       },
-      platform::PermissionDecision::deny);
+      ifDropped);
   auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
   const bool audio = webkit_user_media_permission_is_for_audio_device(media);
   const bool video = webkit_user_media_permission_is_for_video_device(media);

@@ -39,6 +39,8 @@ WebKitNavigationAction* actionOf(WebKitPolicyDecision* decision) {
 }  // namespace
 
 GtkWebView::PolicyAnswer GtkWebView::answerFor(WebKitPolicyDecision* decision) {
+  // A decision nobody answers lets nothing through.
+  constexpr auto ifDropped = Verdict::ignore;
   return PolicyAnswer(
       [decision = retain(decision)](Verdict verdict) {
         switch (verdict) {
@@ -53,7 +55,7 @@ GtkWebView::PolicyAnswer GtkWebView::answerFor(WebKitPolicyDecision* decision) {
             break;
         }
       },
-      Verdict::ignore);
+      ifDropped);
 }
 
 gboolean GtkWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -66,12 +66,13 @@ gboolean GtkWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog) 
       break;
     }
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+      constexpr bool cancelledIfDropped = false;
       platform::Completion<void(bool)> done(
           [&dispatcher, held = retainDialog(dialog)](bool confirmed) mutable {
             webkit_script_dialog_confirm_set_confirmed(held.get(), confirmed);
             closeLater(dispatcher, std::move(held));
           },
-          false);
+          cancelledIfDropped);
       if (delegate) delegate->runJavaScriptConfirm(message, frame, std::move(done));
       break;
     }

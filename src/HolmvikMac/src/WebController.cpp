@@ -87,8 +87,8 @@ void WebController::attach() {
       });
 }
 
-void WebController::open(bool fresh, platform::Completion<void()> begun) {
-  if (opened_ && !fresh) return;  // `begun` runs as it goes
+void WebController::open(Load load, platform::Completion<void()> begun) {
+  if (opened_ && load == Load::once) return;  // `begun` runs as it goes
   opened_ = true;
   startLoad(std::move(begun));
 }
@@ -148,8 +148,9 @@ void WebController::decidePolicyForNavigationAction(
     }
     if (!action.url) return done(NavigationActionPolicy::cancel);
     // No target frame is how new-window navigations arrive: read as the main frame.
-    const bool mainFrame = action.targetIsMainFrame.value_or(true);
-    switch (self->policy_.decide(*action.url, mainFrame, false)) {
+    const auto frame =
+        action.targetIsMainFrame.value_or(true) ? WebPolicy::Frame::main : WebPolicy::Frame::sub;
+    switch (self->policy_.decide(*action.url, frame, WebPolicy::Opening::inPlace)) {
       case WebPolicy::Decision::allow:
         return done(NavigationActionPolicy::allow);
       case WebPolicy::Decision::openInBrowser:
@@ -202,7 +203,7 @@ void WebController::createWebView(const platform::NavigationAction& action) {
 }
 
 void WebController::carryOutNewWindow(const std::string& url, platform::UserGesture gesture) {
-  switch (policy_.decide(url, true, true)) {
+  switch (policy_.decide(url, WebPolicy::Frame::main, WebPolicy::Opening::newWindow)) {
     case WebPolicy::Decision::allow:
       webView_->load(platform::URLRequest{url});
       break;

@@ -25,7 +25,10 @@ void RecordingDelegate::decidePolicyForNavigationAction(
     done(platform::NavigationActionPolicy::cancel);
     return;
   }
-  auto decision = policy.decide(*action.url, action.targetIsMainFrame.value_or(true), false);
+  auto decision = policy.decide(
+      *action.url,
+      action.targetIsMainFrame.value_or(true) ? WebPolicy::Frame::main : WebPolicy::Frame::sub,
+      WebPolicy::Opening::inPlace);
   navigations.push_back({action, decision});
   switch (decision) {
     case WebPolicy::Decision::allow:

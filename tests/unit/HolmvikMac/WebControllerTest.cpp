@@ -75,7 +75,7 @@ TEST_F(WebControllerTest, OpenInstallsThePageScriptBeforeLoadingOnce) {
 
   // A fresh show loads again with the permission as it is then.
   platform.notificationCenter().status = platform::AuthorizationStatus::authorized;
-  controller->open(true);
+  controller->open(WebController::Load::fresh);
   pump();
   ASSERT_EQ(view().loads.size(), 2u);
   EXPECT_EQ(view().userScripts,

@@ -95,7 +95,10 @@ TEST(WebPolicy, Decide) {
     for (int flags = 0; flags < 4; ++flags) {
       const bool mainFrame = flags & 1;
       const bool newWindow = flags & 2;
-      EXPECT_EQ(kPolicy.decide(c.url, mainFrame, newWindow), c.decisions[flags])
+      EXPECT_EQ(
+          kPolicy.decide(c.url, mainFrame ? WebPolicy::Frame::main : WebPolicy::Frame::sub,
+                         newWindow ? WebPolicy::Opening::newWindow : WebPolicy::Opening::inPlace),
+          c.decisions[flags])
           << c.url << " mainFrame=" << mainFrame << " newWindow=" << newWindow;
     }
   }

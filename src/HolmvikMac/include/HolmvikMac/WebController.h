@@ -55,7 +55,8 @@ class WebController : public platform::WebViewDelegate,
   // Starts loading the workspace once; `fresh` loads again whatever happened
   // before. `begun` runs once the load has been handed to the engine (at once
   // when nothing is loaded, or when the controller goes first).
-  void open(bool fresh = false, platform::Completion<void()> begun = {});
+  enum class Load { once, fresh };
+  void open(Load load = Load::once, platform::Completion<void()> begun = {});
   void reload();
   // Stops the page and replaces it with an empty one, so that none of its
   // scripts runs (nor navigates) while the window shows something else. The
