@@ -5,6 +5,8 @@
 #include <array>
 #include <random>
 
+#include "MacCore/CompanyLookup.h"
+
 namespace holmvik {
 namespace {
 
