@@ -51,6 +51,7 @@ GtkApplicationBackend::GtkApplicationBackend(GtkApplication* application)
     : application_(application) {}
 
 GtkApplicationBackend::~GtkApplicationBackend() {
+  actionSignals_.clear();
   for (MenuAction action : kAllActions) {
     g_action_map_remove_action(G_ACTION_MAP(application_), actionName(action));
   }
@@ -133,11 +134,13 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   menu_ = menu;
   menuHandler_ = std::move(handler);
 
+  actionSignals_.clear();
   for (MenuAction action : kAllActions) {
     GRef<GSimpleAction> gaction(g_simple_action_new(actionName(action), nullptr));
     g_object_set_data(G_OBJECT(gaction.get()), "holmvik-action",
                       GINT_TO_POINTER(static_cast<int>(action)));
-    g_signal_connect(gaction.get(), "activate", G_CALLBACK(&GtkApplicationBackend::onAction), this);
+    actionSignals_.push_back(
+        SignalConnection::make<&GtkApplicationBackend::onAction>(gaction.get(), "activate", this));
     g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(gaction.get()));
   }
 
@@ -179,6 +182,7 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   if (accels.count(MenuAction::actualSize))
     accels[MenuAction::actualSize].push_back("<Control>KP_0");
 
+  actionSignals_.clear();
   for (MenuAction action : kAllActions) {
     const std::string detailed = std::string("app.") + actionName(action);
     std::vector<const char*> list;
@@ -226,10 +230,9 @@ void GtkApplicationBackend::reopen() {
   }
 }
 
-void GtkApplicationBackend::onAction(GSimpleAction* action, GVariant*, gpointer data) {
-  const auto which = static_cast<MenuAction>(
-      GPOINTER_TO_INT(g_object_get_data(G_OBJECT(action), "holmvik-action")));
-  static_cast<GtkApplicationBackend*>(data)->perform(which);
+void GtkApplicationBackend::onAction(GSimpleAction* action, GVariant*) {
+  perform(static_cast<MenuAction>(
+      GPOINTER_TO_INT(g_object_get_data(G_OBJECT(action), "holmvik-action"))));
 }
 
 void GtkApplicationBackend::perform(MenuAction action) {

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "GtkSignalConnection.h"
 #include "Platform/Application.h"
 
 namespace holmvik::gtk {
@@ -44,7 +46,7 @@ class GtkApplicationBackend final : public platform::Application {
   static const char* actionName(platform::MenuAction action);
 
  private:
-  static void onAction(GSimpleAction* action, GVariant* parameter, gpointer data);
+  void onAction(GSimpleAction* action, GVariant* parameter);
   void perform(platform::MenuAction action);
   void performOnFocus(platform::MenuAction action);
 
@@ -52,6 +54,7 @@ class GtkApplicationBackend final : public platform::Application {
   platform::MainMenu menu_;
   std::function<void(platform::MenuAction)> menuHandler_;
   std::function<void()> reopenHandler_;
+  std::vector<SignalConnection> actionSignals_;
 };
 
 }  // namespace holmvik::gtk

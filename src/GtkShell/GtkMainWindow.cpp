@@ -17,7 +17,7 @@ constexpr guint kSaveDelayMs = 400;
 }
 
 GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::WindowSpec& spec,
-                             const GtkWindowFrameStore& frames)
+                             const shell::WindowFrameStore& frames)
     : window_(retain(gtk_application_window_new(application))),
       frames_(frames),
       autosaveName_(spec.frameAutosaveName),

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "GtkObjectRef.h"
-#include "GtkWindowFrameStore.h"
 #include "Platform/Window.h"
+#include "ShellCore/WindowFrameStore.h"
 
 namespace holmvik::gtk {
 
@@ -25,7 +25,7 @@ class GtkMainWindow final : public platform::Window {
   enum class Screen { none, start, web };
 
   GtkMainWindow(GtkApplication* application, const platform::WindowSpec& spec,
-                const GtkWindowFrameStore& frames);
+                const shell::WindowFrameStore& frames);
   ~GtkMainWindow() override;
 
   GtkMainWindow(const GtkMainWindow&) = delete;
@@ -67,7 +67,7 @@ class GtkMainWindow final : public platform::Window {
   GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
   std::unique_ptr<GtkNoticeBar> notices_;
-  const GtkWindowFrameStore& frames_;
+  const shell::WindowFrameStore& frames_;
   std::string autosaveName_;
   std::string title_;
   Screen screen_ = Screen::none;

@@ -1,6 +1,6 @@
 #include "GtkMemoryTrim.h"
 
-#include <glib.h>
+#include <chrono>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -10,22 +10,32 @@ namespace holmvik::gtk {
 namespace {
 
 // Long enough for the frames after a load to be drawn and their buffers freed.
-constexpr guint kSettleSeconds = 2;
-guint pending = 0;
-
-gboolean trim(gpointer) {
-  pending = 0;
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-  return G_SOURCE_REMOVE;
-}
+constexpr std::chrono::seconds kSettle{2};
+GtkMemoryTrim* processTrim = nullptr;
 
 }  // namespace
 
+GtkMemoryTrim::GtkMemoryTrim(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {
+  processTrim = this;
+}
+
+GtkMemoryTrim::~GtkMemoryTrim() {
+  if (pending_ != 0) dispatcher_.cancel(pending_);
+  if (processTrim == this) processTrim = nullptr;
+}
+
+void GtkMemoryTrim::soon() {
+  if (pending_ != 0) return;
+  pending_ = dispatcher_.after(kSettle, [this] {
+    pending_ = 0;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  });
+}
+
 void trimMemorySoon() {
-  if (pending != 0) return;
-  pending = g_timeout_add_seconds_full(G_PRIORITY_LOW, kSettleSeconds, &trim, nullptr, nullptr);
+  if (processTrim) processTrim->soon();
 }
 
 }  // namespace holmvik::gtk

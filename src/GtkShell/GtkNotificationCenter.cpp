@@ -40,23 +40,23 @@ GtkNotificationCenter::GtkNotificationCenter(GDBusConnection* connection, std::s
       G_DBUS_SIGNAL_FLAGS_NONE, &GtkNotificationCenter::onSignal, this, nullptr);
 
   // Servers that read the body as markup get it escaped.
-  std::weak_ptr<void> alive = liveness_.token();
-  g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
-                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs,
-                         cancellable_.get(), &asyncTrampoline,
-                         asyncData([this, alive](GObject* source, GAsyncResult* result) {
-                           GVariantPtr reply(g_dbus_connection_call_finish(
-                               G_DBUS_CONNECTION(source), result, nullptr));
-                           if (!reply || alive.expired()) return;
-                           GVariantPtr caps(g_variant_get_child_value(reply.get(), 0));
-                           gsize count = 0;
-                           // The array is ours, its strings the variant's.
-                           std::unique_ptr<const gchar*, decltype(&g_free)> names(
-                               g_variant_get_strv(caps.get(), &count), &g_free);
-                           for (gsize i = 0; i < count; ++i) {
-                             if (g_strcmp0(names.get()[i], "body-markup") == 0) bodyMarkup_ = true;
-                           }
-                         }));
+  g_dbus_connection_call(
+      bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+      G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, cancellable_.get(), &asyncTrampoline,
+      asyncData([this](GObject* source, GAsyncResult* result) {
+        GError* raw = nullptr;
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+        GErrorPtr error(raw);
+        if (!reply || isCancelled(error)) return;
+        GVariantPtr caps(g_variant_get_child_value(reply.get(), 0));
+        gsize count = 0;
+        // The array is ours, its strings the variant's.
+        std::unique_ptr<const gchar*, decltype(&g_free)> names(
+            g_variant_get_strv(caps.get(), &count), &g_free);
+        for (gsize i = 0; i < count; ++i) {
+          if (g_strcmp0(names.get()[i], "body-markup") == 0) bodyMarkup_ = true;
+        }
+      }));
 }
 
 GtkNotificationCenter::~GtkNotificationCenter() {
@@ -74,15 +74,14 @@ void GtkNotificationCenter::serviceAnswers(UniqueFunction<void(bool)> done) {
     dispatcher_.post([done = std::move(done)] { done(false); });
     return;
   }
-  std::weak_ptr<void> alive = liveness_.token();
   g_dbus_connection_call(
       bus_.get(), kService, kPath, kInterface, "GetServerInformation", nullptr,
       G_VARIANT_TYPE("(ssss)"), G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, cancellable_.get(),
-      &asyncTrampoline,
-      asyncData([alive, done = std::move(done)](GObject* source, GAsyncResult* result) {
-        GVariantPtr reply(
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-        if (alive.expired()) return;
+      &asyncTrampoline, asyncData([done = std::move(done)](GObject* source, GAsyncResult* result) {
+        GError* raw = nullptr;
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+        GErrorPtr error(raw);
+        if (isCancelled(error)) return;
         done(reply != nullptr);
       }));
 }
@@ -112,13 +111,15 @@ void GtkNotificationCenter::setDelegate(
 
 void GtkNotificationCenter::add(const platform::NotificationRequest& request) {
   if (auto delegate = delegate_.lock()) {
-    std::weak_ptr<void> alive = liveness_.token();
-    // A delegate that never answers shows nothing.
-    delegate->willPresent(request, platform::Completion<void(PresentationOption)>(
-                                       [this, alive, request](PresentationOption options) {
-                                         if (!alive.expired()) present(request, options);
-                                       },
-                                       PresentationOption::none));
+    // A delegate that never answers shows nothing. Cancelled, the cancellable
+    // says that the center is gone.
+    delegate->willPresent(
+        request, platform::Completion<void(PresentationOption)>(
+                     [this, cancellable = cancellable_, request](PresentationOption options) {
+                       if (!g_cancellable_is_cancelled(cancellable.get()))
+                         present(request, options);
+                     },
+                     PresentationOption::none));
     return;
   }
   present(request, kShowOptions | PresentationOption::sound);
@@ -174,14 +175,14 @@ void GtkNotificationCenter::notify(const std::string& identifier, Shown shown) {
       g_variant_new("(susssasa{sv}i)", "Holmvik", entry.serverId, iconName_.c_str(),
                     request.title.c_str(), body.c_str(), &actions, &hints, -1);
 
-  std::weak_ptr<void> alive = liveness_.token();
   g_dbus_connection_call(
       bus_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_.get(), &asyncTrampoline,
-      asyncData([this, alive, identifier, request](GObject* source, GAsyncResult* result) {
-        GVariantPtr reply(
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-        if (alive.expired()) return;
+      asyncData([this, identifier, request](GObject* source, GAsyncResult* result) {
+        GError* raw = nullptr;
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+        GErrorPtr error(raw);
+        if (isCancelled(error)) return;
         auto found = entries_.find(identifier);
         if (found == entries_.end()) return;
         Entry& e = found->second;

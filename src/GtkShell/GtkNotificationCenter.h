@@ -83,7 +83,6 @@ class GtkNotificationCenter final : public platform::NotificationCenter {
   std::map<std::string, Entry> entries_;                    // identifier -> state
   std::map<guint32, platform::NotificationRequest> shown_;  // server id -> request
   std::weak_ptr<platform::NotificationCenterDelegate> delegate_;
-  Liveness liveness_;
 };
 
 }  // namespace holmvik::gtk

@@ -2,6 +2,7 @@
 
 // Owning handles for the GLib, GTK and WebKit objects the backend keeps.
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <memory>
@@ -72,6 +73,26 @@ using GUriPtr = std::unique_ptr<GUri, GFreeWith<GUri, g_uri_unref>>;
 using GPtrArrayPtr = std::unique_ptr<GPtrArray, GFreeWith<GPtrArray, g_ptr_array_unref>>;
 using GStrv = std::unique_ptr<char*, GFreeWith<char*, g_strfreev>>;
 
+// One owned value of a boxed type (a WebKit script or reply, a cookie, a date),
+// named by the type's get_type function: freeing and taking another handle go
+// through GLib's boxed-type table, which knows whether the type copies or
+// counts references.
+template <class T, GType (*Type)()>
+struct GBoxedFree {
+  void operator()(T* value) const {
+    if (value) g_boxed_free(Type(), value);
+  }
+};
+template <class T, GType (*Type)()>
+using GBoxed = std::unique_ptr<T, GBoxedFree<T, Type>>;
+// Another handle to a borrowed boxed value: a reference where the type counts
+// them, a copy where it does not.
+template <GType (*Type)(), class T>
+GBoxed<T, Type> boxedCopy(T* value) {
+  return GBoxed<T, Type>(value ? static_cast<T*>(g_boxed_copy(Type(), value)) : nullptr);
+}
+using GDateTimePtr = GBoxed<GDateTime, g_date_time_get_type>;
+
 // A one-shot GAsyncReadyCallback around a C++ callable: pass asyncData(f) as
 // user data and asyncTrampoline as the callback. The callable is owned by the
 // pending call and freed after it ran.
@@ -82,6 +103,13 @@ inline gpointer asyncData(AsyncHandler handler) {
 inline void asyncTrampoline(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<AsyncHandler> handler(static_cast<AsyncHandler*>(data));
   (*handler)(source, result);
+}
+
+// The guard of a GIO call: its owner cancels the call's cancellable when it
+// goes, and GIO then finishes the call with G_IO_ERROR_CANCELLED, whatever
+// the answer was. A callback that sees this touches nothing of its owner.
+inline bool isCancelled(const GErrorPtr& error) {
+  return g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
 // Lets callbacks that may outlive their owner find out that it is gone.

@@ -37,28 +37,26 @@ GtkPageNotAnswering::GtkPageNotAnswering(WebKitWebView* view, const platform::Fi
   gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  texts.notAnswering.c_str(), -1);
 
-  g_signal_connect_swapped(wait, "clicked", G_CALLBACK(+[](gpointer data) {
-                             auto* self = static_cast<GtkPageNotAnswering*>(data);
-                             self->waiting_ = true;
-                             self->update();
-                           }),
-                           this);
-  g_signal_connect_swapped(reload, "clicked", G_CALLBACK(+[](gpointer data) {
-                             static_cast<GtkPageNotAnswering*>(data)->reloadPage();
-                           }),
-                           this);
-  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsive), this);
+  using Self = GtkPageNotAnswering;
+  signals_.push_back(SignalConnection::make<&Self::onWaitClicked>(wait, "clicked", this));
+  signals_.push_back(SignalConnection::make<&Self::onReloadClicked>(reload, "clicked", this));
+  signals_.push_back(
+      SignalConnection::make<&Self::onResponsive>(view, "notify::is-web-process-responsive", this));
   update();
 }
 
-GtkPageNotAnswering::~GtkPageNotAnswering() {
-  g_signal_handlers_disconnect_by_data(view_.get(), this);
+void GtkPageNotAnswering::onWaitClicked(GtkButton*) {
+  waiting_ = true;
+  update();
 }
 
-void GtkPageNotAnswering::onResponsive(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkPageNotAnswering*>(data);
-  if (webkit_web_view_get_is_web_process_responsive(self->view_.get())) self->waiting_ = false;
-  self->update();
+void GtkPageNotAnswering::onReloadClicked(GtkButton*) {
+  reloadPage();
+}
+
+void GtkPageNotAnswering::onResponsive(WebKitWebView* view, GParamSpec*) {
+  if (webkit_web_view_get_is_web_process_responsive(view)) waiting_ = false;
+  update();
 }
 
 void GtkPageNotAnswering::update() {

@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <vector>
+
 #include "GtkObjectRef.h"
+#include "GtkSignalConnection.h"
 #include "Platform/Window.h"
 
 namespace holmvik::gtk {
@@ -15,14 +18,15 @@ namespace holmvik::gtk {
 class GtkPageNotAnswering {
  public:
   GtkPageNotAnswering(WebKitWebView* view, const platform::FindBarTexts& texts);
-  ~GtkPageNotAnswering();
   GtkPageNotAnswering(const GtkPageNotAnswering&) = delete;
   GtkPageNotAnswering& operator=(const GtkPageNotAnswering&) = delete;
 
   GtkWidget* widget() const { return revealer_.get(); }
 
  private:
-  static void onResponsive(GObject*, GParamSpec*, gpointer self);
+  void onWaitClicked(GtkButton*);
+  void onReloadClicked(GtkButton*);
+  void onResponsive(WebKitWebView* view, GParamSpec*);
   void update();
   void reloadPage();
 
@@ -30,6 +34,7 @@ class GtkPageNotAnswering {
   GRef<GtkWidget> revealer_;
   // "Wait" hides the bar until the page has answered again.
   bool waiting_ = false;
+  std::vector<SignalConnection> signals_;
 };
 
 }  // namespace holmvik::gtk

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "GtkBackendTexts.h"
 #include "GtkObjectRef.h"
+#include "ShellCore/BackendTexts.h"
 
 namespace holmvik::gtk {
 
@@ -26,7 +26,7 @@ void addButton(GtkWidget* dialog, const char* text, int response) {
 
 struct GtkPanels::Panel {
   GtkPanels* owner = nullptr;
-  GtkModalRegistry::Id id = 0;
+  shell::ModalRegistry::Id id = 0;
   GtkWidget* dialog = nullptr;         // message dialogs; owned by GTK's toplevel list
   GRef<GtkFileChooserNative> chooser;  // the open panel
   GtkWidget* entry = nullptr;          // prompts only
@@ -35,7 +35,7 @@ struct GtkPanels::Panel {
   Finish finish;
 };
 
-GtkPanels::GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modals)
+GtkPanels::GtkPanels(std::function<GtkWindow*()> parent, shell::ModalRegistry& modals)
     : parent_(std::move(parent)), modals_(modals) {}
 
 GtkPanels::~GtkPanels() {
@@ -91,15 +91,17 @@ void GtkPanels::run(GtkWidget* dialog, GtkWidget* entry, const std::string& titl
     gtk_box_append(GTK_BOX(area), panel->checkbox);
     panel->ticked = std::move(checkbox->ticked);
   }
-  const auto id = modals_.add(title, [this, dialog, entry](const GtkModalRegistry::Answer& answer) {
-    for (auto& [panelId, open] : open_) {
-      if (open->dialog != dialog) continue;
-      if (answer.text && entry) gtk_editable_set_text(GTK_EDITABLE(entry), answer.text->c_str());
-      this->finish(panelId, answer.ok, std::nullopt);
-      return true;
-    }
-    return false;
-  });
+  const auto id =
+      modals_.add(title, [this, dialog, entry](const shell::ModalRegistry::Answer& answer) {
+        for (auto& [panelId, open] : open_) {
+          if (open->dialog != dialog) continue;
+          if (answer.text && entry)
+            gtk_editable_set_text(GTK_EDITABLE(entry), answer.text->c_str());
+          this->finish(panelId, answer.ok, std::nullopt);
+          return true;
+        }
+        return false;
+      });
   panel->id = id;
   g_signal_connect(dialog, "response", G_CALLBACK(&GtkPanels::onResponse), panel.get());
   open_[id] = std::move(panel);
@@ -168,7 +170,7 @@ void GtkPanels::alert(const std::string& messageText, const std::string& informa
                       platform::Completion<void()> done,
                       std::optional<platform::PanelCheckbox> checkbox) {
   GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, backendTexts(language_).ok, GTK_RESPONSE_OK);
+  addButton(dialog, shell::backendTexts(language_).ok, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   run(dialog, nullptr, messageText, std::move(checkbox),
       [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });
@@ -233,7 +235,7 @@ void GtkPanels::openPanel(
                                            std::optional<std::vector<std::string>> files) mutable {
     done(ok ? std::move(files) : std::nullopt);
   };
-  const auto id = modals_.add("Open", [this, chooser](const GtkModalRegistry::Answer& answer) {
+  const auto id = modals_.add("Open", [this, chooser](const shell::ModalRegistry::Answer& answer) {
     for (auto& [panelId, open] : open_) {
       if (open->chooser.get() != chooser) continue;
       this->finish(panelId, answer.ok,

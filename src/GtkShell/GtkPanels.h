@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "GtkModalRegistry.h"
 #include "GtkObjectRef.h"
 #include "Platform/Panels.h"
+#include "ShellCore/ModalRegistry.h"
 
 namespace holmvik::gtk {
 
@@ -19,7 +19,7 @@ namespace holmvik::gtk {
 // Escape and the window's close button count as "Cancel".
 class GtkPanels final : public platform::Panels {
  public:
-  GtkPanels(std::function<GtkWindow*()> parent, GtkModalRegistry& modals);
+  GtkPanels(std::function<GtkWindow*()> parent, shell::ModalRegistry& modals);
   ~GtkPanels() override;
 
   // The language of the buttons' labels ("en", "de", "fr" or "ar"; others get English).
@@ -57,7 +57,7 @@ class GtkPanels final : public platform::Panels {
   static void onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data);
 
   std::function<GtkWindow*()> parent_;
-  GtkModalRegistry& modals_;
+  shell::ModalRegistry& modals_;
   std::string language_ = "en";
   std::map<std::uint64_t, std::unique_ptr<Panel>> open_;
   GRef<GtkWidget> blocked_;  // the main window's content, while a panel is up

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GtkObjectRef.h"
-#include "GtkWebScripts.h"
+#include "ShellCore/WebScripts.h"
 
 namespace holmvik::gtk::peerconnections {
 namespace {
@@ -46,8 +46,9 @@ void probe(WebKitWebView* view) {
   State& shared = state();
   if (shared.known || shared.asking) return;
   shared.asking = true;
-  webkit_web_view_evaluate_javascript(view, "typeof RTCPeerConnection", -1, webscripts::worldName,
-                                      nullptr, nullptr, evaluated, nullptr);
+  webkit_web_view_evaluate_javascript(view, "typeof RTCPeerConnection", -1,
+                                      shell::webscripts::worldName, nullptr, nullptr, evaluated,
+                                      nullptr);
 }
 
 void whenKnown(platform::Dispatcher& dispatcher, Answer done) {

@@ -35,26 +35,23 @@ std::string objectPathOf(GtkApplication* application) {
   return path ? path : "";
 }
 
-std::string languageOf(const platform::Workspace& workspace) {
-  return Wording(workspace.preferredLanguages()).language();
-}
-
 }  // namespace
 
 GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
     : application_(application),
-      frames_(GtkWindowFrameStore::defaultFile()),
+      frames_(shell::WindowFrameStore::defaultFile()),
       workspace_(sessionBusOf(application)),
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
                      dispatcher_),
       launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId) {
   installIcon();
-  language_ = languageOf(workspace_);
+  // The language is chosen once for the run, as the app logic chooses it.
+  const Wording wording(workspace_.preferredLanguages());
+  language_ = wording.language();
   panels_.setLanguage(language_);
   // Menus, panels and sheets follow the app's language, not GTK's own.
-  gtk_widget_set_default_direction(
-      Wording(workspace_.preferredLanguages()).rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+  gtk_widget_set_default_direction(wording.rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   webOptions_.extraCaFile = options.extraCaFile;
   webOptions_.spellingLanguages = workspace_.preferredLanguages();
 }

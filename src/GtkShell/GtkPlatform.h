@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "GtkApplicationBackend.h"
-#include "GtkCallbackRouter.h"
 #include "GtkDispatcher.h"
 #include "GtkLauncherBadge.h"
-#include "GtkModalRegistry.h"
+#include "GtkMemoryTrim.h"
 #include "GtkNotificationCenter.h"
 #include "GtkPanels.h"
 #include "GtkProxyResolver.h"
-#include "GtkWindowFrameStore.h"
 #include "GtkWorkspace.h"
 #include "Platform/Platform.h"
+#include "ShellCore/CallbackRouter.h"
+#include "ShellCore/ModalRegistry.h"
+#include "ShellCore/WindowFrameStore.h"
 #include "WebKitContext.h"
 
 namespace holmvik::gtk {
@@ -62,7 +63,7 @@ class GtkPlatform final : public platform::Platform {
 
   // For the test probe.
   GtkApplicationBackend& applicationBackend() { return application_; }
-  GtkModalRegistry& modals() { return modals_; }
+  shell::ModalRegistry& modals() { return modals_; }
   std::shared_ptr<GtkMainWindow> mainWindow() const { return window_.lock(); }
 
  private:
@@ -72,11 +73,12 @@ class GtkPlatform final : public platform::Platform {
   WebKitContext& webkit();
 
   GtkDispatcher dispatcher_;
+  GtkMemoryTrim memoryTrim_{dispatcher_};
   GtkApplicationBackend application_;
   std::string language_;
-  GtkWindowFrameStore frames_;
-  GtkModalRegistry modals_;
-  GtkCallbackRouter router_;
+  shell::WindowFrameStore frames_;
+  shell::ModalRegistry modals_;
+  shell::CallbackRouter router_;
   GtkWorkspace workspace_;
   GtkPanels panels_;
   GtkNotificationCenter notifications_;

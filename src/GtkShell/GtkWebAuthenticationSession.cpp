@@ -1,15 +1,15 @@
 #include "GtkWebAuthenticationSession.h"
 
-#include "GtkBackendTexts.h"
-#include "GtkCallbackRouter.h"
 #include "GtkWorkspace.h"
+#include "ShellCore/BackendTexts.h"
+#include "ShellCore/CallbackRouter.h"
 
 namespace holmvik::gtk {
 
 GtkWebAuthenticationSession::GtkWebAuthenticationSession(platform::WebAuthenticationRequest request,
                                                          GtkWindow* anchor, std::string language,
-                                                         GtkCallbackRouter& router,
-                                                         GtkModalRegistry& modals,
+                                                         shell::CallbackRouter& router,
+                                                         shell::ModalRegistry& modals,
                                                          platform::Dispatcher& dispatcher)
     : request_(std::move(request)),
       anchor_(retain(anchor)),
@@ -27,7 +27,7 @@ GtkWebAuthenticationSession::~GtkWebAuthenticationSession() {
 
 bool GtkWebAuthenticationSession::start(
     platform::Completion<void(platform::WebAuthenticationResult)> done) {
-  const std::string scheme = GtkCallbackRouter::schemeOf(request_.url);
+  const std::string scheme = shell::CallbackRouter::schemeOf(request_.url);
   if (started_ || !done.pending() || request_.callbackScheme.empty() ||
       (scheme != "https" && scheme != "http")) {
     return false;
@@ -75,7 +75,7 @@ void GtkWebAuthenticationSession::presentAnchor() {
 }
 
 void GtkWebAuthenticationSession::showSheet() {
-  const BackendTexts& texts = backendTexts(language_);
+  const shell::BackendTexts& texts = shell::backendTexts(language_);
   GtkWidget* sheet = gtk_window_new();
   sheet_ = sheet;
   gtk_widget_set_name(sheet, "signin-sheet");
@@ -94,33 +94,54 @@ void GtkWebAuthenticationSession::showSheet() {
   gtk_widget_set_margin_start(box, 24);
   gtk_widget_set_margin_end(box, 24);
 
-  GtkWidget* heading = gtk_label_new(texts.heading);
-  heading_ = heading;
-  gtk_widget_set_name(heading, "signin-sheet-title");
-  gtk_widget_add_css_class(heading, "heading");
-  gtk_label_set_wrap(GTK_LABEL(heading), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(heading), 0.0f);
-  gtk_box_append(GTK_BOX(box), heading);
+  heading_ = sheetLabel(texts.heading, "signin-sheet-title");
+  gtk_widget_add_css_class(heading_, "heading");
+  gtk_box_append(GTK_BOX(box), heading_);
 
-  GtkWidget* body = gtk_label_new(texts.body);
-  body_ = body;
-  gtk_widget_set_name(body, "signin-sheet-text");
-  gtk_label_set_wrap(GTK_LABEL(body), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(body), 40);
-  gtk_label_set_xalign(GTK_LABEL(body), 0.0f);
-  gtk_box_append(GTK_BOX(box), body);
+  body_ = sheetLabel(texts.body, "signin-sheet-text");
+  gtk_label_set_max_width_chars(GTK_LABEL(body_), 40);
+  gtk_box_append(GTK_BOX(box), body_);
 
   // Shown once the link was copied.
-  GtkWidget* copiedNote = gtk_label_new(texts.copied);
-  gtk_widget_set_name(copiedNote, "signin-sheet-copied");
-  gtk_label_set_wrap(GTK_LABEL(copiedNote), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(copiedNote), 40);
-  gtk_label_set_xalign(GTK_LABEL(copiedNote), 0.0f);
-  gtk_widget_add_css_class(copiedNote, "dim-label");
-  gtk_widget_set_visible(copiedNote, FALSE);
-  gtk_box_append(GTK_BOX(box), copiedNote);
-  copiedNote_ = copiedNote;
+  copiedNote_ = sheetLabel(texts.copied, "signin-sheet-copied");
+  gtk_label_set_max_width_chars(GTK_LABEL(copiedNote_), 40);
+  gtk_widget_add_css_class(copiedNote_, "dim-label");
+  gtk_widget_set_visible(copiedNote_, FALSE);
+  gtk_box_append(GTK_BOX(box), copiedNote_);
 
+  gtk_box_append(GTK_BOX(box), sheetButtons(texts));
+  gtk_window_set_child(GTK_WINDOW(sheet), box);
+  sheetSignals_.push_back(SignalConnection::make<&GtkWebAuthenticationSession::onSheetCloseRequest>(
+      sheet, "close-request", this));
+
+  // Escape closes the sheet, which cancels.
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(shortcuts),
+      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                       gtk_named_action_new("window.close")));
+  gtk_widget_add_controller(sheet, shortcuts);
+
+  modal_ = modals_.add(texts.heading, [this](const shell::ModalRegistry::Answer& answer) {
+    if (answer.ok) {
+      openBrowser();
+    } else {
+      cancel();
+    }
+    return true;
+  });
+  gtk_window_present(GTK_WINDOW(sheet));
+}
+
+GtkWidget* GtkWebAuthenticationSession::sheetLabel(const char* text, const char* name) {
+  GtkWidget* label = gtk_label_new(text);
+  gtk_widget_set_name(label, name);
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  return label;
+}
+
+GtkWidget* GtkWebAuthenticationSession::sheetButtons(const shell::BackendTexts& texts) {
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   gtk_widget_set_margin_top(buttons, 8);
@@ -138,35 +159,15 @@ void GtkWebAuthenticationSession::showSheet() {
   gtk_widget_add_css_class(reopenButton, "suggested-action");
   gtk_box_append(GTK_BOX(buttons), cancelButton);
   gtk_box_append(GTK_BOX(buttons), reopenButton);
-  gtk_box_append(GTK_BOX(box), buttons);
-  gtk_window_set_child(GTK_WINDOW(sheet), box);
 
-  g_signal_connect(cancelButton, "clicked",
-                   G_CALLBACK(&GtkWebAuthenticationSession::onCancelClicked), this);
-  g_signal_connect(reopenButton, "clicked",
-                   G_CALLBACK(&GtkWebAuthenticationSession::onReopenClicked), this);
-  g_signal_connect(copyButton, "clicked", G_CALLBACK(&GtkWebAuthenticationSession::onCopyClicked),
-                   this);
-  g_signal_connect(sheet, "close-request",
-                   G_CALLBACK(&GtkWebAuthenticationSession::onSheetCloseRequest), this);
-
-  // Escape closes the sheet, which cancels.
-  GtkEventController* shortcuts = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(shortcuts),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                       gtk_named_action_new("window.close")));
-  gtk_widget_add_controller(sheet, shortcuts);
-
-  modal_ = modals_.add(texts.heading, [this](const GtkModalRegistry::Answer& answer) {
-    if (answer.ok) {
-      openBrowser();
-    } else {
-      cancel();
-    }
-    return true;
-  });
-  gtk_window_present(GTK_WINDOW(sheet));
+  using Self = GtkWebAuthenticationSession;
+  sheetSignals_.push_back(
+      SignalConnection::make<&Self::onCancelClicked>(cancelButton, "clicked", this));
+  sheetSignals_.push_back(
+      SignalConnection::make<&Self::onReopenClicked>(reopenButton, "clicked", this));
+  sheetSignals_.push_back(
+      SignalConnection::make<&Self::onCopyClicked>(copyButton, "clicked", this));
+  return buttons;
 }
 
 void GtkWebAuthenticationSession::openBrowser() {
@@ -222,7 +223,7 @@ void GtkWebAuthenticationSession::finish(platform::WebAuthenticationResult resul
 
 void GtkWebAuthenticationSession::showFinishing() {
   if (!sheet_) return;
-  const char* finishing = backendTexts(language_).finishing;
+  const char* finishing = shell::backendTexts(language_).finishing;
   gtk_window_set_title(GTK_WINDOW(sheet_), finishing);
   gtk_label_set_text(GTK_LABEL(heading_), finishing);
   // The browser is done with: only Cancel is left.
@@ -234,26 +235,26 @@ void GtkWebAuthenticationSession::closeSheet() {
   GtkWidget* sheet = sheet_;
   sheet_ = nullptr;
   copiedNote_ = heading_ = body_ = reopen_ = copy_ = nullptr;
-  // Its buttons go with it, and their handlers with them.
-  g_signal_handlers_disconnect_by_data(sheet, this);
+  // Its buttons go with it, and their handlers before them.
+  sheetSignals_.clear();
   gtk_window_destroy(GTK_WINDOW(sheet));
 }
 
-gboolean GtkWebAuthenticationSession::onSheetCloseRequest(GtkWindow*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->cancel();
+gboolean GtkWebAuthenticationSession::onSheetCloseRequest(GtkWindow*) {
+  cancel();
   return TRUE;  // finish() has destroyed it already
 }
 
-void GtkWebAuthenticationSession::onCancelClicked(GtkButton*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->cancel();
+void GtkWebAuthenticationSession::onCancelClicked(GtkButton*) {
+  cancel();
 }
 
-void GtkWebAuthenticationSession::onReopenClicked(GtkButton*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->openBrowser();
+void GtkWebAuthenticationSession::onReopenClicked(GtkButton*) {
+  openBrowser();
 }
 
-void GtkWebAuthenticationSession::onCopyClicked(GtkButton*, gpointer data) {
-  static_cast<GtkWebAuthenticationSession*>(data)->copyLink();
+void GtkWebAuthenticationSession::onCopyClicked(GtkButton*) {
+  copyLink();
 }
 
 }  // namespace holmvik::gtk

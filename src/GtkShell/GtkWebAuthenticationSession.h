@@ -4,12 +4,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "GtkCallbackRouter.h"
-#include "GtkModalRegistry.h"
 #include "GtkObjectRef.h"
+#include "GtkSignalConnection.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/WebAuthenticationSession.h"
+#include "ShellCore/CallbackRouter.h"
+#include "ShellCore/ModalRegistry.h"
+
+namespace holmvik::shell {
+struct BackendTexts;
+}  // namespace holmvik::shell
 
 namespace holmvik::gtk {
 
@@ -26,8 +32,8 @@ namespace holmvik::gtk {
 class GtkWebAuthenticationSession final : public platform::WebAuthenticationSession {
  public:
   GtkWebAuthenticationSession(platform::WebAuthenticationRequest request, GtkWindow* anchor,
-                              std::string language, GtkCallbackRouter& router,
-                              GtkModalRegistry& modals, platform::Dispatcher& dispatcher);
+                              std::string language, shell::CallbackRouter& router,
+                              shell::ModalRegistry& modals, platform::Dispatcher& dispatcher);
   ~GtkWebAuthenticationSession() override;
 
   GtkWebAuthenticationSession(const GtkWebAuthenticationSession&) = delete;
@@ -49,16 +55,18 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   void closeSheet();
   void closeFinishedSheet();
   void presentAnchor();
-  static gboolean onSheetCloseRequest(GtkWindow* window, gpointer data);
-  static void onCancelClicked(GtkButton* button, gpointer data);
-  static void onReopenClicked(GtkButton* button, gpointer data);
-  static void onCopyClicked(GtkButton* button, gpointer data);
+  static GtkWidget* sheetLabel(const char* text, const char* name);
+  GtkWidget* sheetButtons(const shell::BackendTexts& texts);
+  gboolean onSheetCloseRequest(GtkWindow* window);
+  void onCancelClicked(GtkButton* button);
+  void onReopenClicked(GtkButton* button);
+  void onCopyClicked(GtkButton* button);
 
   platform::WebAuthenticationRequest request_;
   GRef<GtkWindow> anchor_;
   std::string language_;
-  GtkCallbackRouter& router_;
-  GtkModalRegistry& modals_;
+  shell::CallbackRouter& router_;
+  shell::ModalRegistry& modals_;
   platform::Dispatcher& dispatcher_;
 
   bool started_ = false;
@@ -74,8 +82,10 @@ class GtkWebAuthenticationSession final : public platform::WebAuthenticationSess
   GtkWidget* reopen_ = nullptr;      // inside sheet_
   GtkWidget* copy_ = nullptr;        // inside sheet_
   GRef<GdkContentProvider> copied_;  // what "Copy sign-in link" put on the clipboard
-  GtkCallbackRouter::Id receiver_ = 0;
-  GtkModalRegistry::Id modal_ = 0;
+  shell::CallbackRouter::Id receiver_ = 0;
+  shell::ModalRegistry::Id modal_ = 0;
+  // The sheet's own signals; they end with it.
+  std::vector<SignalConnection> sheetSignals_;
   Liveness liveness_;
 };
 

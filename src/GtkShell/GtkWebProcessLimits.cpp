@@ -18,11 +18,7 @@ constexpr unsigned kLimitMegabytes = 3072;
 // in that time.
 constexpr double kPollSeconds = 5;
 
-void freeSettings(WebKitMemoryPressureSettings* settings) {
-  webkit_memory_pressure_settings_free(settings);
-}
-using SettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings,
-                                    GFreeWith<WebKitMemoryPressureSettings, freeSettings>>;
+using SettingsPtr = GBoxed<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_get_type>;
 
 unsigned physicalMegabytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);

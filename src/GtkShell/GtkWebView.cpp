@@ -4,24 +4,16 @@
 
 #include "GtkPeerConnections.h"
 #include "GtkWebProcessLimits.h"
-#include "GtkWebScripts.h"
+#include "ShellCore/WebScripts.h"
 
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
+using Clock = shell::WebFrameTracker::Clock;
 constexpr const char* kOwnerKey = "holmvik-gtk-web-view";
 
-void unrefUserScript(WebKitUserScript* script) {
-  webkit_user_script_unref(script);
-}
-using UserScriptPtr =
-    std::unique_ptr<WebKitUserScript, GFreeWith<WebKitUserScript, unrefUserScript>>;
-void unrefFeatures(WebKitFeatureList* features) {
-  webkit_feature_list_unref(features);
-}
-using FeatureListPtr =
-    std::unique_ptr<WebKitFeatureList, GFreeWith<WebKitFeatureList, unrefFeatures>>;
+using UserScriptPtr = GBoxed<WebKitUserScript, webkit_user_script_get_type>;
+using FeatureListPtr = GBoxed<WebKitFeatureList, webkit_feature_list_get_type>;
 
 }  // namespace
 
@@ -90,34 +82,46 @@ void GtkWebView::configure(WebKitNetworkSession* session,
 
 void GtkWebView::connectSignals() {
   webkit_user_content_manager_register_script_message_handler(
-      contentManager_.get(), webscripts::reportHandlerName, webscripts::worldName);
+      contentManager_.get(), shell::webscripts::reportHandlerName, shell::webscripts::worldName);
   std::string reportSignal =
-      std::string("script-message-received::") + webscripts::reportHandlerName;
-  g_signal_connect(contentManager_.get(), reportSignal.c_str(), G_CALLBACK(onReportMessage), this);
-
-  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
-  g_signal_connect(view_.get(), "create", G_CALLBACK(onCreate), this);
-  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
-  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
-  g_signal_connect(view_.get(), "notify::is-web-process-responsive", G_CALLBACK(onResponsive),
-                   this);
+      std::string("script-message-received::") + shell::webscripts::reportHandlerName;
+  WebKitWebView* view = view_.get();
+  using When = SignalConnection::When;
+  signals_.push_back(SignalConnection::make<&GtkWebView::onFrameReport>(
+      contentManager_.get(), reportSignal.c_str(), this));
+  signals_.push_back(
+      SignalConnection::make<&GtkWebView::onDecidePolicy>(view, "decide-policy", this));
+  signals_.push_back(SignalConnection::make<&GtkWebView::onCreate>(view, "create", this));
+  signals_.push_back(
+      SignalConnection::make<&GtkWebView::onLoadChanged>(view, "load-changed", this));
+  signals_.push_back(SignalConnection::make<&GtkWebView::onWebProcessTerminated>(
+      view, "web-process-terminated", this));
+  signals_.push_back(SignalConnection::make<&GtkWebView::onResponsive>(
+      view, "notify::is-web-process-responsive", this));
   // A page spinning in a loop would keep its process alive after the app has
   // gone (the engine gives it seconds to notice): it ends with the app.
   if (GApplication* application = g_application_get_default()) {
     application_ = retain(application);
-    g_signal_connect_swapped(
-        application, "shutdown", G_CALLBACK(+[](gpointer data) {
-          webkit_web_view_terminate_web_process(static_cast<GtkWebView*>(data)->view_.get());
-        }),
-        this);
+    signals_.push_back(
+        SignalConnection::make<&GtkWebView::onApplicationShutdown>(application, "shutdown", this));
   }
-  g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(onScriptDialog), this);
-  g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(onRunFileChooser), this);
-  g_signal_connect(view_.get(), "permission-request", G_CALLBACK(onPermissionRequest), this);
-  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
-  // After the handlers that may still trust the certificate and load again.
-  g_signal_connect_after(view_.get(), "load-failed-with-tls-errors",
-                         G_CALLBACK(onLoadFailedWithTlsErrors), this);
+  signals_.push_back(
+      SignalConnection::make<&GtkWebView::onScriptDialog>(view, "script-dialog", this));
+  signals_.push_back(
+      SignalConnection::make<&GtkWebView::onRunFileChooser>(view, "run-file-chooser", this));
+  signals_.push_back(
+      SignalConnection::make<&GtkWebView::onPermissionRequest>(view, "permission-request", this));
+  signals_.push_back(SignalConnection::make<&GtkWebView::onLoadFailed>(view, "load-failed", this));
+  // A certificate the app may still trust is checked first; the error page
+  // comes after it.
+  signals_.push_back(SignalConnection::make<&GtkWebView::onTlsErrorsCheck>(
+      view, "load-failed-with-tls-errors", this));
+  signals_.push_back(SignalConnection::make<&GtkWebView::onLoadFailedWithTlsErrors>(
+      view, "load-failed-with-tls-errors", this, When::after));
+}
+
+void GtkWebView::onApplicationShutdown(GApplication*) {
+  webkit_web_view_terminate_web_process(view_.get());
 }
 
 void GtkWebView::attachOwner() {
@@ -130,17 +134,13 @@ void GtkWebView::attachOwner() {
 }
 
 GtkWebView::~GtkWebView() {
+  signals_.clear();
   if (contentManager_) {
-    g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
     unregisterHandlers();
     webkit_user_content_manager_unregister_script_message_handler(
-        contentManager_.get(), webscripts::reportHandlerName, webscripts::worldName);
+        contentManager_.get(), shell::webscripts::reportHandlerName, shell::webscripts::worldName);
   }
-  if (application_) g_signal_handlers_disconnect_by_data(application_.get(), this);
-  if (view_) {
-    g_signal_handlers_disconnect_by_data(view_.get(), this);
-    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
-  }
+  if (view_) g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
 }
 
 void GtkWebView::setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) {
@@ -149,30 +149,29 @@ void GtkWebView::setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) 
 
 void GtkWebView::addScriptMessageHandlerWithReply(const std::string& name,
                                                   platform::ScriptMessageHandler handler) {
-  if (name.empty() || name == webscripts::reportHandlerName) return;
+  if (name.empty() || name == shell::webscripts::reportHandlerName) return;
   if (auto it = handlers_.find(name); it != handlers_.end()) {
     it->second.handler = std::move(handler);
     return;
   }
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          contentManager_.get(), name.c_str(), webscripts::worldName)) {
+          contentManager_.get(), name.c_str(), shell::webscripts::worldName)) {
     return;
   }
   Handler entry;
   entry.handler = std::move(handler);
   entry.slot = std::make_unique<HandlerSlot>(HandlerSlot{this, name});
   std::string signal = "script-message-with-reply-received::" + name;
-  entry.signal = g_signal_connect(contentManager_.get(), signal.c_str(),
-                                  G_CALLBACK(onScriptMessageWithReply), entry.slot.get());
+  entry.signal = SignalConnection::make<&HandlerSlot::onMessage>(contentManager_.get(),
+                                                                 signal.c_str(), entry.slot.get());
   handlers_.emplace(name, std::move(entry));
   installScripts();
 }
 
 void GtkWebView::unregisterHandlers() {
   for (const auto& [name, handler] : handlers_) {
-    g_signal_handler_disconnect(contentManager_.get(), handler.signal);
     webkit_user_content_manager_unregister_script_message_handler(
-        contentManager_.get(), name.c_str(), webscripts::worldName);
+        contentManager_.get(), name.c_str(), shell::webscripts::worldName);
   }
   handlers_.clear();
 }
@@ -209,11 +208,13 @@ void GtkWebView::installScripts() {
   std::vector<std::string> names;
   for (const auto& [name, handler] : handlers_) names.push_back(name);
 
-  add(webscripts::captureSignal(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
-  add(webscripts::reporter(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, webscripts::worldName);
+  add(shell::webscripts::captureSignal(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  add(shell::webscripts::reporter(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      shell::webscripts::worldName);
   if (!names.empty()) {
-    add(webscripts::relay(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, webscripts::worldName);
-    add(webscripts::pageStandIn(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add(shell::webscripts::relay(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        shell::webscripts::worldName);
+    add(shell::webscripts::pageStandIn(names), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
   // The app's scripts run in the page world, after the stand-in, so that they
   // find the message handlers in place.
@@ -275,14 +276,13 @@ void GtkWebView::redoIfStuck(std::function<void(GtkWebView&)> action) {
   stuckAction_ = std::move(action);
 }
 
-void GtkWebView::onResponsive(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
-  if (webkit_web_view_get_is_web_process_responsive(self->view_.get())) return;
+void GtkWebView::onResponsive(WebKitWebView*, GParamSpec*) {
+  if (webkit_web_view_get_is_web_process_responsive(view_.get())) return;
   // The engine found the page not answering after the user asked for
   // something: end the process and ask again.
-  if (auto action = std::exchange(self->stuckAction_, nullptr)) {
-    webkit_web_view_terminate_web_process(self->view_.get());
-    action(*self);
+  if (auto action = std::exchange(stuckAction_, nullptr)) {
+    webkit_web_view_terminate_web_process(view_.get());
+    action(*this);
   }
 }
 

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "GtkObjectRef.h"
-#include "GtkWebFrameTracker.h"
+#include "GtkSignalConnection.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
+#include "ShellCore/WebFrameTracker.h"
 
 namespace holmvik::gtk {
 
@@ -43,6 +44,11 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   void setNavigationObserver(std::function<void(const std::string& url)> observer) {
     navigationObserver_ = std::move(observer);
   }
+  // Asked, ahead of the app's error page, whether a certificate the engine
+  // refused may be trusted for `host` after all; if so the address loads again.
+  using CertificateCheck =
+      std::function<bool(const std::string& host, GTlsCertificate*, GTlsCertificateFlags)>;
+  void setCertificateCheck(CertificateCheck check) { certificateCheck_ = std::move(check); }
   std::shared_ptr<platform::WebViewDelegate> delegate() const { return delegate_.lock(); }
 
   void setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) override;
@@ -72,14 +78,16 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
     std::string source;
     bool mainFrameOnly = true;
   };
+  // What a named handler's signal calls: the signal does not say the name.
   struct HandlerSlot {
     GtkWebView* self;
     std::string name;
+    gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply);
   };
   struct Handler {
     platform::ScriptMessageHandler handler;
-    gulong signal = 0;
-    std::unique_ptr<HandlerSlot> slot;  // the signal's data
+    std::unique_ptr<HandlerSlot> slot;  // the signal's owner
+    SignalConnection signal;            // ends before its slot
   };
 
   explicit GtkWebView(platform::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
@@ -95,7 +103,8 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   // What to do again, on a fresh process, should the engine find the page not
   // answering before the asked-for load shows.
   void redoIfStuck(std::function<void(GtkWebView&)> action);
-  static void onResponsive(GObject*, GParamSpec*, gpointer self);
+  void onResponsive(WebKitWebView*, GParamSpec*);
+  void onApplicationShutdown(GApplication*);
 
   // Navigation.
   static PolicyAnswer answerFor(WebKitPolicyDecision* decision);
@@ -110,27 +119,22 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
 
   // Page messages and reports.
   void onScriptMessage(const std::string& name, JSCValue* value, WebKitScriptMessageReply* reply);
-  void onFrameReport(JSCValue* value);
+  void onFrameReport(WebKitUserContentManager*, JSCValue* value);
 
   // Signal handlers.
-  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, gpointer self);
-  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
-  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                     gpointer self);
-  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
-  static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
-                                   gpointer self);
-  static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
-                                      gpointer self);
-  static gboolean onScriptMessageWithReply(WebKitUserContentManager*, JSCValue* value,
-                                           WebKitScriptMessageReply* reply, gpointer self);
-  static void onReportMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
-  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
-                               gpointer self);
-  static gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
-                                            GTlsCertificateFlags, gpointer self);
+  gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type);
+  GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action);
+  void onLoadChanged(WebKitWebView*, WebKitLoadEvent event);
+  void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason);
+  gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog);
+  gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request);
+  gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request);
+  gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error);
+  gboolean onTlsErrorsCheck(WebKitWebView*, gchar* failingUri, GTlsCertificate* certificate,
+                            GTlsCertificateFlags errors);
+  gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
+                                     GTlsCertificateFlags);
   // Shows `page` in place of the failed address; false when there is none.
   bool showFailurePage(const std::string& page, const char* failingUri);
 
@@ -142,11 +146,14 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   std::weak_ptr<platform::WebViewDelegate> delegate_;
   std::map<std::string, Handler> handlers_;
   std::vector<UserScript> userScripts_;
-  GtkWebFrameTracker tracker_;
+  shell::WebFrameTracker tracker_;
   std::function<void(const std::string&)> navigationObserver_;
+  CertificateCheck certificateCheck_;
   platform::LoadFailurePages failurePages_;
   std::function<void(GtkWebView&)> stuckAction_;
   GRef<GApplication> application_;
+  // Last, so that they end first: no signal reaches a view half torn down.
+  std::vector<SignalConnection> signals_;
 };
 
 }  // namespace holmvik::gtk

@@ -8,7 +8,7 @@
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
+using Clock = shell::WebFrameTracker::Clock;
 
 platform::SecurityOrigin originFromText(const std::string& text) {
   platform::SecurityOrigin origin;
@@ -24,9 +24,7 @@ platform::SecurityOrigin originFromText(const std::string& text) {
 
 }  // namespace
 
-gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
-                                         gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
     // The page's notifications go through the app's page script instead.
     webkit_permission_request_deny(request);
@@ -36,6 +34,7 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
 
   // No question of the engine's own is ever shown: "prompt" counts as deny,
   // and so does a completion dropped unanswered.
+  constexpr auto ifDropped = platform::PermissionDecision::deny;
   platform::Completion<void(platform::PermissionDecision)> done(
       [held = retain(request)](platform::PermissionDecision decision) {
         if (decision == platform::PermissionDecision::grant) {
@@ -44,23 +43,29 @@ gboolean GtkWebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest
           webkit_permission_request_deny(held.get());
         }
       },
-      platform::PermissionDecision::deny);
+      ifDropped);
   auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
   const bool audio = webkit_user_media_permission_is_for_audio_device(media);
   const bool video = webkit_user_media_permission_is_for_video_device(media);
-  std::string devices = webkit_user_media_permission_is_for_display_device(media) ? "display"
-                        : audio && video                                          ? "audio+video"
-                        : audio                                                   ? "audio"
-                        : video                                                   ? "video"
-                                                                                  : "";
-  GtkWebFrameTracker::CaptureRequester requester;
-  auto match = self->tracker_.takeCapture(Clock::now(), devices, requester);
-  auto delegate = self->delegate_.lock();
+  const bool screen = webkit_user_media_permission_is_for_display_device(media);
+  std::string devices = screen           ? "display"
+                        : audio && video ? "audio+video"
+                        : audio          ? "audio"
+                        : video          ? "video"
+                                         : "";
+  const auto type = screen           ? platform::MediaCaptureType::screen
+                    : audio && video ? platform::MediaCaptureType::cameraAndMicrophone
+                    : audio          ? platform::MediaCaptureType::microphone
+                                     : platform::MediaCaptureType::camera;
+  shell::WebFrameTracker::CaptureRequester requester;
+  auto match = tracker_.takeCapture(Clock::now(), devices, requester);
+  auto delegate = delegate_.lock();
   // Without a report the asking frame is unknown, and with reports for these
   // devices that disagree it is unclear: neither is granted.
-  if (match != GtkWebFrameTracker::CaptureMatch::found || !delegate) return TRUE;
+  if (match != shell::WebFrameTracker::CaptureMatch::found || !delegate) return TRUE;
   platform::FrameInfo frame{requester.mainFrame, requester.url};
-  delegate->requestMediaCapturePermission(originFromText(requester.origin), frame, std::move(done));
+  delegate->requestMediaCapturePermission(originFromText(requester.origin), frame, type,
+                                          std::move(done));
   return TRUE;
 }
 

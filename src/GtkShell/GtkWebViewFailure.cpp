@@ -33,24 +33,34 @@ bool GtkWebView::showFailurePage(const std::string& page, const char* failingUri
   return true;
 }
 
-gboolean GtkWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
-                                  gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+gboolean GtkWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri,
+                                  GError* error) {
   if (!error || leftToTheEngine(error)) return FALSE;
   g_debug("load failed: %s %d", g_quark_to_string(error->domain), error->code);
-  const auto& pages = self->failurePages_;
+  const auto& pages = failurePages_;
   const std::string& page = error->domain == G_TLS_ERROR ? pages.certificate
                             : looksOffline(error)        ? pages.offline
                                                          : pages.notAnswering;
-  return self->showFailurePage(page, failingUri) ? TRUE : FALSE;
+  return showFailurePage(page, failingUri) ? TRUE : FALSE;
+}
+
+gboolean GtkWebView::onTlsErrorsCheck(WebKitWebView*, gchar* failingUri,
+                                      GTlsCertificate* certificate, GTlsCertificateFlags errors) {
+  if (!certificateCheck_) return FALSE;
+  GUriPtr uri(g_uri_parse(failingUri, G_URI_FLAGS_NONE, nullptr));
+  if (!uri) return FALSE;
+  const char* host = g_uri_get_host(uri.get());
+  if (!certificateCheck_(host ? host : "", certificate, errors)) return FALSE;  // the error page
+  std::string again = failingUri;
+  load(platform::URLRequest{again});
+  return TRUE;
 }
 
 // Reached only when no earlier handler trusted the certificate. There is no
 // way past it from the page: the user is told, and can only try again.
 gboolean GtkWebView::onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
-                                               GTlsCertificateFlags, gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
-  return self->showFailurePage(self->failurePages_.certificate, failingUri) ? TRUE : FALSE;
+                                               GTlsCertificateFlags) {
+  return showFailurePage(failurePages_.certificate, failingUri) ? TRUE : FALSE;
 }
 
 }  // namespace holmvik::gtk

@@ -4,20 +4,14 @@
 #include <utility>
 
 #include "GtkJscText.h"
-#include "GtkWebJson.h"
 #include "GtkWebView.h"
+#include "MacCore/JsValue.h"
 #include "MacCore/PageTextLimits.h"
 
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
-
-void unrefReply(WebKitScriptMessageReply* reply) {
-  webkit_script_message_reply_unref(reply);
-}
-using ReplyRef =
-    std::unique_ptr<WebKitScriptMessageReply, GFreeWith<WebKitScriptMessageReply, unrefReply>>;
+using Clock = shell::WebFrameTracker::Clock;
 
 std::optional<std::string> stringProperty(JSCValue* object, const char* name) {
   if (!object || !jsc_value_is_object(object)) return std::nullopt;
@@ -37,7 +31,7 @@ bool boolProperty(JSCValue* object, const char* name) {
 // with null.
 platform::ScriptReply replyTo(WebKitScriptMessageReply* reply, JSCContext* context) {
   return platform::ScriptReply(
-      [held = ReplyRef(webkit_script_message_reply_ref(reply)), context = retain(context)](
+      [held = boxedCopy<webkit_script_message_reply_get_type>(reply), context = retain(context)](
           std::optional<JsValue> value, std::optional<std::string> error) {
         if (error) {
           webkit_script_message_reply_return_error_message(held.get(), error->c_str());
@@ -54,10 +48,9 @@ platform::ScriptReply replyTo(WebKitScriptMessageReply* reply, JSCContext* conte
 
 }  // namespace
 
-gboolean GtkWebView::onScriptMessageWithReply(WebKitUserContentManager*, JSCValue* value,
-                                              WebKitScriptMessageReply* reply, gpointer data) {
-  auto* slot = static_cast<HandlerSlot*>(data);
-  slot->self->onScriptMessage(slot->name, value, reply);
+gboolean GtkWebView::HandlerSlot::onMessage(WebKitUserContentManager*, JSCValue* value,
+                                            WebKitScriptMessageReply* reply) {
+  self->onScriptMessage(name, value, reply);
   return TRUE;
 }
 
@@ -81,11 +74,7 @@ void GtkWebView::onScriptMessage(const std::string& name, JSCValue* value,
   handler(message, std::move(answer));
 }
 
-void GtkWebView::onReportMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-  static_cast<GtkWebView*>(data)->onFrameReport(value);
-}
-
-void GtkWebView::onFrameReport(JSCValue* value) {
+void GtkWebView::onFrameReport(WebKitUserContentManager*, JSCValue* value) {
   auto kind = stringProperty(value, "kind");
   if (!kind) return;
   auto now = Clock::now();

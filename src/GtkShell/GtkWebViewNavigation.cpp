@@ -13,7 +13,7 @@
 namespace holmvik::gtk {
 namespace {
 
-using Clock = GtkWebFrameTracker::Clock;
+using Clock = shell::WebFrameTracker::Clock;
 
 bool isHttp(const std::string& url) {
   const char* scheme = g_uri_peek_scheme(url.c_str());
@@ -39,6 +39,8 @@ WebKitNavigationAction* actionOf(WebKitPolicyDecision* decision) {
 }  // namespace
 
 GtkWebView::PolicyAnswer GtkWebView::answerFor(WebKitPolicyDecision* decision) {
+  // A decision nobody answers lets nothing through.
+  constexpr auto ifDropped = Verdict::ignore;
   return PolicyAnswer(
       [decision = retain(decision)](Verdict verdict) {
         switch (verdict) {
@@ -53,21 +55,20 @@ GtkWebView::PolicyAnswer GtkWebView::answerFor(WebKitPolicyDecision* decision) {
             break;
         }
       },
-      Verdict::ignore);
+      ifDropped);
 }
 
 gboolean GtkWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+                                    WebKitPolicyDecisionType type) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-      self->decideNavigation(decision);
+      decideNavigation(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      self->decideNewWindow(decision);
+      decideNewWindow(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      self->decideResponse(decision);
+      decideResponse(decision);
       return TRUE;
   }
   return FALSE;
@@ -229,13 +230,12 @@ void GtkWebView::askResponse(GRef<WebKitPolicyDecision> held, PolicyAnswer answe
                  platform::NavigationResponsePolicy::cancel));
 }
 
-GtkWidget* GtkWebView::onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+GtkWidget* GtkWebView::onCreate(WebKitWebView*, WebKitNavigationAction* action) {
   platform::NavigationAction navigation;
   navigation.url = requestURL(webkit_navigation_action_get_request(action));
   navigation.userGesture = gestureOf(action);
   // Told after the signal has returned: the delegate may load into this view.
-  self->dispatcher_.post([weak = self->weak_from_this(), navigation] {
+  dispatcher_.post([weak = weak_from_this(), navigation] {
     if (auto view = weak.lock()) {
       if (auto delegate = view->delegate_.lock()) delegate->createWebView(navigation);
     }
@@ -243,26 +243,23 @@ GtkWidget* GtkWebView::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
   return nullptr;  // never a second web view
 }
 
-void GtkWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+void GtkWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_COMMITTED) {
-    self->tracker_.forgetReports();
-    self->stuckAction_ = nullptr;
-    if (auto delegate = self->delegate_.lock()) delegate->mainFrameDidCommit();
+    tracker_.forgetReports();
+    stuckAction_ = nullptr;
+    if (auto delegate = delegate_.lock()) delegate->mainFrameDidCommit();
   }
   if (event == WEBKIT_LOAD_FINISHED) {
     trimMemorySoon();
-    peerconnections::probe(self->view_.get());
+    peerconnections::probe(view_.get());
   }
 }
 
-void GtkWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                        gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+void GtkWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason) {
   // Ended by the app itself, which loads what comes next; a crash or the
   // engine's memory limit reloads the page.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  if (auto delegate = self->delegate_.lock()) delegate->webContentProcessDidTerminate();
+  if (auto delegate = delegate_.lock()) delegate->webContentProcessDidTerminate();
 }
 
 }  // namespace holmvik::gtk

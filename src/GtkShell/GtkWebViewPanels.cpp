@@ -9,13 +9,10 @@
 namespace holmvik::gtk {
 namespace {
 
-void unrefDialog(WebKitScriptDialog* dialog) {
-  webkit_script_dialog_unref(dialog);
-}
-using DialogRef = std::unique_ptr<WebKitScriptDialog, GFreeWith<WebKitScriptDialog, unrefDialog>>;
+using DialogRef = GBoxed<WebKitScriptDialog, webkit_script_dialog_get_type>;
 
 DialogRef retainDialog(WebKitScriptDialog* dialog) {
-  return DialogRef(webkit_script_dialog_ref(dialog));
+  return boxedCopy<webkit_script_dialog_get_type>(dialog);
 }
 
 // Closes the dialog from the main loop: closing while the engine is still
@@ -53,12 +50,11 @@ platform::FrameInfo GtkWebView::topFrameInfo() const {
   return platform::FrameInfo{true, url()};
 }
 
-gboolean GtkWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
-  platform::Dispatcher& dispatcher = self->dispatcher_;
-  auto delegate = self->delegate_.lock();
+gboolean GtkWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog) {
+  platform::Dispatcher& dispatcher = dispatcher_;
+  auto delegate = delegate_.lock();
   std::string message = webkit_script_dialog_get_message(dialog);
-  auto frame = self->topFrameInfo();
+  auto frame = topFrameInfo();
   // Each completion closes the dialog once; without a delegate it is dropped
   // at once, which answers as cancelled.
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
@@ -70,12 +66,13 @@ gboolean GtkWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
       break;
     }
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+      constexpr bool cancelledIfDropped = false;
       platform::Completion<void(bool)> done(
           [&dispatcher, held = retainDialog(dialog)](bool confirmed) mutable {
             webkit_script_dialog_confirm_set_confirmed(held.get(), confirmed);
             closeLater(dispatcher, std::move(held));
           },
-          false);
+          cancelledIfDropped);
       if (delegate) delegate->runJavaScriptConfirm(message, frame, std::move(done));
       break;
     }
@@ -103,20 +100,18 @@ gboolean GtkWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
   return TRUE;
 }
 
-gboolean GtkWebView::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
-                                      gpointer data) {
-  auto* self = static_cast<GtkWebView*>(data);
+gboolean GtkWebView::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request) {
   platform::Completion<void(std::optional<std::vector<std::string>>)> done(
       [held = retain(request)](std::optional<std::vector<std::string>> files) {
         answerFiles(held.get(), files);
       },
       std::nullopt);
-  if (auto delegate = self->delegate_.lock()) {
+  if (auto delegate = delegate_.lock()) {
     platform::OpenPanelParameters parameters;
     parameters.allowsMultipleSelection = webkit_file_chooser_request_get_select_multiple(request);
     // WebKitGTK does not tell a folder upload field apart.
     parameters.allowsDirectories = false;
-    delegate->runOpenPanel(parameters, self->topFrameInfo(), std::move(done));
+    delegate->runOpenPanel(parameters, topFrameInfo(), std::move(done));
   }
   return TRUE;
 }

@@ -11,16 +11,18 @@
 namespace holmvik::gtk {
 namespace {
 
-SoupCookie* soupCookie(const Cookie& cookie) {
+using SoupCookiePtr = GtkWebsiteDataStore::SoupCookiePtr;
+
+SoupCookiePtr soupCookie(const Cookie& cookie) {
   const std::string path = cookie.path.empty() ? "/" : cookie.path;
-  SoupCookie* soup = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(),
-                                     cookie.domain.c_str(), path.c_str(), -1);
+  SoupCookiePtr owned(soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(),
+                                      cookie.domain.c_str(), path.c_str(), -1));
+  SoupCookie* soup = owned.get();
   if (cookie.expires) {
     auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(cookie.expires->time_since_epoch())
             .count();
-    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> expires(
-        g_date_time_new_from_unix_utc(seconds), &g_date_time_unref);
+    GDateTimePtr expires(g_date_time_new_from_unix_utc(seconds));
     if (expires) soup_cookie_set_expires(soup, expires.get());
   }
   soup_cookie_set_secure(soup, cookie.secure);
@@ -38,17 +40,15 @@ SoupCookie* soupCookie(const Cookie& cookie) {
     case Cookie::SameSite::unspecified:
       break;
   }
-  return soup;
+  return owned;
 }
 
-using SoupCookiePtr = std::unique_ptr<SoupCookie, GFreeWith<SoupCookie, soup_cookie_free>>;
 using Persistent = std::shared_ptr<std::vector<SoupCookiePtr>>;
 
 bool expired(SoupCookie* cookie) {
   GDateTime* expires = soup_cookie_get_expires(cookie);
   if (!expires) return false;
-  std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> now(g_date_time_new_now_utc(),
-                                                               &g_date_time_unref);
+  GDateTimePtr now(g_date_time_new_now_utc());
   return g_date_time_compare(expires, now.get()) <= 0;
 }
 
@@ -174,16 +174,15 @@ void GtkWebsiteDataStore::setCookie(const Cookie& cookie, platform::Completion<v
     return;
   }
   WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(session_.get());
-  SoupCookie* soup = soupCookie(cookie);
+  SoupCookiePtr soup = soupCookie(cookie);
   webkit_cookie_manager_add_cookie(
-      manager, soup, nullptr, &asyncTrampoline,
+      manager, soup.get(), nullptr, &asyncTrampoline,
       asyncData([done = std::move(done)](GObject* source, GAsyncResult* result) mutable {
         GError* error = nullptr;
         webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
         GErrorPtr owned(error);  // a cookie the engine refused is simply not there
         done();
       }));
-  soup_cookie_free(soup);
 }
 
 void GtkWebsiteDataStore::removeAllData(platform::Completion<void(bool removed)> done) {

@@ -15,6 +15,7 @@ namespace holmvik::gtk {
 
 class GtkWebsiteDataStore final : public platform::WebsiteDataStore {
  public:
+  using SoupCookiePtr = GBoxed<SoupCookie, soup_cookie_get_type>;
   GtkWebsiteDataStore(WebKitNetworkSession* session, platform::Dispatcher& dispatcher);
 
   void setCookie(const Cookie& cookie, platform::Completion<void()> done) override;
@@ -27,7 +28,6 @@ class GtkWebsiteDataStore final : public platform::WebsiteDataStore {
   // jar in memory yet fail to delete the rows on disk (a full disk) without
   // telling; each later removal puts these back and deletes them again, so
   // that the rows go once the disk takes the write. Kept for the process.
-  using SoupCookiePtr = std::unique_ptr<SoupCookie, GFreeWith<SoupCookie, soup_cookie_free>>;
   std::shared_ptr<std::vector<SoupCookiePtr>> persistent_ =
       std::make_shared<std::vector<SoupCookiePtr>>();
 };

@@ -84,21 +84,24 @@ std::vector<std::string> GtkWorkspace::preferredLanguages() const {
 }
 
 void GtkWorkspace::fetchPrettyHostname() {
-  std::weak_ptr<void> alive = liveness_.token();
   g_bus_get(G_BUS_TYPE_SYSTEM, cancellable_.get(), &asyncTrampoline,
-            asyncData([this, alive](GObject*, GAsyncResult* result) {
-              GRef<GDBusConnection> system(g_bus_get_finish(result, nullptr));
-              if (!system || alive.expired()) return;
+            asyncData([this](GObject*, GAsyncResult* result) {
+              GError* failed = nullptr;
+              GRef<GDBusConnection> system(g_bus_get_finish(result, &failed));
+              GErrorPtr error(failed);
+              if (!system || isCancelled(error)) return;
               g_dbus_connection_call(
                   system.get(), "org.freedesktop.hostname1", "/org/freedesktop/hostname1",
                   "org.freedesktop.DBus.Properties", "Get",
                   g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"),
                   G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kHostnameTimeoutMs,
                   cancellable_.get(), &asyncTrampoline,
-                  asyncData([this, alive](GObject* source, GAsyncResult* reply) {
+                  asyncData([this](GObject* source, GAsyncResult* reply) {
+                    GError* failure = nullptr;
                     GVariantPtr value(
-                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), reply, nullptr));
-                    if (!value || alive.expired()) return;
+                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), reply, &failure));
+                    GErrorPtr owned(failure);
+                    if (!value || isCancelled(owned)) return;
                     GVariantPtr inner;
                     GVariant* raw = nullptr;
                     g_variant_get(value.get(), "(v)", &raw);

@@ -51,7 +51,6 @@ class GtkWorkspace final : public platform::Workspace {
   mutable std::mutex mutex_;
   std::optional<std::string> prettyHostname_;
   mutable std::string privateTemporary_;
-  Liveness liveness_;
 };
 
 }  // namespace holmvik::gtk

@@ -10,6 +10,7 @@
 #include "GtkDownload.h"
 #include "GtkObjectRef.h"
 #include "GtkRenderer.h"
+#include "GtkSignalConnection.h"
 #include "GtkWebProcessLimits.h"
 #include "GtkWebTlsTrust.h"
 #include "GtkWebView.h"
@@ -102,10 +103,9 @@ class WebKitContextImpl final : public WebKitContext {
     if (!options.extraCaFile.empty()) {
       trust_ = GtkWebTlsTrust::fromCaFile(session_.get(), options.extraCaFile);
     }
-    g_signal_connect(session_.get(), "download-started", G_CALLBACK(onDownloadStarted), this);
+    downloadStarted_ = SignalConnection::make<&WebKitContextImpl::onDownloadStarted>(
+        session_.get(), "download-started", this);
   }
-
-  ~WebKitContextImpl() override { g_signal_handlers_disconnect_by_data(session_.get(), this); }
 
   WebKitContextImpl(const WebKitContextImpl&) = delete;
   WebKitContextImpl& operator=(const WebKitContextImpl&) = delete;
@@ -120,39 +120,17 @@ class WebKitContextImpl final : public WebKitContext {
       view->setNavigationObserver([weak](const std::string& url) {
         if (auto trust = weak.lock()) trust->prepareFor(url);
       });
-      g_signal_connect_data(
-          view->webView(), "load-failed-with-tls-errors", G_CALLBACK(onTlsFailure),
-          std::make_unique<std::weak_ptr<GtkWebTlsTrust>>(weak).release(),
-          [](gpointer data, GClosure*) {
-            std::unique_ptr<std::weak_ptr<GtkWebTlsTrust>> owned(
-                static_cast<std::weak_ptr<GtkWebTlsTrust>*>(data));
-          },
-          GConnectFlags(0));
+      view->setCertificateCheck([weak](const std::string& host, GTlsCertificate* certificate,
+                                       GTlsCertificateFlags errors) {
+        auto trust = weak.lock();
+        return trust && trust->allowAfterFailure(host, certificate, errors);
+      });
     }
     return view;
   }
 
  private:
-  static gboolean onTlsFailure(WebKitWebView* webView, gchar* failingUri,
-                               GTlsCertificate* certificate, GTlsCertificateFlags errors,
-                               gpointer data) {
-    auto trust = static_cast<std::weak_ptr<GtkWebTlsTrust>*>(data)->lock();
-    if (!trust) return FALSE;
-    GUriPtr uri(g_uri_parse(failingUri, G_URI_FLAGS_NONE, nullptr));
-    if (!uri) return FALSE;
-    std::string host = g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "";
-    if (!trust->allowAfterFailure(host, certificate, errors))
-      return FALSE;  // the engine's error page
-    std::string again = failingUri;
-    if (auto owner = GtkWebView::owning(webView)) {
-      owner->load(platform::URLRequest{again});
-    } else {
-      webkit_web_view_load_uri(webView, again.c_str());
-    }
-    return TRUE;
-  }
-
-  static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download) {
     auto owner = GtkWebView::owning(webkit_download_get_web_view(download));
     auto delegate = owner ? owner->delegate() : nullptr;
     auto started = GtkDownload::start(download);
@@ -168,6 +146,7 @@ class WebKitContextImpl final : public WebKitContext {
   GRef<WebKitNetworkSession> session_;
   std::unique_ptr<GtkWebsiteDataStore> store_;
   std::shared_ptr<GtkWebTlsTrust> trust_;
+  SignalConnection downloadStarted_;
 };
 
 GtkWebView* gtkWebView(platform::WebView& webView) {

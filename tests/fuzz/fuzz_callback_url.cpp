@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const holmvik::WebPolicy policy("https://acme.holmvik.com");
   const bool own = policy.isOwn(text);
   for (int flags = 0; flags < 4; ++flags) {
-    const auto decision = policy.decide(text, flags & 1, flags & 2);
+    using Policy = holmvik::WebPolicy;
+    const auto decision =
+        policy.decide(text, flags & 1 ? Policy::Frame::main : Policy::Frame::sub,
+                      flags & 2 ? Policy::Opening::newWindow : Policy::Opening::inPlace);
     // Only own URLs may send the user to sign in.
     if (decision == holmvik::WebPolicy::Decision::signIn && !own) std::abort();
   }

@@ -13,13 +13,17 @@ check() {  # folder, forbidden include pattern, why
   fi
 }
 toolkit='gtk/|gdk/|glib|gio/|webkit|jsc/|libsoup|gobject'
-check src/MacCore "Platform/|HolmvikMac/|$toolkit" "the logic library includes a higher floor or the toolkit"
-check src/Platform "HolmvikMac/|$toolkit" "the platform interface includes a higher floor or the toolkit"
-check src/HolmvikMac "$toolkit" "the application logic includes the toolkit"
+check src/MacCore "Platform/|HolmvikMac/|ShellCore/|$toolkit" "the logic library includes a higher floor or the toolkit"
+check src/Platform "HolmvikMac/|ShellCore/|$toolkit" "the platform interface includes a higher floor or the toolkit"
+check src/HolmvikMac "ShellCore/|$toolkit" "the application logic includes the backend's support or the toolkit"
+# The backend's toolkit-free support sits below the backend: it may use the
+# logic library and the interface, never the toolkit, the app logic or the backend.
+check src/ShellCore "HolmvikMac/|$toolkit" "the backend's toolkit-free support includes the app logic or the toolkit"
+check tests/unit/ShellCore "$toolkit" "the toolkit-free support's tests include the toolkit"
 # The backend's own unit tests (tests/unit/GtkShell) are the one unit-test folder that may.
 unit_floors=$(find tests/unit -mindepth 1 -maxdepth 1 ! -name GtkShell)
-for floor in src/MacCore src/Platform src/HolmvikMac tools tests/fake $unit_floors; do
-  check "$floor" "Gtk[A-Za-z]*\.h|WebKitContext\.h|StartView\.h|TestProbe\.h" "$floor includes the GTK backend"
+for floor in src/MacCore src/Platform src/HolmvikMac src/ShellCore tools tests/fake $unit_floors; do
+  check "$floor" "Gtk[A-Za-z]*\.h|WebKitContext\.h|StartView\.h|TestProbe\.h|GtkShell/" "$floor includes the GTK backend"
 done
 # No toolkit or untyped pointer type in the interface's declarations.
 if grep -rnE '\bvoid\s*\*|\bG[A-Z][a-z]+[A-Za-z]*\s*\*|\bWebKit[A-Z]' src/Platform/include; then

@@ -5,6 +5,7 @@
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/SystemProxyTransport.h"
 #include "MacCore/Notices.h"
+#include "MacCore/ServerAddress.h"
 
 namespace holmvik {
 namespace {
@@ -116,7 +117,7 @@ void MainWindowController::launch(Done begun) {
     return;
   }
   if (const auto company = memory_.company()) {
-    showWeb(*company, false, std::move(begun));
+    showWeb(*company, WebController::Load::once, std::move(begun));
   } else {
     showStart();
   }
@@ -129,12 +130,12 @@ void MainWindowController::showStart() {
   window_->setTitle(windowTitle);
 }
 
-void MainWindowController::showWeb(const Company& company, bool fresh, Done begun) {
-  const std::string origin = ServerAddress::company(company.host);
-  if (!web_ || web_->policy().origin() != origin) {
+void MainWindowController::showWeb(const Company& company, WebController::Load load, Done begun) {
+  // The origin follows from the host alone (WebController derives it).
+  if (!web_ || web_->company().host != company.host) {
     const std::weak_ptr<MainWindowController> weak = weak_from_this();
     web_ = WebController::make(
-        platform_, origin, company, build_, notifier_,
+        platform_, company, wording_, build_, notifier_,
         [weak] {
           if (const auto self = weak.lock()) self->bringForward();
         },
@@ -156,7 +157,7 @@ void MainWindowController::showWeb(const Company& company, bool fresh, Done begu
     window_->showWebView(web_->webView());
     window_->setTitle(company.name);
   }
-  web_->open(fresh, std::move(begun));
+  web_->open(load, std::move(begun));
 }
 
 void MainWindowController::zoom(Zoom change) {
@@ -283,7 +284,7 @@ void MainWindowController::applySignIn(const std::shared_ptr<SignInSheet>& sheet
                                        const Company& company, const SignInSheet::Result& result) {
   if (std::holds_alternative<SignInSheet::SignedIn>(result)) {
     // Never into a workspace while the data of the one left is still there.
-    if (!leaving_) showWeb(company, true);
+    if (!leaving_) showWeb(company, WebController::Load::fresh);
   } else if (const auto* refused = std::get_if<SignInSheet::Refused>(&result)) {
     start_->setError(wording_.refusal(refused->reason));
   }

@@ -6,6 +6,7 @@
 #include "MacCore/Ascii.h"
 #include "MacCore/LoadFailurePage.h"
 #include "MacCore/NotificationBridge.h"
+#include "MacCore/ServerAddress.h"
 #include "MacCore/Url.h"
 
 namespace holmvik {
@@ -44,29 +45,29 @@ platform::WebViewConfiguration configurationFor(const AppBuild& build, const Wor
 
 }  // namespace
 
-std::shared_ptr<WebController> WebController::make(platform::Platform& platform, std::string origin,
-                                                   Company company, const AppBuild& build,
+std::shared_ptr<WebController> WebController::make(platform::Platform& platform, Company company,
+                                                   const Wording& wording, const AppBuild& build,
                                                    std::shared_ptr<Notifier> notifier,
                                                    std::function<void()> bringForward,
                                                    std::function<void()> wantsSignIn) {
-  auto controller = std::make_shared<WebController>(
-      platform, std::move(origin), std::move(company), build, std::move(notifier),
-      std::move(bringForward), std::move(wantsSignIn));
+  auto controller = std::make_shared<WebController>(platform, std::move(company), wording, build,
+                                                    std::move(notifier), std::move(bringForward),
+                                                    std::move(wantsSignIn));
   controller->attach();
   return controller;
 }
 
-WebController::WebController(platform::Platform& platform, std::string origin, Company company,
+WebController::WebController(platform::Platform& platform, Company company, const Wording& wording,
                              const AppBuild& build, std::shared_ptr<Notifier> notifier,
                              std::function<void()> bringForward, std::function<void()> wantsSignIn)
     : platform_(platform),
-      policy_(std::move(origin)),
+      wording_(wording),
+      policy_(ServerAddress::company(company.host)),
       company_(std::move(company)),
       notifier_(std::move(notifier)),
       bringForward_(std::move(bringForward)),
       wantsSignIn_(std::move(wantsSignIn)),
-      webView_(platform.makeWebView(
-          configurationFor(build, Wording(platform.workspace().preferredLanguages())))),
+      webView_(platform.makeWebView(configurationFor(build, wording_))),
       browserOpens_(platform.dispatcher()),
       panelStreak_(platform.dispatcher()) {}
 
@@ -86,8 +87,8 @@ void WebController::attach() {
       });
 }
 
-void WebController::open(bool fresh, platform::Completion<void()> begun) {
-  if (opened_ && !fresh) return;  // `begun` runs as it goes
+void WebController::open(Load load, platform::Completion<void()> begun) {
+  if (opened_ && load == Load::once) return;  // `begun` runs as it goes
   opened_ = true;
   startLoad(std::move(begun));
 }
@@ -147,8 +148,9 @@ void WebController::decidePolicyForNavigationAction(
     }
     if (!action.url) return done(NavigationActionPolicy::cancel);
     // No target frame is how new-window navigations arrive: read as the main frame.
-    const bool mainFrame = action.targetIsMainFrame.value_or(true);
-    switch (self->policy_.decide(*action.url, mainFrame, false)) {
+    const auto frame =
+        action.targetIsMainFrame.value_or(true) ? WebPolicy::Frame::main : WebPolicy::Frame::sub;
+    switch (self->policy_.decide(*action.url, frame, WebPolicy::Opening::inPlace)) {
       case WebPolicy::Decision::allow:
         return done(NavigationActionPolicy::allow);
       case WebPolicy::Decision::openInBrowser:
@@ -201,7 +203,7 @@ void WebController::createWebView(const platform::NavigationAction& action) {
 }
 
 void WebController::carryOutNewWindow(const std::string& url, platform::UserGesture gesture) {
-  switch (policy_.decide(url, true, true)) {
+  switch (policy_.decide(url, WebPolicy::Frame::main, WebPolicy::Opening::newWindow)) {
     case WebPolicy::Decision::allow:
       webView_->load(platform::URLRequest{url});
       break;

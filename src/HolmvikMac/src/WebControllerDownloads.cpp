@@ -116,14 +116,14 @@ void WebController::didBecomeDownload(std::shared_ptr<platform::Download> downlo
 }
 
 void WebController::tellUser(Notices::Key key, const std::string& subject) {
-  const Notices notices(Wording(platform_.workspace().preferredLanguages()));
+  const Notices notices(wording_);
   platform_.panels().alert(company_.name, notices(key, subject),
                            platform::Completion<void()>([] {}));
 }
 
 void WebController::noticeUser(Notices::Key key, const std::string& subject) {
   if (!noticeHandler_) return;
-  const Notices notices(Wording(platform_.workspace().preferredLanguages()));
+  const Notices notices(wording_);
   noticeHandler_(notices(key, subject), notices.rightToLeft()
                                             ? platform::LayoutDirection::rightToLeft
                                             : platform::LayoutDirection::leftToRight);

@@ -11,6 +11,24 @@
 // gets the cancelled answers at once until the next page loads. The page's texts are capped before
 // they reach a panel: laying out megabytes holds the window.
 namespace holmvik {
+namespace {
+
+// The logic library's name for what the page asks to capture.
+WebPolicy::Capture captureKind(platform::MediaCaptureType type) {
+  switch (type) {
+    case platform::MediaCaptureType::camera:
+      return WebPolicy::Capture::camera;
+    case platform::MediaCaptureType::microphone:
+      return WebPolicy::Capture::microphone;
+    case platform::MediaCaptureType::cameraAndMicrophone:
+      return WebPolicy::Capture::cameraAndMicrophone;
+    case platform::MediaCaptureType::screen:
+      return WebPolicy::Capture::screen;
+  }
+  return WebPolicy::Capture::cameraAndMicrophone;
+}
+
+}  // namespace
 
 std::optional<platform::PanelCheckbox> WebController::openingPanel() {
   if (!panelStreak_.opening()) return std::nullopt;
@@ -106,13 +124,17 @@ void WebController::runOpenPanel(
 
 void WebController::requestMediaCapturePermission(
     const platform::SecurityOrigin& origin, const platform::FrameInfo&,
+    platform::MediaCaptureType type,
     platform::Completion<void(platform::PermissionDecision)> done) {
   // Never a question of the engine's own: the company's origin gets the
-  // devices, every other origin is refused.
-  platform_.dispatcher().post([weak = weak_from_this(), origin, done = std::move(done)]() mutable {
+  // devices, every other origin is refused. The screen goes by the same rule
+  // as the camera today; the policy is told which it is.
+  platform_.dispatcher().post([weak = weak_from_this(), origin, type,
+                               done = std::move(done)]() mutable {
     const auto self = weak.lock();
-    const bool mayCapture = self && self->policy_.mayCapture(
-                                        WebPolicy::Origin{origin.scheme, origin.host, origin.port});
+    const bool mayCapture =
+        self && self->policy_.mayCapture(WebPolicy::Origin{origin.scheme, origin.host, origin.port},
+                                         captureKind(type));
     done(mayCapture ? platform::PermissionDecision::grant : platform::PermissionDecision::deny);
     if (mayCapture) self->captureGranted();
   });

@@ -37,7 +37,9 @@ bool WebPolicy::isOwn(std::string_view text) const {
   return url->effectivePort() == own->effectivePort();
 }
 
-WebPolicy::Decision WebPolicy::decide(std::string_view text, bool mainFrame, bool newWindow) const {
+WebPolicy::Decision WebPolicy::decide(std::string_view text, Frame frame, Opening opening) const {
+  const bool mainFrame = frame == Frame::main;
+  const bool newWindow = opening == Opening::newWindow;
   const auto url = Url::parse(text);
   const std::string scheme = url ? url->scheme() : std::string();
   if (scheme == "about" || scheme == "blob" || scheme == "data") {
@@ -54,7 +56,7 @@ WebPolicy::Decision WebPolicy::decide(std::string_view text, bool mainFrame, boo
   return Decision::ignore;
 }
 
-bool WebPolicy::mayCapture(const Origin& requester) const {
+bool WebPolicy::mayCapture(const Origin& requester, Capture) const {
   const auto own = Url::parse(origin_);
   const std::string ownScheme = own ? own->scheme() : std::string();
   const std::string ownHost = own ? lowerHost(*own).value_or("") : std::string();

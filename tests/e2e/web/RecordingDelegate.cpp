@@ -25,7 +25,10 @@ void RecordingDelegate::decidePolicyForNavigationAction(
     done(platform::NavigationActionPolicy::cancel);
     return;
   }
-  auto decision = policy.decide(*action.url, action.targetIsMainFrame.value_or(true), false);
+  auto decision = policy.decide(
+      *action.url,
+      action.targetIsMainFrame.value_or(true) ? WebPolicy::Frame::main : WebPolicy::Frame::sub,
+      WebPolicy::Opening::inPlace);
   navigations.push_back({action, decision});
   switch (decision) {
     case WebPolicy::Decision::allow:
@@ -93,11 +96,13 @@ void RecordingDelegate::runOpenPanel(
 
 void RecordingDelegate::requestMediaCapturePermission(
     const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
+    platform::MediaCaptureType type,
     platform::Completion<void(platform::PermissionDecision)> done) {
-  auto answer = policy.mayCapture({origin.scheme, origin.host, origin.port})
+  auto answer = policy.mayCapture({origin.scheme, origin.host, origin.port},
+                                  WebPolicy::Capture::cameraAndMicrophone)
                     ? platform::PermissionDecision::grant
                     : platform::PermissionDecision::deny;
-  captures.push_back({origin, frame, answer});
+  captures.push_back({origin, frame, type, answer});
   done(answer);
 }
 

@@ -29,6 +29,7 @@ class RecordingDelegate : public platform::WebViewDelegate {
   struct Capture {
     platform::SecurityOrigin origin;
     platform::FrameInfo frame;
+    platform::MediaCaptureType type;
     platform::PermissionDecision answer;
   };
 
@@ -72,6 +73,7 @@ class RecordingDelegate : public platform::WebViewDelegate {
       platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
   void requestMediaCapturePermission(
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
+      platform::MediaCaptureType type,
       platform::Completion<void(platform::PermissionDecision)> done) override;
 };
 

@@ -253,6 +253,8 @@ TEST_F(WebFrames, CaptureOrigin) {
   EXPECT_EQ(top.origin.host, PageService::ownHost);
   EXPECT_EQ(top.origin.port, test->service.port());
   EXPECT_TRUE(top.frame.isMainFrame);
+  // The page asked for video and audio: the kind arrives through the seam.
+  EXPECT_EQ(top.type, platform::MediaCaptureType::cameraAndMicrophone);
   EXPECT_EQ(top.answer, platform::PermissionDecision::grant);
 
   // A frame of another origin is refused in the frame: the engine never asks.

@@ -137,10 +137,10 @@ Capture<std::optional<std::vector<std::string>>> FakeWebView::openPanel(
 }
 
 Capture<platform::PermissionDecision> FakeWebView::requestMediaCapture(
-    platform::SecurityOrigin origin, platform::FrameInfo frame) {
+    platform::SecurityOrigin origin, platform::FrameInfo frame, platform::MediaCaptureType type) {
   Capture<platform::PermissionDecision> answer;
   if (auto d = delegate())
-    d->requestMediaCapturePermission(origin, frame,
+    d->requestMediaCapturePermission(origin, frame, type,
                                      answer.completion(platform::PermissionDecision::deny));
   else
     answer.callback()(platform::PermissionDecision::prompt);

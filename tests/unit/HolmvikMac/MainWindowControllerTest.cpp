@@ -13,6 +13,7 @@
 #include "HolmvikMac/WebController.h"
 #include "MacCore/DesktopSignIn.h"
 #include "MacCore/Notices.h"
+#include "MacCore/ServerAddress.h"
 #include "MacCore/Settings.h"
 
 namespace holmvik {
@@ -353,19 +354,19 @@ TEST_F(MainWindowControllerTest, ShowWebReusesTheControllerForTheSameOrigin) {
   const auto webView = platform.lastWebView();
 
   controller->showStart();
-  controller->showWeb(Company{"Acme Renamed", acme.host}, false);
+  controller->showWeb(Company{"Acme Renamed", acme.host}, WebController::Load::once);
   pump();
   EXPECT_EQ(controller->web(), first);
   EXPECT_EQ(webView->loads.size(), 1u) << "not fresh and already opened: no second load";
   EXPECT_EQ(window().title(), "Acme Renamed");
   EXPECT_EQ(window().webView(), webView);
 
-  controller->showWeb(acme, true);
+  controller->showWeb(acme, WebController::Load::fresh);
   pump();
   EXPECT_EQ(controller->web(), first);
   EXPECT_EQ(webView->loads.size(), 2u);
 
-  controller->showWeb(globex, false);
+  controller->showWeb(globex, WebController::Load::once);
   pump();
   EXPECT_NE(controller->web(), first);
   EXPECT_EQ(platform.webViews.size(), 2u);
@@ -398,7 +399,7 @@ TEST_F(MainWindowControllerTest, ChangeCompanyShutsThePageDownAndWaitsForTheData
   for (const auto& c : cases) {
     defaults = std::make_shared<MemoryDefaultsStore>();
     atSignInStep();
-    controller->showWeb(acme, false);
+    controller->showWeb(acme, WebController::Load::once);
     pump();
     const auto webView = platform.lastWebView();
     if (!c.fromMenu) controller->showStart();
@@ -673,7 +674,7 @@ TEST_F(MainWindowControllerTest, CallsThatCannotConnectAreToldOncePerRunWithTheW
               (std::vector<std::string>{channel, ServerAddress::company(acme.host)}));
 
     // Once per run: another company's workspace is not told again.
-    main->showWeb(globex, false);
+    main->showWeb(globex, WebController::Load::once);
     fresh.dispatcher().runUntilIdle();
     const auto other = fresh.lastWebView();
     ASSERT_NE(other, view);

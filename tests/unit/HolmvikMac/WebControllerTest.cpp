@@ -37,7 +37,8 @@ class WebControllerTest : public testing::Test {
   int broughtForward = 0;
   int signInRequests = 0;
   std::shared_ptr<WebController> controller = WebController::make(
-      platform, origin, Company{"Acme Ltd", "acme.holmvik.com"}, AppBuild{"1.2", "34"}, notifier,
+      platform, Company{"Acme Ltd", "acme.holmvik.com"},
+      Wording(platform.workspace().preferredLanguages()), AppBuild{"1.2", "34"}, notifier,
       [this] { ++broughtForward; }, [this] { ++signInRequests; });
 };
 
@@ -74,7 +75,7 @@ TEST_F(WebControllerTest, OpenInstallsThePageScriptBeforeLoadingOnce) {
 
   // A fresh show loads again with the permission as it is then.
   platform.notificationCenter().status = platform::AuthorizationStatus::authorized;
-  controller->open(true);
+  controller->open(WebController::Load::fresh);
   pump();
   ASSERT_EQ(view().loads.size(), 2u);
   EXPECT_EQ(view().userScripts,
@@ -560,18 +561,29 @@ TEST_F(WebControllerTest, APageShowingPanelAfterPanelCanBeStoppedUntilItsNextPag
 }
 
 TEST_F(WebControllerTest, CameraAndMicrophoneOnlyForTheWorkspaceOrigin) {
+  using platform::MediaCaptureType;
   const struct {
     platform::SecurityOrigin origin;
+    MediaCaptureType type;
     PermissionDecision expected;
   } cases[] = {
-      {{"https", "acme.holmvik.com", 0}, PermissionDecision::grant},
-      {{"https", "ACME.holmvik.com", 443}, PermissionDecision::grant},
-      {{"http", "acme.holmvik.com", 0}, PermissionDecision::deny},
-      {{"https", "meet.example.org", 0}, PermissionDecision::deny},
+      {{"https", "acme.holmvik.com", 0},
+       MediaCaptureType::cameraAndMicrophone,
+       PermissionDecision::grant},
+      {{"https", "ACME.holmvik.com", 443}, MediaCaptureType::camera, PermissionDecision::grant},
+      {{"https", "acme.holmvik.com", 0}, MediaCaptureType::microphone, PermissionDecision::grant},
+      // The screen goes by the camera's rule.
+      {{"https", "acme.holmvik.com", 0}, MediaCaptureType::screen, PermissionDecision::grant},
+      {{"http", "acme.holmvik.com", 0},
+       MediaCaptureType::cameraAndMicrophone,
+       PermissionDecision::deny},
+      {{"https", "meet.example.org", 0}, MediaCaptureType::camera, PermissionDecision::deny},
+      {{"https", "meet.example.org", 0}, MediaCaptureType::screen, PermissionDecision::deny},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.origin.scheme + "://" + c.origin.host);
-    const auto answer = view().requestMediaCapture(c.origin);
+    SCOPED_TRACE(c.origin.scheme + "://" + c.origin.host + " " +
+                 std::to_string(static_cast<int>(c.type)));
+    const auto answer = view().requestMediaCapture(c.origin, {}, c.type);
     pump();
     ASSERT_EQ(answer.count(), 1u);
     EXPECT_EQ(answer.value(), c.expected);

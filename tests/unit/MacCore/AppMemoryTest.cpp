@@ -2,6 +2,7 @@
 
 #include "MacCore/AppMemory.h"
 #include "MacCore/CompanyLookup.h"
+#include "MacCore/ServerAddress.h"
 #include "MacCore/Settings.h"
 
 using holmvik::AppMemory;

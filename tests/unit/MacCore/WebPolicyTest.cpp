@@ -95,7 +95,10 @@ TEST(WebPolicy, Decide) {
     for (int flags = 0; flags < 4; ++flags) {
       const bool mainFrame = flags & 1;
       const bool newWindow = flags & 2;
-      EXPECT_EQ(kPolicy.decide(c.url, mainFrame, newWindow), c.decisions[flags])
+      EXPECT_EQ(
+          kPolicy.decide(c.url, mainFrame ? WebPolicy::Frame::main : WebPolicy::Frame::sub,
+                         newWindow ? WebPolicy::Opening::newWindow : WebPolicy::Opening::inPlace),
+          c.decisions[flags])
           << c.url << " mainFrame=" << mainFrame << " newWindow=" << newWindow;
     }
   }
@@ -116,15 +119,22 @@ TEST(WebPolicy, MayCapture) {
       {{"https", "", 0}, false},
       {{"", "", 0}, false},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(kPolicy.mayCapture(c.requester), c.allowed)
-        << c.requester.scheme << "://" << c.requester.host << ":" << c.requester.port;
+  using Capture = WebPolicy::Capture;
+  // Every kind of device goes by the origin alone.
+  for (const Capture what :
+       {Capture::camera, Capture::microphone, Capture::cameraAndMicrophone, Capture::screen}) {
+    SCOPED_TRACE(static_cast<int>(what));
+    for (const auto& c : cases) {
+      EXPECT_EQ(kPolicy.mayCapture(c.requester, what), c.allowed)
+          << c.requester.scheme << "://" << c.requester.host << ":" << c.requester.port;
+    }
   }
+  constexpr auto camera = Capture::cameraAndMicrophone;
   const WebPolicy local("http://acme.holmvik.localhost:8080");
-  EXPECT_TRUE(local.mayCapture({"http", "acme.holmvik.localhost", 8080}));
-  EXPECT_FALSE(local.mayCapture({"http", "acme.holmvik.localhost", 0}));
-  EXPECT_TRUE(WebPolicy("http://h").mayCapture({"http", "h", 0}));
-  EXPECT_TRUE(WebPolicy("http://h").mayCapture({"http", "h", 80}));
+  EXPECT_TRUE(local.mayCapture({"http", "acme.holmvik.localhost", 8080}, camera));
+  EXPECT_FALSE(local.mayCapture({"http", "acme.holmvik.localhost", 0}, camera));
+  EXPECT_TRUE(WebPolicy("http://h").mayCapture({"http", "h", 0}, camera));
+  EXPECT_TRUE(WebPolicy("http://h").mayCapture({"http", "h", 80}, camera));
 }
 
 TEST(WebPolicy, EqualityFollowsTheOrigin) {

@@ -76,7 +76,7 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   static constexpr std::chrono::milliseconds longestLeaveRetry{30000};
 
   void showStart();
-  void showWeb(const Company& company, bool fresh, Done begun = {});
+  void showWeb(const Company& company, WebController::Load load, Done begun = {});
   // Looks the company up off the main thread and applies the answer.
   void findCompany(const std::string& email, Done done = {});
   // Runs one sign-in for the remembered company.

@@ -14,6 +14,7 @@
 #include "MacCore/DownloadClaims.h"
 #include "MacCore/Notices.h"
 #include "MacCore/WebPolicy.h"
+#include "MacCore/Wording.h"
 #include "Platform/Platform.h"
 
 namespace holmvik {
@@ -26,8 +27,10 @@ class Notifier;
 class WebController : public platform::WebViewDelegate,
                       public std::enable_shared_from_this<WebController> {
  public:
-  static std::shared_ptr<WebController> make(platform::Platform& platform, std::string origin,
-                                             Company company, const AppBuild& build,
+  // The workspace's origin is the company's server (ServerAddress::company);
+  // `wording` is the run's one language.
+  static std::shared_ptr<WebController> make(platform::Platform& platform, Company company,
+                                             const Wording& wording, const AppBuild& build,
                                              std::shared_ptr<Notifier> notifier,
                                              std::function<void()> bringForward,
                                              std::function<void()> wantsSignIn);
@@ -52,7 +55,8 @@ class WebController : public platform::WebViewDelegate,
   // Starts loading the workspace once; `fresh` loads again whatever happened
   // before. `begun` runs once the load has been handed to the engine (at once
   // when nothing is loaded, or when the controller goes first).
-  void open(bool fresh = false, platform::Completion<void()> begun = {});
+  enum class Load { once, fresh };
+  void open(Load load = Load::once, platform::Completion<void()> begun = {});
   void reload();
   // Stops the page and replaces it with an empty one, so that none of its
   // scripts runs (nor navigates) while the window shows something else. The
@@ -83,9 +87,10 @@ class WebController : public platform::WebViewDelegate,
       platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
   void requestMediaCapturePermission(
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
+      platform::MediaCaptureType type,
       platform::Completion<void(platform::PermissionDecision)> done) override;
 
-  WebController(platform::Platform& platform, std::string origin, Company company,
+  WebController(platform::Platform& platform, Company company, const Wording& wording,
                 const AppBuild& build, std::shared_ptr<Notifier> notifier,
                 std::function<void()> bringForward, std::function<void()> wantsSignIn);
 
@@ -115,6 +120,7 @@ class WebController : public platform::WebViewDelegate,
   void noticeUser(Notices::Key key, const std::string& subject = {});
 
   platform::Platform& platform_;
+  const Wording wording_;
   WebPolicy policy_;
   Company company_;
   std::shared_ptr<Notifier> notifier_;

@@ -31,12 +31,4 @@ class AppMemory {
   std::shared_ptr<DefaultsStore> defaults_;
 };
 
-// The two addresses the app talks to.
-namespace ServerAddress {
-// The lookup address, CompanyLookup::lookupBase().
-std::string lookup();
-// "https://" + host, no path (demo builds add the local service's port).
-std::string company(const std::string& host);
-}  // namespace ServerAddress
-
 }  // namespace holmvik

@@ -21,8 +21,14 @@ class WebPolicy {
 
   const std::string& origin() const { return origin_; }
   bool isOwn(std::string_view url) const;
-  Decision decide(std::string_view url, bool mainFrame, bool newWindow) const;
-  bool mayCapture(const Origin& requester) const;
+  // Which frame a navigation loads into, and whether it opens a new window.
+  enum class Frame { main, sub };
+  enum class Opening { inPlace, newWindow };
+  Decision decide(std::string_view url, Frame frame, Opening opening) const;
+  // What a page asks to capture. Each is granted by the same rule today (the
+  // workspace's own origin); the kind is here so that a rule can differ.
+  enum class Capture { camera, microphone, cameraAndMicrophone, screen };
+  bool mayCapture(const Origin& requester, Capture what) const;
 
   friend bool operator==(const WebPolicy&, const WebPolicy&) = default;
 

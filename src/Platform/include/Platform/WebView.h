@@ -82,6 +82,10 @@ struct SecurityOrigin {
   int port = 0;  // 0 for the scheme's default port
 };
 
+// What a capture request asks for: WebKit's own kinds, and the screen (a
+// display-capture request).
+enum class MediaCaptureType { camera, microphone, cameraAndMicrophone, screen };
+
 enum class PermissionDecision { prompt, grant, deny };
 
 // Whether the engine can connect a call to another person (the page sees
@@ -125,8 +129,10 @@ class WebViewDelegate {
                                       Completion<void(std::optional<std::string>)> done) = 0;
   virtual void runOpenPanel(const OpenPanelParameters& parameters, const FrameInfo& frame,
                             Completion<void(std::optional<std::vector<std::string>>)> done) = 0;
-  // Camera and/or microphone for the requesting security origin.
+  // Camera, microphone or the screen for the requesting security origin;
+  // `type` says which, so that a policy can tell them apart.
   virtual void requestMediaCapturePermission(const SecurityOrigin& origin, const FrameInfo& frame,
+                                             MediaCaptureType type,
                                              Completion<void(PermissionDecision)> done) = 0;
 };
 

@@ -72,8 +72,9 @@ class FakeWebView final : public platform::WebView {
                                                 platform::FrameInfo frame = {});
   Capture<std::optional<std::vector<std::string>>> openPanel(
       platform::OpenPanelParameters parameters, platform::FrameInfo frame = {});
-  Capture<platform::PermissionDecision> requestMediaCapture(platform::SecurityOrigin origin,
-                                                            platform::FrameInfo frame = {});
+  Capture<platform::PermissionDecision> requestMediaCapture(
+      platform::SecurityOrigin origin, platform::FrameInfo frame = {},
+      platform::MediaCaptureType type = platform::MediaCaptureType::cameraAndMicrophone);
 
   const platform::WebViewConfiguration configuration;
   std::map<std::string, platform::ScriptMessageHandler> handlers;

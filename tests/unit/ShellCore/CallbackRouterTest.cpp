@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "GtkCallbackRouter.h"
+#include "ShellCore/CallbackRouter.h"
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 namespace {
 
 const std::string kCallback = "com.holmvik.desktop://auth-done?code=abc";
 
 // What reaches a pending sign-in: URLs from outside are untrusted, so only the
 // first one on the attempt's own scheme is taken.
-TEST(GtkCallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
+TEST(CallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
   const struct {
     const char* name;
     bool waiting;
@@ -37,7 +37,7 @@ TEST(GtkCallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    GtkCallbackRouter router;
+    CallbackRouter router;
     std::vector<std::string> received;
     if (c.waiting) {
       router.add("com.holmvik.desktop", [&](const std::string& url) { received.push_back(url); });
@@ -47,8 +47,8 @@ TEST(GtkCallbackRouterTest, OnlyTheFirstURLOnTheWaitedSchemeArrives) {
   }
 }
 
-TEST(GtkCallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
-  GtkCallbackRouter router;
+TEST(CallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
+  CallbackRouter router;
   std::vector<std::string> received;
   router.route({kCallback});  // nobody waits: dropped, not queued
   const auto id =
@@ -59,8 +59,8 @@ TEST(GtkCallbackRouterTest, AURLBeforeTheAttemptOrAfterItEndedIsNotKept) {
   EXPECT_TRUE(received.empty());
 }
 
-TEST(GtkCallbackRouterTest, TheNewestAttemptIsServedAndMayStartAnother) {
-  GtkCallbackRouter router;
+TEST(CallbackRouterTest, TheNewestAttemptIsServedAndMayStartAnother) {
+  CallbackRouter router;
   std::vector<std::string> order;
   router.add("com.holmvik.desktop", [&](const std::string&) { order.push_back("older"); });
   router.add("com.holmvik.desktop", [&](const std::string&) {
@@ -76,4 +76,4 @@ TEST(GtkCallbackRouterTest, TheNewestAttemptIsServedAndMayStartAnother) {
 }
 
 }  // namespace
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -1,10 +1,10 @@
-#include "GtkWebScripts.h"
+#include "ShellCore/WebScripts.h"
 
 #include <nlohmann/json.hpp>
 
 #include "MacCore/PageTextLimits.h"
 
-namespace holmvik::gtk::webscripts {
+namespace holmvik::shell::webscripts {
 namespace {
 
 std::string namesJson(const std::vector<std::string>& names) {
@@ -200,4 +200,4 @@ std::string captureSignal() {
   return kCaptureSignal;
 }
 
-}  // namespace holmvik::gtk::webscripts
+}  // namespace holmvik::shell::webscripts

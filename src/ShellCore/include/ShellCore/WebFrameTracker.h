@@ -3,16 +3,16 @@
 // What the web view knows about frames that WebKitGTK's policy and permission
 // requests do not tell: which frame a navigation targets and which frame's
 // origin asks for camera or microphone. Fed by the page reporter (see
-// GtkWebScripts.h) and by the web view's own loads; pure bookkeeping.
+// WebScripts.h) and by the web view's own loads; pure bookkeeping.
 
 #include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 
-class GtkWebFrameTracker {
+class WebFrameTracker {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -78,4 +78,4 @@ class GtkWebFrameTracker {
   std::deque<Capture> captures_;
 };
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -1,9 +1,9 @@
-#include "GtkWebFrameTracker.h"
+#include "ShellCore/WebFrameTracker.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 namespace {
 
 using namespace std::chrono_literals;
@@ -21,19 +21,19 @@ std::string withoutQuery(const std::string& url) {
 
 }  // namespace
 
-void GtkWebFrameTracker::prune(std::deque<Entry>& entries, Clock::time_point now,
-                               Clock::duration maxAge) {
+void WebFrameTracker::prune(std::deque<Entry>& entries, Clock::time_point now,
+                            Clock::duration maxAge) {
   while (!entries.empty() && (now - entries.front().at > maxAge || entries.size() > kMaxEntries)) {
     entries.pop_front();
   }
 }
 
-void GtkWebFrameTracker::expectOwnLoad(const std::string& url, Clock::time_point now) {
+void WebFrameTracker::expectOwnLoad(const std::string& url, Clock::time_point now) {
   prune(ownLoads_, now, kAllowedAge);
   ownLoads_.push_back({url, true, false, false, now, {}});
 }
 
-bool GtkWebFrameTracker::takeOwnLoad(const std::string& url, Clock::time_point now) {
+bool WebFrameTracker::takeOwnLoad(const std::string& url, Clock::time_point now) {
   prune(ownLoads_, now, kAllowedAge);
   auto it = std::find_if(ownLoads_.begin(), ownLoads_.end(),
                          [&](const Entry& e) { return e.url == url; });
@@ -42,14 +42,13 @@ bool GtkWebFrameTracker::takeOwnLoad(const std::string& url, Clock::time_point n
   return true;
 }
 
-void GtkWebFrameTracker::noteNavigation(const std::string& url, bool mainFrame, bool download,
-                                        bool form, Clock::time_point now,
-                                        std::string downloadName) {
+void WebFrameTracker::noteNavigation(const std::string& url, bool mainFrame, bool download,
+                                     bool form, Clock::time_point now, std::string downloadName) {
   prune(navigations_, now, kReportAge);
   navigations_.push_back({url, mainFrame, download, form, now, std::move(downloadName)});
 }
 
-std::optional<GtkWebFrameTracker::NavigationGuess> GtkWebFrameTracker::takeNavigation(
+std::optional<WebFrameTracker::NavigationGuess> WebFrameTracker::takeNavigation(
     const std::string& url, bool form, Clock::time_point now) {
   prune(navigations_, now, kReportAge);
   auto it = std::find_if(navigations_.begin(), navigations_.end(), [&](const Entry& e) {
@@ -63,14 +62,12 @@ std::optional<GtkWebFrameTracker::NavigationGuess> GtkWebFrameTracker::takeNavig
   return guess;
 }
 
-void GtkWebFrameTracker::noteAllowed(const std::string& url, bool mainFrame,
-                                     Clock::time_point now) {
+void WebFrameTracker::noteAllowed(const std::string& url, bool mainFrame, Clock::time_point now) {
   prune(allowed_, now, kAllowedAge);
   allowed_.push_back({url, mainFrame, false, false, now, {}});
 }
 
-bool GtkWebFrameTracker::takeAllowed(const std::string& url, bool mainFrame,
-                                     Clock::time_point now) {
+bool WebFrameTracker::takeAllowed(const std::string& url, bool mainFrame, Clock::time_point now) {
   prune(allowed_, now, kAllowedAge);
   auto it = std::find_if(allowed_.begin(), allowed_.end(),
                          [&](const Entry& e) { return e.url == url && e.mainFrame == mainFrame; });
@@ -79,7 +76,7 @@ bool GtkWebFrameTracker::takeAllowed(const std::string& url, bool mainFrame,
   return true;
 }
 
-void GtkWebFrameTracker::noteCapture(CaptureRequester requester, Clock::time_point now) {
+void WebFrameTracker::noteCapture(CaptureRequester requester, Clock::time_point now) {
   while (!captures_.empty() &&
          (now - captures_.front().at > kReportAge || captures_.size() > kMaxEntries)) {
     captures_.pop_front();
@@ -87,9 +84,9 @@ void GtkWebFrameTracker::noteCapture(CaptureRequester requester, Clock::time_poi
   captures_.push_back({std::move(requester), now});
 }
 
-GtkWebFrameTracker::CaptureMatch GtkWebFrameTracker::takeCapture(Clock::time_point now,
-                                                                 const std::string& devices,
-                                                                 CaptureRequester& requester) {
+WebFrameTracker::CaptureMatch WebFrameTracker::takeCapture(Clock::time_point now,
+                                                           const std::string& devices,
+                                                           CaptureRequester& requester) {
   while (!captures_.empty() && now - captures_.front().at > kReportAge) captures_.pop_front();
   const auto candidate = [&](const Capture& c) {
     return c.requester.devices.empty() || devices.empty() || c.requester.devices == devices;
@@ -109,9 +106,9 @@ GtkWebFrameTracker::CaptureMatch GtkWebFrameTracker::takeCapture(Clock::time_poi
   return CaptureMatch::found;
 }
 
-void GtkWebFrameTracker::forgetReports() {
+void WebFrameTracker::forgetReports() {
   navigations_.clear();
   captures_.clear();
 }
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -1,6 +1,6 @@
-#include "GtkBackendTexts.h"
+#include "ShellCore/BackendTexts.h"
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 namespace {
 
 constexpr BackendTexts kTexts[] = {
@@ -39,4 +39,4 @@ const BackendTexts& backendTexts(const std::string& language) {
   return kTexts[0];
 }
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 
 // Hands URLs that reach the app from outside (a second launch with a URL, as
 // the desktop's scheme handler does, or a D-Bus "Open") to the sign-in waiting
@@ -14,7 +14,7 @@ namespace holmvik::gtk {
 // waiting for its scheme, and each receiver takes one URL at most. Anything else
 // (nobody waiting, another scheme, a second callback for the same attempt) is
 // dropped.
-class GtkCallbackRouter {
+class CallbackRouter {
  public:
   using Receiver = std::function<void(const std::string& url)>;
   using Id = unsigned long;
@@ -39,4 +39,4 @@ class GtkCallbackRouter {
   std::vector<Entry> receivers_;
 };
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "GtkWebFrameTracker.h"
+#include "ShellCore/WebFrameTracker.h"
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = GtkWebFrameTracker::Clock;
-using Match = GtkWebFrameTracker::CaptureMatch;
+using Clock = WebFrameTracker::Clock;
+using Match = WebFrameTracker::CaptureMatch;
 
-TEST(GtkWebFrameTracker, NavigationReportsMatchOnceAndExpire) {
-  GtkWebFrameTracker tracker;
+TEST(WebFrameTracker, NavigationReportsMatchOnceAndExpire) {
+  WebFrameTracker tracker;
   const auto t0 = Clock::time_point{} + 1h;
   tracker.noteNavigation("https://a.example/x", false, true, false, t0);
   EXPECT_FALSE(tracker.takeNavigation("https://a.example/y", false, t0));
@@ -39,8 +39,8 @@ TEST(GtkWebFrameTracker, NavigationReportsMatchOnceAndExpire) {
   EXPECT_FALSE(tracker.takeNavigation("https://a.example/late", false, t0 + 11s));
 }
 
-TEST(GtkWebFrameTracker, AllowedNavigationsAreKeptPerKindOfFrame) {
-  GtkWebFrameTracker tracker;
+TEST(WebFrameTracker, AllowedNavigationsAreKeptPerKindOfFrame) {
+  WebFrameTracker tracker;
   const auto t0 = Clock::time_point{} + 1h;
   tracker.noteAllowed("https://a.example/", false, t0);
   // Allowed for a subframe is no answer for the top frame.
@@ -54,15 +54,15 @@ TEST(GtkWebFrameTracker, AllowedNavigationsAreKeptPerKindOfFrame) {
   EXPECT_FALSE(tracker.takeOwnLoad("https://a.example/", t0));
 }
 
-TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
+TEST(WebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
   const auto t0 = Clock::time_point{} + 1h;
-  GtkWebFrameTracker::CaptureRequester requester;
-  const GtkWebFrameTracker::CaptureRequester top{"https://own.example", "https://own.example/",
-                                                 true, ""};
-  const GtkWebFrameTracker::CaptureRequester framed{"https://other.example",
-                                                    "https://other.example/w", false, ""};
+  WebFrameTracker::CaptureRequester requester;
+  const WebFrameTracker::CaptureRequester top{"https://own.example", "https://own.example/", true,
+                                              ""};
+  const WebFrameTracker::CaptureRequester framed{"https://other.example", "https://other.example/w",
+                                                 false, ""};
   {
-    GtkWebFrameTracker tracker;
+    WebFrameTracker tracker;
     EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::none);
     tracker.noteCapture(top, t0);
     tracker.noteCapture(top, t0);  // audio and video asked one after the other
@@ -74,7 +74,7 @@ TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
   }
   {
     // Two frames asking at once: which request is whose is unknown.
-    GtkWebFrameTracker tracker;
+    WebFrameTracker tracker;
     tracker.noteCapture(top, t0);
     tracker.noteCapture(framed, t0);
     EXPECT_EQ(tracker.takeCapture(t0, "video", requester), Match::ambiguous);
@@ -87,7 +87,7 @@ TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
     camera.devices = "audio+video";
     auto mic = framed;
     mic.devices = "audio";
-    GtkWebFrameTracker tracker;
+    WebFrameTracker tracker;
     tracker.noteCapture(mic, t0);
     tracker.noteCapture(camera, t0);
     EXPECT_EQ(tracker.takeCapture(t0, "audio+video", requester), Match::found);
@@ -108,7 +108,7 @@ TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
   {
     // An old report (a request the engine answered itself) does not stand in
     // for a later request, nor does one from the previous page.
-    GtkWebFrameTracker tracker;
+    WebFrameTracker tracker;
     tracker.noteCapture(top, t0);
     EXPECT_EQ(tracker.takeCapture(t0 + 11s, "video", requester), Match::none);
     tracker.noteCapture(top, t0);
@@ -118,4 +118,4 @@ TEST(GtkWebFrameTracker, CaptureRequesterIsOnlyGivenWhenUnambiguous) {
 }
 
 }  // namespace
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -6,7 +6,7 @@
 
 #include "MacCore/WindowFrameFile.h"
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 
 // The saved size and state of a window. GTK 4 cannot place toplevels, so the
 // position is left to the window manager and is not kept.
@@ -15,9 +15,9 @@ using WindowFrame = holmvik::WindowFrame;
 // Window frames by autosave name in one small JSON file, replaced atomically
 // (the logic library's WindowFrameFile). An unreadable file or entry reads as
 // absent; failed writes are silent.
-class GtkWindowFrameStore {
+class WindowFrameStore {
  public:
-  explicit GtkWindowFrameStore(std::filesystem::path file);
+  explicit WindowFrameStore(std::filesystem::path file);
   // $XDG_STATE_HOME/holmvik/windows.json (XDG_STATE_HOME defaults to ~/.local/state).
   static std::filesystem::path defaultFile();
 
@@ -28,4 +28,4 @@ class GtkWindowFrameStore {
   WindowFrameFile file_;
 };
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace holmvik::gtk::webscripts {
+namespace holmvik::shell::webscripts {
 
 inline constexpr const char* worldName = "holmvik-bridge";
 // The handler the reporter posts to, in the isolated world.
@@ -34,4 +34,4 @@ std::string reporter();
 // page's are refused at once.
 std::string captureSignal();
 
-}  // namespace holmvik::gtk::webscripts
+}  // namespace holmvik::shell::webscripts

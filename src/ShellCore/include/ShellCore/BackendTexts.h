@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 
 // The backend's own texts, beside the app's: the browser-wait sheet and the
 // buttons of the page's panels, in the app's four languages.
@@ -21,4 +21,4 @@ struct BackendTexts {
 // The texts for an app language ("de"); English for any other.
 const BackendTexts& backendTexts(const std::string& language);
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 
 // The modal panels and sheets that are open right now, newest last, so that
 // the test probe can read and answer the frontmost one. Main thread only.
-class GtkModalRegistry {
+class ModalRegistry {
  public:
   struct Answer {
     bool ok = false;
@@ -52,4 +52,4 @@ class GtkModalRegistry {
   std::vector<Entry> open_;
 };
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -1,23 +1,23 @@
-#include "GtkCallbackRouter.h"
+#include "ShellCore/CallbackRouter.h"
 
 #include <algorithm>
 
 #include "MacCore/Ascii.h"
 #include "MacCore/Url.h"
 
-namespace holmvik::gtk {
+namespace holmvik::shell {
 
-GtkCallbackRouter::Id GtkCallbackRouter::add(const std::string& scheme, Receiver receiver) {
+CallbackRouter::Id CallbackRouter::add(const std::string& scheme, Receiver receiver) {
   const Id id = next_++;
   receivers_.push_back({id, asciiLowercase(scheme), std::move(receiver)});
   return id;
 }
 
-void GtkCallbackRouter::remove(Id id) {
+void CallbackRouter::remove(Id id) {
   std::erase_if(receivers_, [id](const Entry& e) { return e.id == id; });
 }
 
-void GtkCallbackRouter::route(const std::vector<std::string>& urls) {
+void CallbackRouter::route(const std::vector<std::string>& urls) {
   for (const auto& url : urls) {
     const std::string scheme = schemeOf(url);
     if (scheme.empty()) continue;
@@ -31,9 +31,9 @@ void GtkCallbackRouter::route(const std::vector<std::string>& urls) {
   }
 }
 
-std::string GtkCallbackRouter::schemeOf(const std::string& url) {
+std::string CallbackRouter::schemeOf(const std::string& url) {
   const auto parsed = Url::parse(url);
   return parsed ? asciiLowercase(parsed->scheme()) : std::string();
 }
 
-}  // namespace holmvik::gtk
+}  // namespace holmvik::shell

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GtkObjectRef.h"
+#include "GtkSignalConnection.h"
 #include "Platform/WebView.h"
 
 namespace holmvik::gtk {
@@ -38,12 +39,31 @@ class TestProbe {
   // for the "notifications" command.
   std::function<nlohmann::json()> appNotifications;
 
+  // The commands, one named handler each (TestProbeCommands.cpp).
+  using Reply = std::function<void(const nlohmann::json&)>;
+  void cmdTree(const nlohmann::json& request, Reply reply);
+  void cmdMenu(const nlohmann::json& request, Reply reply);
+  void cmdState(const nlohmann::json& request, Reply reply);
+  void cmdEval(const nlohmann::json& request, Reply reply);
+  void cmdActivate(const nlohmann::json& request, Reply reply);
+  void cmdSetText(const nlohmann::json& request, Reply reply);
+  void cmdPanel(const nlohmann::json& request, Reply reply);
+  void cmdMarks(const nlohmann::json& request, Reply reply);
+  void cmdMockCapture(const nlohmann::json& request, Reply reply);
+  void cmdNotifications(const nlohmann::json& request, Reply reply);
+  void cmdWindow(const nlohmann::json& request, Reply reply);
+  void cmdZoom(const nlohmann::json& request, Reply reply);
+  void cmdPrintToFile(const nlohmann::json& request, Reply reply);
+  void cmdAction(const nlohmann::json& request, Reply reply);
+  void cmdWebViews(const nlohmann::json& request, Reply reply);
+  void cmdQuit(const nlohmann::json& request, Reply reply);
+  void cmdSpelling(const nlohmann::json& request, Reply reply);
+  void cmdCloseWindow(const nlohmann::json& request, Reply reply);
+
  private:
   struct Client;
-  using Reply = std::function<void(const nlohmann::json&)>;
 
-  static gboolean onIncoming(GSocketService* service, GSocketConnection* connection,
-                             GObject* source, gpointer data);
+  gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source);
   void readNext(const std::shared_ptr<Client>& client);
   void handle(const std::string& line, Reply reply);
 
@@ -61,10 +81,9 @@ class TestProbe {
   // when the start view's sign-in step was first painted: the lookup's end
   // mark, free of any polling load on the main thread.
   void watchForFirstFrame();
-  static void onToplevelsChanged(GListModel* list, guint position, guint removed, guint added,
-                                 gpointer data);
-  static void onWindowRealized(GtkWidget* window, gpointer data);
-  static void onAfterPaint(GdkFrameClock* clock, gpointer data);
+  void onToplevelsChanged(GListModel* list, guint position, guint removed, guint added);
+  void onWindowRealized(GtkWidget* window);
+  void onAfterPaint(GdkFrameClock* clock);
 
   GtkPlatform& platform_;
   std::string path_;
@@ -81,7 +100,10 @@ class TestProbe {
   std::optional<double> signInShown_;
   // The sign-in mark is taken or will never be: painting is no longer watched.
   bool signInSeen_ = false;
-  Liveness liveness_;
+  SignalConnection incoming_;
+  SignalConnection toplevelsChanged_;
+  SignalConnection windowRealized_;
+  SignalConnection afterPaint_;
 };
 
 }  // namespace holmvik::gtk
