@@ -1,5 +1,7 @@
 #include "TestProbeWidgets.h"
 
+#include "GtkObjectRef.h"
+
 namespace holmvik::gtk::probe {
 
 using nlohmann::json;

@@ -36,10 +36,15 @@ class WebControllerTest : public testing::Test {
       std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher());
   int broughtForward = 0;
   int signInRequests = 0;
-  std::shared_ptr<WebController> controller = WebController::make(
-      platform, Company{"Acme Ltd", "acme.holmvik.com"},
-      Wording(platform.workspace().preferredLanguages()), AppBuild{"1.2", "34"}, notifier,
-      [this] { ++broughtForward; }, [this] { ++signInRequests; });
+  // The language is chosen once for the run: a controller made after the
+  // workspace's languages changed speaks the new one.
+  std::shared_ptr<WebController> makeController() {
+    return WebController::make(
+        platform, Company{"Acme Ltd", "acme.holmvik.com"},
+        Wording(platform.workspace().preferredLanguages()), AppBuild{"1.2", "34"}, notifier,
+        [this] { ++broughtForward; }, [this] { ++signInRequests; });
+  }
+  std::shared_ptr<WebController> controller = makeController();
 };
 
 TEST_F(WebControllerTest, ConstructionConfiguresTheViewAndLoadsNothing) {
@@ -313,6 +318,7 @@ TEST_F(WebControllerTest, FailedDownloadsAreToldInTheWindowInTheUsersLanguage) {
   std::filesystem::create_directories(folder);
   platform.workspace().downloads = folder;
   platform.workspace().languages = {"de-DE"};
+  controller = makeController();
   std::vector<std::string> notices;
   controller->setNoticeHandler(
       [&](const std::string& text, platform::LayoutDirection) { notices.push_back(text); });
@@ -403,6 +409,7 @@ TEST_F(WebControllerTest, WithoutAViewerOrHandlerTheUserIsToldInTheirLanguage) {
   std::filesystem::create_directories(folder);
   platform.workspace().downloads = folder;
   platform.workspace().languages = {"fr-FR"};
+  controller = makeController();
   platform.workspace().fileViewer = false;
   platform.workspace().handlerForURLs = false;
   auto& panels = platform.panels();
