@@ -48,7 +48,9 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
                      dispatcher_),
-      launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId) {
+      launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId),
+      statusItem_(sessionBusOf(application), options.applicationId, StartView::iconName()),
+      loginItem_(options.applicationId) {
   installIcon();
   language_ = languageOf(workspace_);
   panels_.setLanguage(language_);

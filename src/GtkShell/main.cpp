@@ -1,7 +1,8 @@
 // Process entry: a GtkApplication that is unique on the session bus. The first
 // launch starts the app; a second plain launch reopens its window, and a launch
 // with a URL (the desktop's handler for the sign-in callback scheme) hands the
-// URL to the running instance.
+// URL to the running instance. `--background` (the autostart entry's) starts
+// the app with no window, and does nothing while it already runs.
 
 #include <gtk/gtk.h>
 
@@ -13,7 +14,9 @@
 #include "GtkObjectRef.h"
 #include "GtkPlatform.h"
 #include "GtkRenderer.h"
+#include "GtkSignalConnection.h"
 #include "HolmvikMac/AppDelegate.h"
+#include "MacCore/AutostartEntry.h"
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/HttpSession.h"
@@ -42,6 +45,26 @@ struct App {
   std::unique_ptr<holmvik::gtk::TestProbe> probe;
 #endif
   bool launched = false;
+  bool background = false;
+
+  // Options read in the launching process, before any instance is reached.
+  gint handleLocalOptions(GApplication* application, GVariantDict* options) {
+    if (!g_variant_dict_contains(options, kBackground)) return -1;
+    holmvik::gtk::GErrorPtr error;
+    GError* raw = nullptr;
+    const bool registered = g_application_register(application, nullptr, &raw);
+    error.reset(raw);
+    if (!registered) {
+      g_printerr("%s\n", error ? error->message : "the app could not start");
+      return 1;
+    }
+    // Already running: a login start leaves it as the user left it.
+    if (g_application_get_is_remote(application)) return 0;
+    background = true;
+    return -1;
+  }
+  static constexpr const char* kBackground = holmvik::AutostartEntry::backgroundOption + 2;
+  holmvik::gtk::SignalConnection localOptions;
 };
 
 void onStartup(GApplication* application, gpointer data) {
@@ -66,7 +89,9 @@ void launch(App* app) {
   app->delegate = holmvik::AppDelegate::make(
       *app->platform, std::move(defaults), holmvik::CompanyLookup::defaultCacheFile(),
       std::make_shared<holmvik::LocalState>(holmvik::LocalState::defaultFolder()));
-  app->delegate->applicationDidFinishLaunching();
+  app->delegate->applicationDidFinishLaunching(app->background
+                                                   ? holmvik::AppDelegate::Launch::inBackground
+                                                   : holmvik::AppDelegate::Launch::withWindow);
 #ifdef HOLMVIK_TEST_PROBE
   if (app->probe) {
     app->probe->appNotifications = [app] {
@@ -123,6 +148,11 @@ int main(int argc, char** argv) {
   g_set_application_name("Holmvik");
   holmvik::gtk::GRef<GtkApplication> application(
       holmvik::gtk::activatingApplicationNew(app.id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  g_application_add_main_option(
+      G_APPLICATION(application.get()), App::kBackground, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+      "Start with no window: notifications and the status icon only", nullptr);
+  app.localOptions = holmvik::gtk::SignalConnection::make<&App::handleLocalOptions>(
+      application.get(), "handle-local-options", &app);
   g_signal_connect(application.get(), "startup", G_CALLBACK(onStartup), &app);
   g_signal_connect(application.get(), "activate", G_CALLBACK(onActivate), &app);
   g_signal_connect(application.get(), "open", G_CALLBACK(onOpen), &app);
