@@ -22,12 +22,8 @@ class Presence : public E2eTest {
  protected:
   void closeWindow() { ASSERT_TRUE(probe().call({{"cmd", "closewindow"}}).value("ok", false)); }
 
-  bool windowVisible() {
-    for (const auto& window : probe().tree()["windows"]) {
-      if (window.value("visible", false)) return true;
-    }
-    return false;
-  }
+  // Asked of the main window alone: a small answer while the window draws anew.
+  bool windowVisible() { return probe().call({{"cmd", "window"}}).value("visible", false); }
 
   void startAtStartScreen(const AppOptions& options = {}) {
     startService();
@@ -138,8 +134,9 @@ TEST_F(Presence, StartAtLoginWritesAnEntryThatStartsTheAppWithoutItsWindow) {
   login.command = command;
   startApp(login);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(waitFor([&] { return !probe().tree()["windows"].empty(); }))
-      << "the window is made, hidden";
+  ASSERT_TRUE(waitFor([&] {
+    return probe().call({{"cmd", "window"}}).contains("visible");
+  })) << "the window is made, hidden";
   EXPECT_FALSE(windowVisible());
   EXPECT_TRUE(appRunning());
 
