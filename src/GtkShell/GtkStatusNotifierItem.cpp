@@ -243,11 +243,44 @@ GVariant* GtkStatusNotifierItem::menuItem(int id, int depth) const {
   return g_variant_new("(i@a{sv}av)", id, menuItemProperties(id), &children);
 }
 
+bool GtkStatusNotifierItem::known(int id) const {
+  return id >= 0 && static_cast<std::size_t>(id) <= menu_.size();
+}
+
+GVariant* GtkStatusNotifierItem::groupProperties(GVariant* parameters) const {
+  GVariantIter* ids = nullptr;
+  g_variant_get(parameters, "(ai@as)", &ids, nullptr);
+  GVariantBuilder answer;
+  g_variant_builder_init(&answer, G_VARIANT_TYPE("a(ia{sv})"));
+  gint32 id = 0;
+  while (g_variant_iter_next(ids, "i", &id)) {
+    if (known(id)) g_variant_builder_add(&answer, "(i@a{sv})", id, menuItemProperties(id));
+  }
+  g_variant_iter_free(ids);
+  return g_variant_new("(a(ia{sv}))", &answer);
+}
+
+GVariant* GtkStatusNotifierItem::eventGroup(GVariant* parameters, std::vector<int>& clicked) const {
+  GVariantIter* events = nullptr;
+  g_variant_get(parameters, "(a(isvu))", &events);
+  GVariantBuilder errors;
+  g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+  gint32 id = 0;
+  const gchar* event = nullptr;
+  while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
+    if (!known(id)) {
+      g_variant_builder_add(&errors, "i", id);
+    } else if (g_strcmp0(event, "clicked") == 0) {
+      clicked.push_back(id);
+    }
+  }
+  g_variant_iter_free(events);
+  return g_variant_new("(ai)", &errors);
+}
+
 void GtkStatusNotifierItem::menuCall(const std::string& method, GVariant* parameters,
                                      GDBusMethodInvocation* invocation) {
-  const auto known = [this](int id) {
-    return id >= 0 && static_cast<std::size_t>(id) <= menu_.size();
-  };
+  std::vector<int> clicked;
   if (method == "GetLayout") {
     gint32 parent = 0;
     gint32 depth = -1;
@@ -261,65 +294,38 @@ void GtkStatusNotifierItem::menuCall(const std::string& method, GVariant* parame
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(u@(ia{sv}av))", 1u, menuItem(parent, depth)));
   } else if (method == "GetGroupProperties") {
-    GVariantIter* ids = nullptr;
-    g_variant_get(parameters, "(ai@as)", &ids, nullptr);
-    GVariantBuilder answer;
-    g_variant_builder_init(&answer, G_VARIANT_TYPE("a(ia{sv})"));
-    gint32 id = 0;
-    while (g_variant_iter_next(ids, "i", &id)) {
-      if (known(id)) g_variant_builder_add(&answer, "(i@a{sv})", id, menuItemProperties(id));
-    }
-    g_variant_iter_free(ids);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &answer));
+    g_dbus_method_invocation_return_value(invocation, groupProperties(parameters));
   } else if (method == "GetProperty") {
     gint32 id = 0;
     const gchar* name = nullptr;
     g_variant_get(parameters, "(i&s)", &id, &name);
     GVariantPtr properties(known(id) ? g_variant_ref_sink(menuItemProperties(id)) : nullptr);
-    GVariant* value =
-        properties ? g_variant_lookup_value(properties.get(), name, nullptr) : nullptr;
+    GVariantPtr value(properties ? g_variant_lookup_value(properties.get(), name, nullptr)
+                                 : nullptr);
     if (!value) {
       g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.UnknownId",
                                                  "no such menu item property");
       return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-    g_variant_unref(value);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
   } else if (method == "Event") {
     gint32 id = 0;
     const gchar* event = nullptr;
     g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
-    const bool clicked = g_strcmp0(event, "clicked") == 0;
+    if (g_strcmp0(event, "clicked") == 0) clicked.push_back(id);
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (clicked) chosen(id);
   } else if (method == "EventGroup") {
-    GVariantIter* events = nullptr;
-    g_variant_get(parameters, "(a(isvu))", &events);
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    std::vector<int> clicked;
-    gint32 id = 0;
-    const gchar* event = nullptr;
-    while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      if (!known(id)) {
-        g_variant_builder_add(&errors, "i", id);
-      } else if (g_strcmp0(event, "clicked") == 0) {
-        clicked.push_back(id);
-      }
-    }
-    g_variant_iter_free(events);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-    for (const int each : clicked) chosen(each);
+    g_dbus_method_invocation_return_value(invocation, eventGroup(parameters, clicked));
   } else if (method == "AboutToShow") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-  } else if (method == "AboutToShowGroup") {
+  } else {
+    // AboutToShowGroup: nothing to update, nothing unknown.
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
                                   g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
-  } else {
-    g_dbus_method_invocation_return_dbus_error(
-        invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
   }
+  // After the answer: a choice may end the app.
+  for (const int id : clicked) chosen(id);
 }
 
 GVariant* GtkStatusNotifierItem::menuProperty(const std::string& name) {

@@ -42,6 +42,10 @@ class GtkStatusNotifierItem final : public platform::StatusItem {
   GVariant* menuProperty(const std::string& name);
   GVariant* menuItem(int id, int depth) const;
   GVariant* menuItemProperties(int id) const;
+  bool known(int id) const;
+  GVariant* groupProperties(GVariant* parameters) const;
+  // Answers an event group; the clicked entries are added to `clicked`.
+  GVariant* eventGroup(GVariant* parameters, std::vector<int>& clicked) const;
   void chosen(int id);
   void emit(const char* path, const char* interface, const char* signal, GVariant* parameters);
 

@@ -80,16 +80,7 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch) {
   window_->window()->setActiveHandler([weak](bool active) {
     if (const auto self = weak.lock()) self->windowActive(active);
   });
-  unread_->onChange = [weak](std::size_t count) {
-    if (const auto self = weak.lock()) self->presence_.unreadChanged(count);
-  };
-  presence_.install(
-      [weak] {
-        if (const auto self = weak.lock()) self->applicationShouldHandleReopen(false);
-      },
-      [weak] {
-        if (const auto self = weak.lock()) self->platform_.application().quit();
-      });
+  installStatusItem();
   if (launch == Launch::inBackground) {
     // The page still loads, so that its notifications arrive; the window
     // shows when the user starts the app again or clicks the status item.
@@ -170,6 +161,20 @@ void AppDelegate::notificationAction(const std::string& identifier, const std::s
   if (identifier == BackgroundNotice::identifier && action == BackgroundNotice::quitAction) {
     platform_.application().quit();
   }
+}
+
+void AppDelegate::installStatusItem() {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  unread_->onChange = [weak](std::size_t count) {
+    if (const auto self = weak.lock()) self->presence_.unreadChanged(count);
+  };
+  presence_.install(
+      [weak] {
+        if (const auto self = weak.lock()) self->applicationShouldHandleReopen(false);
+      },
+      [weak] {
+        if (const auto self = weak.lock()) self->platform_.application().quit();
+      });
 }
 
 void AppDelegate::windowActive(bool active) {

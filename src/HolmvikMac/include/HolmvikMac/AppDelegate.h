@@ -64,6 +64,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void notificationClicked(const std::string& pageID);
   void notificationAction(const std::string& identifier, const std::string& action);
   void windowActive(bool active);
+  // The status item: its menu, its click, and the unread count it shows.
+  void installStatusItem();
 
   platform::Platform& platform_;
   std::shared_ptr<DefaultsStore> defaults_;
