@@ -84,6 +84,32 @@ TEST_F(Presence, TheStatusItemComesWithATrayAndItsMenuShowsTheWindowAndQuits) {
   EXPECT_TRUE(waitFor([&] { return !appRunning(); }, 15s)) << "Quit in the tray did not quit";
 }
 
+TEST_F(Presence, WaitingNotificationsMakeTheStatusItemAskForAttention) {
+  FakeStatusNotifierWatcher tray(busAddress());
+  startAndSignIn();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(waitFor([&] { return tray.registrations().size() == 1; }));
+  const auto item = tray.registrations().front();
+  const auto status = [&] { return tray.property(item, "Status"); };
+  EXPECT_EQ(status(), "Active");
+
+  // Two of the page's notifications while the window is closed.
+  probe().eval("Notification.requestPermission().then(() => {}); true");
+  closeWindow();
+  ASSERT_TRUE(waitFor([&] { return !windowVisible(); }));
+  probe().eval("window.first = new Notification('First'); true");
+  probe().eval("window.second = new Notification('Second'); true");
+  ASSERT_TRUE(waitFor([&] { return status() == "NeedsAttention"; })) << status();
+  EXPECT_EQ(tray.property(item, "ToolTip")[3], "Unread notifications: 2");
+  EXPECT_FALSE(tray.property(item, "AttentionIconPixmap").empty());
+
+  // A click on the item brings the window back; once the user is in it, the item calms.
+  tray.activate(item);
+  ASSERT_TRUE(waitFor([&] { return windowVisible(); }));
+  ASSERT_TRUE(focusApp());
+  EXPECT_TRUE(waitFor([&] { return status() == "Active"; })) << status();
+}
+
 TEST_F(Presence, AClickOnTheBackgroundNoticeShowsTheWindow) {
   AppOptions german;
   german.language = "de";
