@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -28,7 +29,7 @@ constexpr MenuAction kAllActions[] = {
     MenuAction::selectAll,     MenuAction::toggleFullScreen,
     MenuAction::performClose,  MenuAction::performMiniaturize,
     MenuAction::find,          MenuAction::print,
-    MenuAction::openInBrowser,
+    MenuAction::openInBrowser, MenuAction::startAtLogin,
 };
 
 // GMenu labels treat "_" as a mnemonic marker.
@@ -97,6 +98,8 @@ const char* GtkApplicationBackend::actionName(MenuAction action) {
       return "print";
     case MenuAction::openInBrowser:
       return "open-in-browser";
+    case MenuAction::startAtLogin:
+      return "start-at-login";
   }
   return "reload";
 }
@@ -135,8 +138,20 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   menuHandler_ = std::move(handler);
 
   actionSignals_.clear();
+  std::vector<MenuAction> checkable;
+  for (const auto& submenu : menu.menus) {
+    for (const auto& item : submenu.items) {
+      if (item.checkable && item.action) checkable.push_back(*item.action);
+    }
+  }
   for (MenuAction action : kAllActions) {
-    GRef<GSimpleAction> gaction(g_simple_action_new(actionName(action), nullptr));
+    // A check item is a boolean state, which the menu shows as a check mark;
+    // only setChecked changes it.
+    const bool stateful = std::find(checkable.begin(), checkable.end(), action) != checkable.end();
+    GRef<GSimpleAction> gaction(stateful
+                                    ? g_simple_action_new_stateful(actionName(action), nullptr,
+                                                                   g_variant_new_boolean(FALSE))
+                                    : g_simple_action_new(actionName(action), nullptr));
     g_object_set_data(G_OBJECT(gaction.get()), "holmvik-action",
                       GINT_TO_POINTER(static_cast<int>(action)));
     actionSignals_.push_back(
@@ -193,6 +208,12 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   gtk_application_set_menubar(application_, G_MENU_MODEL(bar.get()));
 }
 
+void GtkApplicationBackend::setChecked(MenuAction action, bool checked) {
+  GAction* entry = g_action_map_lookup_action(G_ACTION_MAP(application_), actionName(action));
+  if (!G_IS_SIMPLE_ACTION(entry) || !g_action_get_state_type(entry)) return;
+  g_simple_action_set_state(G_SIMPLE_ACTION(entry), g_variant_new_boolean(checked));
+}
+
 void GtkApplicationBackend::setReopenHandler(std::function<void()> handler) {
   reopenHandler_ = std::move(handler);
 }
@@ -244,6 +265,7 @@ void GtkApplicationBackend::perform(MenuAction action) {
     case MenuAction::zoomOut:
     case MenuAction::actualSize:
     case MenuAction::openInBrowser:
+    case MenuAction::startAtLogin:
       if (menuHandler_) menuHandler_(action);
       return;
     case MenuAction::find:

@@ -29,6 +29,7 @@ class GtkApplicationBackend final : public platform::Application {
 
   void setMainMenu(const platform::MainMenu& menu,
                    std::function<void(platform::MenuAction)> handler) override;
+  void setChecked(platform::MenuAction action, bool checked) override;
   void setReopenHandler(std::function<void()> handler) override;
   void activate() override;
   void quit() override;

@@ -4,6 +4,7 @@
 
 #include "GtkActivation.h"
 #include "GtkApplicationBackend.h"
+#include "GtkCaptureIndicator.h"
 #include "GtkMemoryTrim.h"
 #include "GtkNoticeBar.h"
 #include "GtkWebChrome.h"
@@ -31,6 +32,10 @@ GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::Window
 
   // Notices above whatever the window shows.
   GtkWidget* frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  // Camera, microphone or screen in use: at the top end, shown only then.
+  capture_ = std::make_unique<GtkCaptureIndicator>();
+  gtk_widget_set_halign(capture_->widget(), GTK_ALIGN_END);
+  gtk_box_append(GTK_BOX(frame), capture_->widget());
   notices_ = std::make_unique<GtkNoticeBar>(findBar_.close);
   gtk_box_append(GTK_BOX(frame), notices_->widget());
   holder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -115,6 +120,7 @@ void GtkMainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
   chrome_.reset();
   if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
   chrome_ = std::make_unique<GtkWebChrome>(gtkWindow(), WEBKIT_WEB_VIEW(widget), findBar_);
+  capture_->follow(WEBKIT_WEB_VIEW(widget));
   setContent(chrome_->widget());
   startView_.reset();
   webView_ = std::move(webView);

@@ -15,6 +15,7 @@ namespace holmvik::gtk {
 class StartView;
 class GtkWebChrome;
 class GtkNoticeBar;
+class GtkCaptureIndicator;
 
 // The main window: a GtkApplicationWindow that shows either the native start
 // view or a web view. Its size and maximized/full-screen state are saved under
@@ -67,6 +68,7 @@ class GtkMainWindow final : public platform::Window {
   GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
   std::unique_ptr<GtkNoticeBar> notices_;
+  std::unique_ptr<GtkCaptureIndicator> capture_;
   const shell::WindowFrameStore& frames_;
   std::string autosaveName_;
   std::string title_;

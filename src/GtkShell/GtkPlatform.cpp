@@ -44,7 +44,9 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
                      dispatcher_),
-      launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId) {
+      launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId),
+      statusItem_(sessionBusOf(application), options.applicationId, StartView::iconName()),
+      loginItem_(options.applicationId) {
   installIcon();
   // The language is chosen once for the run, as the app logic chooses it.
   const Wording wording(workspace_.preferredLanguages());

@@ -9,10 +9,12 @@
 #include "GtkApplicationBackend.h"
 #include "GtkDispatcher.h"
 #include "GtkLauncherBadge.h"
+#include "GtkLoginItem.h"
 #include "GtkMemoryTrim.h"
 #include "GtkNotificationCenter.h"
 #include "GtkPanels.h"
 #include "GtkProxyResolver.h"
+#include "GtkStatusNotifierItem.h"
 #include "GtkWorkspace.h"
 #include "Platform/Platform.h"
 #include "ShellCore/CallbackRouter.h"
@@ -48,6 +50,8 @@ class GtkPlatform final : public platform::Platform {
   const GtkNotificationCenter& notificationBackend() const { return notifications_; }
   platform::WebsiteDataStore& defaultDataStore() override { return webkit().dataStore(); }
   platform::LauncherBadge& launcherBadge() override { return launcher_; }
+  platform::StatusItem& statusItem() override { return statusItem_; }
+  platform::LoginItem& loginItem() override { return loginItem_; }
   std::shared_ptr<platform::ProxyResolver> proxyResolver() override { return proxyResolver_; }
 
   std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
@@ -83,6 +87,8 @@ class GtkPlatform final : public platform::Platform {
   GtkPanels panels_;
   GtkNotificationCenter notifications_;
   GtkLauncherBadge launcher_;
+  GtkStatusNotifierItem statusItem_;
+  GtkLoginItem loginItem_;
   std::shared_ptr<GtkProxyResolver> proxyResolver_ = std::make_shared<GtkProxyResolver>();
   WebKitContext::Options webOptions_;
   std::unique_ptr<WebKitContext> webkit_;

@@ -1,7 +1,8 @@
 // Process entry: a GtkApplication that is unique on the session bus. The first
 // launch starts the app; a second plain launch reopens its window, and a launch
 // with a URL (the desktop's handler for the sign-in callback scheme) hands the
-// URL to the running instance.
+// URL to the running instance. `--background` (the autostart entry's) starts
+// the app with no window, and does nothing while it already runs.
 
 #include <gtk/gtk.h>
 
@@ -15,6 +16,7 @@
 #include "GtkRenderer.h"
 #include "GtkSignalConnection.h"
 #include "HolmvikMac/AppDelegate.h"
+#include "MacCore/AutostartEntry.h"
 #include "MacCore/CompanyLookup.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/HttpSession.h"
@@ -45,7 +47,12 @@ class App {
     signals_.push_back(SignalConnection::make<&App::onActivate>(application, "activate", this));
     signals_.push_back(SignalConnection::make<&App::onOpen>(application, "open", this));
     signals_.push_back(SignalConnection::make<&App::onShutdown>(application, "shutdown", this));
+    signals_.push_back(SignalConnection::make<&App::handleLocalOptions>(
+        application, "handle-local-options", this));
   }
+
+  // The option a login start passes (see AutostartEntry), without its dashes.
+  static constexpr const char* kBackground = holmvik::AutostartEntry::backgroundOption + 2;
 
  private:
   void onStartup(GApplication* application) {
@@ -69,7 +76,9 @@ class App {
     delegate_ = holmvik::AppDelegate::make(
         *platform_, std::move(defaults), holmvik::CompanyLookup::defaultCacheFile(),
         std::make_shared<holmvik::LocalState>(holmvik::LocalState::defaultFolder()));
-    delegate_->applicationDidFinishLaunching();
+    delegate_->applicationDidFinishLaunching(background_
+                                                 ? holmvik::AppDelegate::Launch::inBackground
+                                                 : holmvik::AppDelegate::Launch::withWindow);
 #ifdef HOLMVIK_TEST_PROBE
     if (probe_) {
       probe_->appNotifications = [this] {
@@ -79,6 +88,22 @@ class App {
       };
     }
 #endif
+  }
+
+  // Options read in the launching process, before any instance is reached.
+  gint handleLocalOptions(GApplication* application, GVariantDict* options) {
+    if (!g_variant_dict_contains(options, kBackground)) return -1;
+    GError* raw = nullptr;
+    const bool registered = g_application_register(application, nullptr, &raw);
+    const holmvik::gtk::GErrorPtr error(raw);
+    if (!registered) {
+      g_printerr("%s\n", error ? error->message : "the app could not start");
+      return 1;
+    }
+    // Already running: a login start leaves it as the user left it.
+    if (g_application_get_is_remote(application)) return 0;
+    background_ = true;
+    return -1;
   }
 
   void onActivate(GApplication*) {
@@ -117,6 +142,7 @@ class App {
   std::unique_ptr<holmvik::gtk::TestProbe> probe_;
 #endif
   bool launched_ = false;
+  bool background_ = false;
   std::vector<holmvik::gtk::SignalConnection> signals_;
 };
 
@@ -130,6 +156,9 @@ int main(int argc, char** argv) {
   g_set_application_name("Holmvik");
   holmvik::gtk::GRef<GtkApplication> application(
       holmvik::gtk::activatingApplicationNew(id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  g_application_add_main_option(
+      G_APPLICATION(application.get()), App::kBackground, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+      "Start with no window: notifications and the status icon only", nullptr);
   App app(application.get(), id);
   return g_application_run(G_APPLICATION(application.get()), argc, argv);
 }

@@ -188,7 +188,13 @@ void TestProbe::cmdAction(const json& request, Reply reply) {
   if (!request.value("query", false)) {
     g_action_group_activate_action(actions, name->c_str(), nullptr);
   }
-  reply({{"ok", true}, {"enabled", enabled}});
+  json answer = {{"ok", true}, {"enabled", enabled}};
+  // A check item's mark, as the menu shows it after the choice.
+  if (GVariantPtr state{g_action_group_get_action_state(actions, name->c_str())};
+      state && g_variant_is_of_type(state.get(), G_VARIANT_TYPE_BOOLEAN)) {
+    answer["checked"] = static_cast<bool>(g_variant_get_boolean(state.get()));
+  }
+  reply(answer);
 }
 
 // How many of the web views the window has shown are still alive.

@@ -33,7 +33,9 @@ AppDelegate::AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsS
       wording_(platform.workspace().preferredLanguages()),
       notifier_(std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher())),
       unread_(std::make_shared<UnreadCount>(platform.launcherBadge())),
-      backgroundNotice_(platform.notificationCenter(), state_, wording_) {
+      backgroundNotice_(platform.notificationCenter(), state_, wording_),
+      presence_(platform.statusItem(), wording_),
+      startAtLogin_(platform.loginItem(), platform.application()) {
   // The defaults keep only the company and the installation identifier.
   state_->adoptFrom(*defaults_);
   notifier_->setUnreadCount(unread_);
@@ -43,11 +45,12 @@ platform::MainMenu AppDelegate::makeMenu() const {
   return makeMainMenu(wording_);
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(Launch launch) {
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   platform_.application().setMainMenu(makeMenu(), [weak](platform::MenuAction action) {
     if (const auto self = weak.lock()) self->menuChosen(action);
   });
+  startAtLogin_.refresh();
   platform_.application().setReopenHandler([weak] {
     if (const auto self = weak.lock()) self->applicationShouldHandleReopen(false);
   });
@@ -55,9 +58,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   notifier_->onClick = [weak](const std::string& pageID) {
     if (const auto self = weak.lock()) self->notificationClicked(pageID);
   };
-  // A click on a notification that no page owns just brings the app forward.
+  // A click on a notification that no page owns (the background notice)
+  // brings the window back, also when it was closed.
   notifier_->onActivate = [weak] {
-    if (const auto self = weak.lock()) self->platform_.application().activate();
+    if (const auto self = weak.lock()) self->applicationShouldHandleReopen(false);
   };
   notifier_->onAction = [weak](const std::string& identifier, const std::string& action) {
     if (const auto self = weak.lock()) self->notificationAction(identifier, action);
@@ -74,8 +78,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     self->backgroundNotice_.windowClosed();
   };
   window_->window()->setActiveHandler([weak](bool active) {
-    if (const auto self = weak.lock()) self->unread_->windowActive(active);
+    if (const auto self = weak.lock()) self->windowActive(active);
   });
+  installStatusItem();
+  if (launch == Launch::inBackground) {
+    // The page still loads, so that its notifications arrive; the window
+    // shows when the user starts the app again or clicks the status item.
+    window_->launch();
+    return;
+  }
   if (window_->memory().company()) {
     // A remembered workspace: the window is shown once the page's load has
     // been handed to the engine, so that the engine's processes start and the
@@ -137,6 +148,9 @@ void AppDelegate::menuChosen(platform::MenuAction action) {
     case platform::MenuAction::openInBrowser:
       if (window_) window_->openInBrowser();
       break;
+    case platform::MenuAction::startAtLogin:
+      startAtLogin_.toggle();
+      break;
     default:
       // The standard actions are the platform's own.
       break;
@@ -147,6 +161,26 @@ void AppDelegate::notificationAction(const std::string& identifier, const std::s
   if (identifier == BackgroundNotice::identifier && action == BackgroundNotice::quitAction) {
     platform_.application().quit();
   }
+}
+
+void AppDelegate::installStatusItem() {
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  unread_->onChange = [weak](std::size_t count) {
+    if (const auto self = weak.lock()) self->presence_.unreadChanged(count);
+  };
+  presence_.install(
+      [weak] {
+        if (const auto self = weak.lock()) self->applicationShouldHandleReopen(false);
+      },
+      [weak] {
+        if (const auto self = weak.lock()) self->platform_.application().quit();
+      });
+}
+
+void AppDelegate::windowActive(bool active) {
+  unread_->windowActive(active);
+  // The entry may have been removed or added outside the app meanwhile.
+  if (active) startAtLogin_.refresh();
 }
 
 void AppDelegate::notificationClicked(const std::string& pageID) {

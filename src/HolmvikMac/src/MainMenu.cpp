@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MacCore/Notices.h"
+#include "MacCore/PresenceTexts.h"
 
 namespace holmvik {
 namespace {
@@ -13,7 +14,7 @@ using platform::Modifier;
 
 MenuItem entry(std::string title, MenuAction action, std::string key,
                Modifier modifiers = Modifier::command) {
-  return MenuItem{std::move(title), action, std::move(key), modifiers};
+  return MenuItem{std::move(title), action, std::move(key), modifiers, false};
 }
 
 }  // namespace
@@ -22,7 +23,11 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
   using Key = Wording::Key;
   using Extra = Notices::Key;
   const Notices notices(wording);
+  const PresenceTexts presence(wording);
   platform::MainMenu menu;
+  MenuItem startAtLogin =
+      entry(presence(PresenceTexts::Key::startAtLogin), MenuAction::startAtLogin, "");
+  startAtLogin.checkable = true;
 
   menu.menus.push_back(
       platform::Menu{"",
@@ -30,6 +35,8 @@ platform::MainMenu makeMainMenu(const Wording& wording) {
                          entry(wording(Key::signOut), MenuAction::changeCompany, ""),
                          MenuItem::separator(),
                          entry(notices(Extra::print), MenuAction::print, "p"),
+                         MenuItem::separator(),
+                         startAtLogin,
                          MenuItem::separator(),
                          // No shortcut: GNOME gives Hide and Minimize none, and web
                          // apps use Ctrl+H and Ctrl+M themselves.

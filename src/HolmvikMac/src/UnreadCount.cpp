@@ -25,6 +25,7 @@ void UnreadCount::publish() {
   if (unread_.size() == published_) return;
   published_ = unread_.size();
   badge_.setCount(published_);
+  if (onChange) onChange(published_);
 }
 
 }  // namespace holmvik

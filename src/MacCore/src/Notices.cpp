@@ -40,7 +40,8 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* backgroundTitle */ "Holmvik is still running",
         /* backgroundBody */
         "Holmvik keeps running after its window is closed, so that your notifications still "
-        "arrive.",
+        "arrive. To open the window again, click this notification or start Holmvik again from "
+        "your applications.",
         /* backgroundQuit */ "Quit",
         /* stopPagePanels */ "Don't let this page show more dialogs",
         /* pageNotAnswering */ "The page is not responding.",
@@ -88,7 +89,8 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* backgroundTitle */ "Holmvik läuft weiter",
         /* backgroundBody */
         "Holmvik läuft nach dem Schließen des Fensters weiter, damit Ihre Mitteilungen weiterhin "
-        "ankommen.",
+        "ankommen. Um das Fenster wieder zu öffnen, klicken Sie auf diese Mitteilung oder starten "
+        "Sie Holmvik erneut aus Ihren Anwendungen.",
         /* backgroundQuit */ "Beenden",
         /* stopPagePanels */ "Dieser Seite keine weiteren Dialoge erlauben",
         /* pageNotAnswering */ "Die Seite reagiert nicht.",
@@ -136,7 +138,8 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         /* backgroundTitle */ "Holmvik reste ouvert",
         /* backgroundBody */
         "Holmvik continue de fonctionner après la fermeture de sa fenêtre, pour que vos "
-        "notifications vous parviennent.",
+        "notifications vous parviennent. Pour rouvrir la fenêtre, cliquez sur cette notification "
+        "ou relancez Holmvik depuis vos applications.",
         /* backgroundQuit */ "Quitter",
         /* stopPagePanels */ "Empêcher cette page d’afficher d’autres boîtes de dialogue",
         /* pageNotAnswering */ "La page ne répond pas.",
@@ -179,7 +182,9 @@ constexpr std::array<NoticeTexts, 4> kTable{{
         "المعلومات في شركتك فحص شهادة الخادم.",
         /* tryAgain */ "حاول مرة أخرى",
         /* backgroundTitle */ "لا يزال Holmvik يعمل",
-        /* backgroundBody */ "يواصل Holmvik العمل بعد إغلاق نافذته، حتى تصلك إشعاراتك.",
+        /* backgroundBody */
+        "يواصل Holmvik العمل بعد إغلاق نافذته، حتى تصلك إشعاراتك. لإعادة فتح النافذة، انقر هذا "
+        "الإشعار أو شغّل Holmvik مرة أخرى من تطبيقاتك.",
         /* backgroundQuit */ "إنهاء",
         /* stopPagePanels */ "منع هذه الصفحة من عرض مربعات حوار أخرى",
         /* pageNotAnswering */ "الصفحة لا تستجيب.",

@@ -97,12 +97,10 @@ void E2eTest::startApp(const AppOptions& options) {
   ++appRuns_;
   const auto socket = session_->home().runtime() / "probe.sock";
   std::filesystem::remove(socket);
-  app_ = std::make_unique<Process>(
-      Process::Options{{paths::app()},
-                       appEnvironment(options),
-                       artefacts_ / ("app-" + std::to_string(appRuns_) + ".log"),
-                       false,
-                       -1});
+  app_ = std::make_unique<Process>(Process::Options{
+      options.command.empty() ? std::vector<std::string>{paths::app()} : options.command,
+      appEnvironment(options), artefacts_ / ("app-" + std::to_string(appRuns_) + ".log"), false,
+      -1});
   probe_ = std::make_unique<Probe>(socket);
   ASSERT_TRUE(probe_->connect(30s)) << "the app's probe did not come up; see "
                                     << (artefacts_ / ("app-" + std::to_string(appRuns_) + ".log"));

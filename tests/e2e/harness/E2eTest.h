@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Desktop.h"
 #include "FakeNotifications.h"
@@ -26,6 +27,9 @@ struct BrowserPlan {
 struct AppOptions {
   std::string language = "en";  // "en", "de", "fr" or "ar": LANGUAGE and LANG
   Environment extraEnv;
+  // The program and its arguments, as a desktop entry's command has them; empty: the
+  // app alone.
+  std::vector<std::string> command;
 };
 
 // One end-to-end test: a session of its own (fresh home, Xvfb, session bus), a

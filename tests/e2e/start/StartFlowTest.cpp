@@ -304,8 +304,8 @@ TEST_F(StartFlow, GermanMenusReadGermanWithFixedEnglishEntries) {
     return out;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(titles(menus[0]), (V{"Firma wechseln…", "-", "Drucken …", "-", "Holmvik ausblenden",
-                                 "-", "Holmvik beenden"}));
+  EXPECT_EQ(titles(menus[0]), (V{"Firma wechseln…", "-", "Drucken …", "-", "Beim Anmelden starten",
+                                 "-", "Holmvik ausblenden", "-", "Holmvik beenden"}));
   EXPECT_EQ(menus[1].value("title", ""), "Bearbeiten");
   EXPECT_EQ(titles(menus[1]),
             (V{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Suchen …"}));
@@ -316,7 +316,7 @@ TEST_F(StartFlow, GermanMenusReadGermanWithFixedEnglishEntries) {
   EXPECT_EQ(titles(menus[3]), (V{"Fenster schließen", "Minimize"}));
   EXPECT_EQ(menus[0]["items"][0].value("accel", "?"), "") << "Change company has no key";
   EXPECT_EQ(menus[0]["items"][2].value("accel", ""), "<Control>p");
-  EXPECT_EQ(menus[0]["items"][6].value("accel", ""), "<Control>q");
+  EXPECT_EQ(menus[0]["items"][8].value("accel", ""), "<Control>q");
   EXPECT_EQ(menus[1]["items"][8].value("accel", ""), "<Control>f");
   EXPECT_EQ(menus[2]["items"][1].value("accel", "?"), "") << "Open in Browser has no key";
   EXPECT_EQ(menus[2]["items"][3].value("accel", ""), "<Control>0");

@@ -95,6 +95,7 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
   } expected[] = {
       {0, "Firma wechseln…", MenuAction::changeCompany, "", Modifier::command},
       {0, "Drucken …", MenuAction::print, "p", Modifier::command},
+      {0, "Beim Anmelden starten", MenuAction::startAtLogin, "", Modifier::command},
       {0, german(Wording::Key::hide), MenuAction::hide, "", Modifier::command},
       {0, german(Wording::Key::quit), MenuAction::terminate, "q", Modifier::command},
       {1, "Undo", MenuAction::undo, "z", Modifier::command},
@@ -131,10 +132,16 @@ TEST_F(AppDelegateTest, GermanMenusKeepTheStandardEntriesInEnglish) {
     }
   }
   for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], entries[i].size()) << "menu " << i;
-  // Separators: three in the application menu, two in Edit, two in View.
-  EXPECT_EQ(menu.menus[0].items.size(), 7u);
+  // Separators: four in the application menu, two in Edit, two in View.
+  EXPECT_EQ(menu.menus[0].items.size(), 9u);
   EXPECT_TRUE(menu.menus[0].items[1].isSeparator() && menu.menus[0].items[3].isSeparator() &&
-              menu.menus[0].items[5].isSeparator());
+              menu.menus[0].items[5].isSeparator() && menu.menus[0].items[7].isSeparator());
+  // Start at Login alone is a check item.
+  for (const auto& submenu : menu.menus) {
+    for (const auto& item : submenu.items) {
+      EXPECT_EQ(item.checkable, item.action == MenuAction::startAtLogin) << item.title;
+    }
+  }
   EXPECT_TRUE(menu.menus[1].items[2].isSeparator() && menu.menus[1].items[7].isSeparator());
   EXPECT_TRUE(menu.menus[2].items[2].isSeparator() && menu.menus[2].items[6].isSeparator());
 }
@@ -371,10 +378,12 @@ TEST_F(AppDelegateTest, TheFirstCloseTellsOnceAcrossRunsThatTheAppKeepsRunning) 
   EXPECT_EQ(window().requestClose(), false);
   EXPECT_EQ(center.added.size(), 1u);
 
-  // A click on the notice brings the app forward; its button quits.
+  // A click on the notice brings the closed window back; its button quits.
+  ASSERT_FALSE(window().visible);
   const auto activations = platform.application().activateCount;
   center.click(notice);
   pump();
+  EXPECT_TRUE(window().visible);
   EXPECT_EQ(platform.application().activateCount, activations + 1);
   EXPECT_EQ(platform.application().quitCount, 0u);
   center.chooseAction(notice, "something-else");

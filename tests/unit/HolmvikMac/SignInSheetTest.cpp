@@ -44,6 +44,8 @@ class UnstartablePlatform final : public platform::Platform {
   }
   platform::WebsiteDataStore& defaultDataStore() override { return inner_.defaultDataStore(); }
   platform::LauncherBadge& launcherBadge() override { return inner_.launcherBadge(); }
+  platform::StatusItem& statusItem() override { return inner_.statusItem(); }
+  platform::LoginItem& loginItem() override { return inner_.loginItem(); }
   std::shared_ptr<platform::ProxyResolver> proxyResolver() override {
     return inner_.proxyResolver();
   }

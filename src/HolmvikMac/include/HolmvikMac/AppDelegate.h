@@ -7,6 +7,8 @@
 #include "HolmvikMac/BackgroundNotice.h"
 #include "HolmvikMac/MainWindowController.h"
 #include "HolmvikMac/Notifier.h"
+#include "HolmvikMac/StartAtLogin.h"
+#include "HolmvikMac/StatusPresence.h"
 #include "HolmvikMac/UnreadCount.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/LocalState.h"
@@ -33,9 +35,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsStore> defaults,
               std::filesystem::path answerCache, std::shared_ptr<LocalState> state);
 
-  // Menu, notifier, coordinator, window shown, app activated; the first
-  // screen follows from a task on the main loop, after this has returned.
-  void applicationDidFinishLaunching();
+  // How the app was started: as usual, or at login with no window (the
+  // notifications and the status item only, until the user comes back).
+  enum class Launch { withWindow, inBackground };
+
+  // Menu, notifier, status item, coordinator, window shown, app activated; the
+  // first screen follows from a task on the main loop, after this has returned.
+  // In the background the window is made and its first screen set, but it is
+  // not shown.
+  void applicationDidFinishLaunching(Launch launch = Launch::withWindow);
   // Brings the window back; always true.
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
@@ -55,6 +63,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void menuChosen(platform::MenuAction action);
   void notificationClicked(const std::string& pageID);
   void notificationAction(const std::string& identifier, const std::string& action);
+  void windowActive(bool active);
+  // The status item: its menu, its click, and the unread count it shows.
+  void installStatusItem();
 
   platform::Platform& platform_;
   std::shared_ptr<DefaultsStore> defaults_;
@@ -65,6 +76,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<Notifier> notifier_;
   std::shared_ptr<UnreadCount> unread_;
   BackgroundNotice backgroundNotice_;
+  StatusPresence presence_;
+  StartAtLogin startAtLogin_;
 };
 
 }  // namespace holmvik

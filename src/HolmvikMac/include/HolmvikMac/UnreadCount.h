@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -24,6 +25,9 @@ class UnreadCount {
   void windowActive(bool active);
 
   std::size_t count() const { return unread_.size(); }
+
+  // Hears every change of the published count.
+  std::function<void(std::size_t)> onChange;
 
  private:
   void publish();

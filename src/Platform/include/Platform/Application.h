@@ -12,9 +12,12 @@ class Application {
   virtual ~Application() = default;
 
   // Installs the main menu. `handler` is called on the main thread with the
-  // application actions (changeCompany, reload, zoom) chosen from it; the standard
+  // application actions (changeCompany, reload, zoom, startAtLogin) chosen from it; the standard
   // actions never reach it.
   virtual void setMainMenu(const MainMenu& menu, std::function<void(MenuAction)> handler) = 0;
+
+  // Sets the check mark of the menu's check item for `action`.
+  virtual void setChecked(MenuAction action, bool checked) = 0;
 
   // Called on the main thread when the user launches the app again while it
   // runs (the desktop's reopen).

@@ -19,6 +19,7 @@ enum class MenuAction {
   zoomOut,
   actualSize,
   openInBrowser,
+  startAtLogin,  // a check item
   // standard actions
   hide,
   terminate,
@@ -48,9 +49,11 @@ struct MenuItem {
   std::optional<MenuAction> action;
   std::string key;  // lower-case key equivalent; empty for none
   Modifier modifiers = Modifier::command;
+  // Shown with a check mark that Application::setChecked sets.
+  bool checkable = false;
 
   bool isSeparator() const { return !action.has_value(); }
-  static MenuItem separator() { return MenuItem{{}, std::nullopt, {}, Modifier::none}; }
+  static MenuItem separator() { return MenuItem{{}, std::nullopt, {}, Modifier::none, false}; }
 };
 
 struct Menu {

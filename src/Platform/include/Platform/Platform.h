@@ -6,10 +6,12 @@
 #include "Platform/Dispatcher.h"
 #include "Platform/Download.h"
 #include "Platform/LauncherBadge.h"
+#include "Platform/LoginItem.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Panels.h"
 #include "Platform/ProxyResolver.h"
 #include "Platform/StartViewModel.h"
+#include "Platform/StatusItem.h"
 #include "Platform/WebAuthenticationSession.h"
 #include "Platform/WebView.h"
 #include "Platform/WebsiteDataStore.h"
@@ -33,6 +35,8 @@ class Platform {
   virtual NotificationCenter& notificationCenter() = 0;
   virtual WebsiteDataStore& defaultDataStore() = 0;
   virtual LauncherBadge& launcherBadge() = 0;
+  virtual StatusItem& statusItem() = 0;
+  virtual LoginItem& loginItem() = 0;
   // Shared, so that work off the main thread can hold it; see ProxyResolver.
   virtual std::shared_ptr<ProxyResolver> proxyResolver() = 0;
 

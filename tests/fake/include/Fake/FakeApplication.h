@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ class FakeApplication final : public platform::Application {
   void setMainMenu(const platform::MainMenu& menu,
                    std::function<void(platform::MenuAction)> handler) override;
   void setReopenHandler(std::function<void()> handler) override;
+  void setChecked(platform::MenuAction action, bool on) override { checked[action] = on; }
   void activate() override { ++activateCount; }
   void quit() override { ++quitCount; }
 
@@ -36,6 +38,8 @@ class FakeApplication final : public platform::Application {
   std::size_t quitCount = 0;
   std::function<void(platform::MenuAction)> menuHandler;
   std::function<void()> reopenHandler;
+  // The check marks as last set.
+  std::map<platform::MenuAction, bool> checked;
 };
 
 }  // namespace holmvik::fake

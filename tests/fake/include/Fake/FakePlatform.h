@@ -8,9 +8,11 @@
 #include "Fake/FakeDispatcher.h"
 #include "Fake/FakeDownload.h"
 #include "Fake/FakeLauncherBadge.h"
+#include "Fake/FakeLoginItem.h"
 #include "Fake/FakeNotificationCenter.h"
 #include "Fake/FakePanels.h"
 #include "Fake/FakeProxyResolver.h"
+#include "Fake/FakeStatusItem.h"
 #include "Fake/FakeWebAuthenticationSession.h"
 #include "Fake/FakeWebView.h"
 #include "Fake/FakeWebsiteDataStore.h"
@@ -33,6 +35,8 @@ class FakePlatform final : public platform::Platform {
   FakeNotificationCenter& notificationCenter() override { return notificationCenter_; }
   FakeWebsiteDataStore& defaultDataStore() override { return dataStore_; }
   FakeLauncherBadge& launcherBadge() override { return launcherBadge_; }
+  FakeStatusItem& statusItem() override { return statusItem_; }
+  FakeLoginItem& loginItem() override { return loginItem_; }
   std::shared_ptr<platform::ProxyResolver> proxyResolver() override { return proxyResolver_; }
   FakeProxyResolver& fakeProxyResolver() { return *proxyResolver_; }
 
@@ -60,6 +64,8 @@ class FakePlatform final : public platform::Platform {
   FakeNotificationCenter notificationCenter_;
   FakeWebsiteDataStore dataStore_;
   FakeLauncherBadge launcherBadge_;
+  FakeStatusItem statusItem_;
+  FakeLoginItem loginItem_;
   std::shared_ptr<FakeProxyResolver> proxyResolver_ = std::make_shared<FakeProxyResolver>();
 };
 
