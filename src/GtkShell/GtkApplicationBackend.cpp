@@ -197,7 +197,6 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   if (accels.count(MenuAction::actualSize))
     accels[MenuAction::actualSize].push_back("<Control>KP_0");
 
-  actionSignals_.clear();
   for (MenuAction action : kAllActions) {
     const std::string detailed = std::string("app.") + actionName(action);
     std::vector<const char*> list;
