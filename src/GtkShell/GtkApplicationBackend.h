@@ -5,16 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "GtkObjectRef.h"
 #include "Platform/Application.h"
 
 namespace holmvik::gtk {
 
 // platform::Application over a GtkApplication.
 //
-// The main menu becomes the window's menu bar (a GMenu model); each entry is an
-// "app." action with its accelerator. Key mapping: the primary modifier
-// (Command) is <Control>, Shift is <Shift>, and the secondary Control modifier
-// is <Super>; full screen also answers F11. The standard actions act on the
+// The main menu becomes the sections of the window's primary menu (a GMenu
+// model, menuModel()); each entry is an "app." action with its accelerator. Key mapping: the
+// primary modifier (Command) is <Control>, Shift is <Shift>, and the secondary Control modifier is
+// <Super>; full screen also answers F11, the key its entry shows. The standard actions act on the
 // focused widget of the active window (GTK's clipboard/selection/text actions)
 // or, when the focus is in a web view, on the web view's editing commands.
 class GtkApplicationBackend final : public platform::Application {
@@ -36,6 +37,9 @@ class GtkApplicationBackend final : public platform::Application {
 
   GtkApplication* gtkApplication() const { return application_; }
   const platform::MainMenu& mainMenu() const { return menu_; }
+  // The menus as sections, filled by setMainMenu; the same object for the
+  // process's life, so a window made before the menus shows them too.
+  GMenuModel* menuModel() const { return G_MENU_MODEL(menuModel_.get()); }
 
   // The accelerator of an entry in GTK's notation, "" for none.
   static std::string accelerator(const platform::MenuItem& item);
@@ -50,6 +54,7 @@ class GtkApplicationBackend final : public platform::Application {
 
   GtkApplication* application_;  // owned by the process entry
   platform::MainMenu menu_;
+  GRef<GMenu> menuModel_;
   std::function<void(platform::MenuAction)> menuHandler_;
   std::function<void()> reopenHandler_;
 };

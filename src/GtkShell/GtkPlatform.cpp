@@ -1,5 +1,6 @@
 #include "GtkPlatform.h"
 
+#include "GtkAdwaita.h"
 #include "GtkMainWindow.h"
 #include "GtkWebAuthenticationSession.h"
 #include "MacCore/Wording.h"
@@ -49,6 +50,8 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
                      dispatcher_),
       launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId) {
+  // Before any widget: libadwaita's style and the desktop's light or dark preference.
+  startAdwaita();
   installIcon();
   language_ = languageOf(workspace_);
   panels_.setLanguage(language_);
@@ -72,7 +75,9 @@ GtkWindow* GtkPlatform::mainGtkWindow() const {
 }
 
 std::shared_ptr<platform::Window> GtkPlatform::makeWindow(const platform::WindowSpec& spec) {
-  auto window = std::make_shared<GtkMainWindow>(application_.gtkApplication(), spec, frames_);
+  const GtkMainWindow::Context context{frames_, dispatcher_, workspace_, application_.menuModel(),
+                                       language_};
+  auto window = std::make_shared<GtkMainWindow>(application_.gtkApplication(), spec, context);
   window_ = window;
   return window;
 }

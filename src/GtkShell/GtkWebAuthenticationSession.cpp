@@ -97,7 +97,7 @@ void GtkWebAuthenticationSession::showSheet() {
   GtkWidget* heading = gtk_label_new(texts.heading);
   heading_ = heading;
   gtk_widget_set_name(heading, "signin-sheet-title");
-  gtk_widget_add_css_class(heading, "heading");
+  gtk_widget_add_css_class(heading, "title-2");
   gtk_label_set_wrap(GTK_LABEL(heading), TRUE);
   gtk_label_set_xalign(GTK_LABEL(heading), 0.0f);
   gtk_box_append(GTK_BOX(box), heading);

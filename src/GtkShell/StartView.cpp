@@ -1,6 +1,7 @@
 #include "StartView.h"
 
-#include "GtkColumnClamp.h"
+#include <adwaita.h>
+
 #include "GtkDisplayStyle.h"
 #include "MacCore/Wording.h"
 
@@ -92,7 +93,12 @@ StartView::StartView(std::shared_ptr<platform::StartViewModel> model,
   gtk_widget_set_margin_bottom(column_, kColumnPadding);
   gtk_widget_set_margin_start(column_, kColumnPadding);
   gtk_widget_set_margin_end(column_, kColumnPadding);
-  GtkWidget* clamp = columnClampNew(column_, kColumnWidth + 2 * kColumnPadding);
+  // At most the column's width with its padding; below that it takes the whole
+  // width (the threshold equals the maximum, so the clamp never tightens early).
+  GtkWidget* clamp = adw_clamp_new();
+  adw_clamp_set_maximum_size(ADW_CLAMP(clamp), kColumnWidth + 2 * kColumnPadding);
+  adw_clamp_set_tightening_threshold(ADW_CLAMP(clamp), kColumnWidth + 2 * kColumnPadding);
+  adw_clamp_set_child(ADW_CLAMP(clamp), column_);
   gtk_widget_set_hexpand(clamp, TRUE);
 
   GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

@@ -12,6 +12,7 @@
 #include "GtkMainWindow.h"
 #include "GtkPlatform.h"
 #include "GtkWebChrome.h"
+#include "TestProbeWindow.h"
 #include "WebKitContext.h"
 
 namespace holmvik::gtk {
@@ -457,6 +458,7 @@ json TestProbe::state() const {
     answer["active"] = gtk_window_is_active(window->gtkWindow()) != FALSE;
   }
   if (auto title = platform_.modals().frontTitle()) answer["modal"] = *title;
+  answer.update(windowProbeState(platform_));
   return answer;
 }
 
