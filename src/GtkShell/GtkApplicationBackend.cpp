@@ -289,7 +289,8 @@ void GtkApplicationBackend::perform(MenuAction action) {
 
 void GtkApplicationBackend::performOnFocus(MenuAction action) {
   GtkWindow* window = activeWindow(application_);
-  GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
+  GtkWidget* focus = editTarget_ ? editTarget_() : nullptr;
+  if (!focus && window) focus = gtk_window_get_focus(window);
   if (!focus) return;
 
   for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {

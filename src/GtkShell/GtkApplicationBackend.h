@@ -32,6 +32,10 @@ class GtkApplicationBackend final : public platform::Application {
   void activate() override;
   void quit() override;
 
+  // Where the edit commands act: the widget the window's content last had the
+  // focus in (a menu takes the focus while it is open). Without it, the focus.
+  void setEditTarget(std::function<GtkWidget*()> target) { editTarget_ = std::move(target); }
+
   // The user launched the app again while it runs.
   void reopen();
 
@@ -57,6 +61,7 @@ class GtkApplicationBackend final : public platform::Application {
   GRef<GMenu> menuModel_;
   std::function<void(platform::MenuAction)> menuHandler_;
   std::function<void()> reopenHandler_;
+  std::function<GtkWidget*()> editTarget_;
 };
 
 }  // namespace holmvik::gtk

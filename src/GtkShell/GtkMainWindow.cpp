@@ -74,6 +74,9 @@ GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::Window
       SignalConnection::make<&GtkMainWindow::onCloseRequest>(window, "close-request", this);
   active_ =
       SignalConnection::make<&GtkMainWindow::onActiveChanged>(window, "notify::is-active", this);
+  g_weak_ref_init(&lastFocus_, nullptr);
+  focus_ =
+      SignalConnection::make<&GtkMainWindow::onFocusChanged>(window, "notify::focus-widget", this);
   const char* properties[] = {"notify::default-width", "notify::default-height",
                               "notify::maximized", "notify::fullscreened"};
   for (std::size_t i = 0; i < stateChanges_.size(); ++i) {
@@ -85,6 +88,8 @@ GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::Window
 GtkMainWindow::~GtkMainWindow() {
   closeRequest_.disconnect();
   active_.disconnect();
+  focus_.disconnect();
+  g_weak_ref_clear(&lastFocus_);
   for (auto& change : stateChanges_) change.disconnect();
   if (saveTimer_) {
     dispatcher_.cancel(std::exchange(saveTimer_, 0));
@@ -221,6 +226,22 @@ void GtkMainWindow::setActiveHandler(std::function<void(bool)> handler) {
 
 void GtkMainWindow::onActiveChanged(GtkWindow* window, GParamSpec*) {
   if (activeHandler_) activeHandler_(gtk_window_is_active(window));
+}
+
+void GtkMainWindow::onFocusChanged(GtkWindow* window, GParamSpec*) {
+  GtkWidget* focus = gtk_window_get_focus(window);
+  if (!focus || gtk_widget_is_ancestor(focus, header_->widget()) ||
+      gtk_widget_get_ancestor(focus, GTK_TYPE_POPOVER)) {
+    return;
+  }
+  g_weak_ref_set(&lastFocus_, focus);
+}
+
+GtkWidget* GtkMainWindow::editTarget() const {
+  auto focus = GRef<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&lastFocus_)));
+  // Still shown in this window (a replaced screen's widgets may live on a while).
+  if (!focus || !gtk_widget_is_ancestor(focus.get(), holder_)) return nullptr;
+  return focus.get();
 }
 
 gboolean GtkMainWindow::onCloseRequest(GtkWindow*) {

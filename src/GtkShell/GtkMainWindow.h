@@ -76,12 +76,17 @@ class GtkMainWindow final : public platform::Window {
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   // The find bar, progress and printing around the shown web view, if any.
   GtkWebChrome* webChrome() const { return chrome_.get(); }
+  // The widget of the content that last had the keyboard focus, for the edit
+  // commands: the primary menu holds the focus while it is open. None when the
+  // focus never was in the content, or that widget is gone.
+  GtkWidget* editTarget() const;
   // The latest in-window message, also once it has gone.
   std::string lastNotice() const;
 
  private:
   gboolean onCloseRequest(GtkWindow* window);
   void onActiveChanged(GtkWindow* window, GParamSpec* spec);
+  void onFocusChanged(GtkWindow* window, GParamSpec* spec);
   void onStateChanged(GtkWindow* window, GParamSpec* spec);
   void onAbout(GSimpleAction* action, GVariant* parameter);
   void setContent(GtkWidget* widget);
@@ -113,6 +118,8 @@ class GtkMainWindow final : public platform::Window {
   SignalConnection aboutActivated_;
   SignalConnection closeRequest_;
   SignalConnection active_;
+  SignalConnection focus_;
+  mutable GWeakRef lastFocus_{};
   std::array<SignalConnection, 4> stateChanges_;
 };
 

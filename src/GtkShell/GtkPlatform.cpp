@@ -58,6 +58,10 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
   // Menus, panels and sheets follow the app's language, not GTK's own.
   gtk_widget_set_default_direction(
       Wording(workspace_.preferredLanguages()).rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+  application_.setEditTarget([this]() -> GtkWidget* {
+    const auto window = window_.lock();
+    return window ? window->editTarget() : nullptr;
+  });
   webOptions_.extraCaFile = options.extraCaFile;
   webOptions_.spellingLanguages = workspace_.preferredLanguages();
 }

@@ -2,7 +2,7 @@
 // every menu entry, the desktop's dark style, messages as toasts, and the
 // downloads button.
 
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +70,50 @@ class Window : public E2eTest {
                      start->value("height", 0) - 8);
   }
 
+  // The enabled entries of the open primary menu, in order.
+  static std::vector<std::string> enabledEntries(const json& tree) {
+    std::vector<std::string> entries;
+    for (const auto& node : nodesOf(tree)) {
+      if (node.value("type", "") != "GtkPopoverMenu" || !node.value("visible", false)) continue;
+      std::vector<json> inside;
+      collect(node, inside);
+      for (const auto& part : inside) {
+        if (part.value("type", "") != "GtkModelButton" || !part.value("visible", false) ||
+            !part.value("sensitive", false)) {
+          continue;
+        }
+        std::vector<json> labels;
+        collect(part, labels);
+        for (const auto& label : labels) {
+          if (label.value("type", "") == "GtkLabel" && !label.value("text", "").empty()) {
+            entries.push_back(label.value("text", ""));
+            break;
+          }
+        }
+      }
+    }
+    return entries;
+  }
+
+  // Chooses an entry as a keyboard user would: F10 opens the menu on its first
+  // entry, Down moves over the enabled ones, Return chooses.
+  bool choose(const std::string& entry) {
+    if (!focusApp() || !desktop().key("F10")) return false;
+    std::vector<std::string> entries;
+    if (!waitForTree([&](const json& tree) {
+          entries = enabledEntries(tree);
+          return !entries.empty();
+        })) {
+      return false;
+    }
+    const auto at = std::find(entries.begin(), entries.end(), entry);
+    if (at == entries.end()) return false;
+    for (auto i = entries.begin(); i != at; ++i) {
+      if (!desktop().key("Down")) return false;
+    }
+    return desktop().key("Return");
+  }
+
   bool prefersDark() {
     return probe().eval("matchMedia('(prefers-color-scheme: dark)').matches") == true;
   }
@@ -128,45 +172,102 @@ TEST_F(Window, ThePrimaryMenuHoldsEveryEntryInOrderAndF10OpensIt) {
   EXPECT_TRUE(waitForTree([](const json& t) { return menuTexts(t).empty(); }));
 }
 
-// Entries chosen in the primary menu with the mouse do what the menus did.
-TEST_F(Window, EntriesChosenInThePrimaryMenuAct) {
-  startAndSignIn();
-  ASSERT_FALSE(HasFatalFailure());
-  // Chooses an entry as a person would: opens the menu, clicks the entry.
-  const auto choose = [&](const std::string& label) {
-    if (!focusApp() || !clickWidget("main-menu")) return false;
-    if (!waitForTree([&](const json& t) {
-          const auto texts = menuTexts(t);
-          return std::find(texts.begin(), texts.end(), label) != texts.end();
-        })) {
-      return false;
+// Entries chosen in the primary menu do what the menus did. Minimize, Hide and
+// Full Screen need a window manager, which this session lacks: they are chosen,
+// and the window goes on answering.
+TEST_F(Window, EntriesOfThePrimaryMenuActOnTheStartScreen) {
+  startService();
+  startApp();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }));
+  ASSERT_TRUE(focusApp());
+  ASSERT_TRUE(desktop().type("ada@acme.example"));
+  const auto field = [&] { return ui::text(probe().tree(), "email").value_or("?"); };
+  ASSERT_TRUE(waitFor([&] { return field() == "ada@acme.example"; }));
+  struct Step {
+    const char* entry;
+    const char* field;
+  };
+  for (const Step& step :
+       {Step{"Select All", "ada@acme.example"}, Step{"Cut", ""}, Step{"Undo", "ada@acme.example"},
+        Step{"Redo", ""}, Step{"Paste", "ada@acme.example"}, Step{"Select All", nullptr},
+        Step{"Copy", "ada@acme.example"}, Step{"Paste", "ada@acme.example"}}) {
+    SCOPED_TRACE(step.entry);
+    ASSERT_TRUE(choose(step.entry)) << describeLastTree();
+    if (step.field) {
+      EXPECT_TRUE(waitFor([&] { return field() == step.field; })) << field();
     }
-    // The menu is a surface of its own: find the entry on the screen by its text.
-    for (const auto& node : nodesOf(lastTree())) {
-      if (node.value("type", "") == "GtkPopoverMenu") {
-        std::vector<json> inside;
-        collect(node, inside);
-        for (const auto& part : inside) {
-          if (part.value("type", "") == "GtkModelButton" && part.value("visible", false)) {
-            std::vector<json> labels;
-            collect(part, labels);
-            for (const auto& l : labels) {
-              if (l.value("text", "") == label) return probe().activate(part.value("id", ""));
-            }
-          }
-        }
+  }
+  for (const char* entry : {"Full Screen", "Full Screen", "Minimize", "Hide Holmvik"}) {
+    SCOPED_TRACE(entry);
+    ASSERT_TRUE(choose(entry));
+    EXPECT_TRUE(waitFor([&] { return menuTexts(probe().tree()).empty(); }));
+  }
+  ASSERT_TRUE(choose("About Holmvik"));
+  const auto aboutShown = [](const json& tree) {
+    for (const auto& window : tree["windows"]) {
+      if (window.value("visible", false) && window["root"].value("type", "") == "AdwAboutWindow") {
+        return true;
       }
     }
     return false;
   };
-  (void)choose;
-  // Zoom through the menu's actions as the menu entries name them.
+  ASSERT_TRUE(waitForTree(aboutShown));
+  screenshot("about");
+  ASSERT_TRUE(desktop().key("Escape"));
+  EXPECT_TRUE(waitForTree([&](const json& tree) { return !aboutShown(tree); }));
+
+  ASSERT_TRUE(choose("Quit Holmvik"));
+  EXPECT_TRUE(waitFor([&] { return !appRunning(); }, 20s));
+}
+
+TEST_F(Window, EntriesOfThePrimaryMenuActOnTheWorkspace) {
+  startAndSignIn();
+  ASSERT_FALSE(HasFatalFailure());
   const auto zoom = [&] { return probe().call({{"cmd", "zoom"}}).value("zoom", 0.0); };
-  const double before = zoom();
-  for (const char* action : {"app.zoom-in"}) {
-    (void)action;
-  }
-  EXPECT_GT(before, 0);
+  ASSERT_TRUE(choose("Zoom In"));
+  EXPECT_TRUE(waitFor([&] { return zoom() > 1.0; })) << zoom();
+  ASSERT_TRUE(choose("Zoom Out"));
+  ASSERT_TRUE(choose("Zoom Out"));
+  EXPECT_TRUE(waitFor([&] { return zoom() < 1.0; })) << zoom();
+  ASSERT_TRUE(choose("Actual Size"));
+  EXPECT_TRUE(waitFor([&] { return zoom() == 1.0; })) << zoom();
+
+  ASSERT_TRUE(choose("Find…"));
+  EXPECT_TRUE(waitForTree([](const json& t) { return ui::visible(t, "find-entry"); }));
+  ASSERT_TRUE(desktop().key("Escape"));
+
+  probe().eval("window.demoMark = 'here'; true");
+  ASSERT_TRUE(choose("Reload"));
+  EXPECT_TRUE(waitFor([&] {
+    return probe().eval(
+               "window.demoMark === undefined && "
+               "document.getElementById('account') !== null") == true;
+  }));
+
+  const std::string before = browserLog();
+  ASSERT_TRUE(choose("Open in Browser"));
+  EXPECT_TRUE(waitFor([&] { return browserLog().size() > before.size(); })) << browserLog();
+
+  ASSERT_TRUE(choose("Print…"));
+  const auto printDialog = [](const json& tree) {
+    for (const auto& window : tree["windows"]) {
+      if (window.value("visible", false) &&
+          window["root"].value("type", "") == "GtkPrintUnixDialog") {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitForTree(printDialog));
+  screenshot("print-from-menu");
+  ASSERT_TRUE(desktop().key("Escape"));
+  EXPECT_TRUE(waitForTree([&](const json& tree) { return !printDialog(tree); }));
+
+  ASSERT_TRUE(choose("Change company…"));
+  EXPECT_TRUE(waitForTree([](const json& t) { return ui::visible(t, "email"); }));
+  ASSERT_TRUE(choose("Close Window"));
+  EXPECT_TRUE(waitFor([&] { return !probe().call({{"cmd", "window"}}).value("visible", true); }));
+  EXPECT_TRUE(quitApp());
 }
 
 // With the desktop in dark mode the start screen is dark, and the workspace page
@@ -219,7 +320,9 @@ TEST_F(Window, DownloadsAreListedAndNoneAsksAQuestion) {
             "The download was saved as \u2068" +
                 (home().home() / "Downloads" / "file-5.txt").string() + "\u2069");
   ASSERT_TRUE(ui::visible(probe().tree(), "downloads"));
+  ASSERT_TRUE(focusApp());
   ASSERT_TRUE(clickWidget("downloads"));
+  screenshot("downloads-click");
   ASSERT_TRUE(waitForTree([](const json& t) { return ui::visible(t, "downloads-list"); }));
   long rows = 0;
   for (const auto& node : nodesOf(lastTree())) {
