@@ -62,4 +62,13 @@ AdwToast* plainToastNew(const std::string& title) {
 #endif
 }
 
+void setPlainToastTitle(AdwToast* toast, const std::string& title) {
+#if ADW_CHECK_VERSION(1, 4, 0)
+  adw_toast_set_title(toast, title.c_str());
+#else
+  GChars escaped(g_markup_escape_text(title.c_str(), -1));
+  adw_toast_set_title(toast, escaped.get());
+#endif
+}
+
 }  // namespace holmvik::gtk

@@ -31,5 +31,6 @@ void showAboutWindow(GtkWindow* parent, const AboutInfo& about);
 
 // A toast whose title is shown as plain text, whatever characters it holds.
 AdwToast* plainToastNew(const std::string& title);
+void setPlainToastTitle(AdwToast* toast, const std::string& title);
 
 }  // namespace holmvik::gtk

@@ -7,6 +7,9 @@
 namespace holmvik::gtk {
 namespace {
 
+// libadwaita's own default.
+constexpr guint kTimeoutSeconds = 5;
+
 // A button label treats "_" as a mnemonic marker.
 std::string buttonLabel(const std::string& title) {
   std::string label;
@@ -29,7 +32,6 @@ GtkToasts::GtkToasts()
 GtkToasts::~GtkToasts() {
   clicked_.disconnect();
   dismissed_.disconnect();
-  if (current_) adw_toast_dismiss(current_.get());
 }
 
 void GtkToasts::setChild(GtkWidget* child) {
@@ -38,28 +40,34 @@ void GtkToasts::setChild(GtkWidget* child) {
 
 void GtkToasts::show(const std::string& text, std::optional<platform::NoticeAction> action) {
   lastText_ = text;
-  // The one on screen goes first, so the new one shows at once instead of queueing.
   clicked_.disconnect();
-  dismissed_.disconnect();
-  if (auto old = std::exchange(current_, {})) adw_toast_dismiss(old.get());
   action_ = nullptr;
-
-  auto toast = GRef<AdwToast>::adopt(plainToastNew(text));
   std::string label;
   if (action) {
     label = buttonLabel(action->title);
-    adw_toast_set_button_label(toast.get(), label.c_str());
-    // Stays until closed: it offers something to do.
-    adw_toast_set_timeout(toast.get(), 0);
     action_ = std::move(action->run);
-    clicked_ =
-        SignalConnection::make<&GtkToasts::onButtonClicked>(toast.get(), "button-clicked", this);
   }
-  dismissed_ = SignalConnection::make<&GtkToasts::onDismissed>(toast.get(), "dismissed", this);
-  current_ = toast;
-  // The overlay takes over a reference of its own.
-  adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(overlay_.get()),
-                              static_cast<AdwToast*>(g_object_ref(toast.get())));
+  // The toast on screen takes the new message: dismissing it and adding another
+  // while its animation runs, as a burst of messages does, crashes libadwaita 1.2.
+  const bool shown = static_cast<bool>(current_);
+  if (!shown) {
+    current_ = GRef<AdwToast>::adopt(plainToastNew(text));
+  } else {
+    setPlainToastTitle(current_.get(), text);
+  }
+  AdwToast* toast = current_.get();
+  adw_toast_set_button_label(toast, action ? label.c_str() : nullptr);
+  // One that offers something to do stays until it is closed.
+  adw_toast_set_timeout(toast, action ? 0 : kTimeoutSeconds);
+  if (action) {
+    clicked_ = SignalConnection::make<&GtkToasts::onButtonClicked>(toast, "button-clicked", this);
+  }
+  if (!shown) {
+    dismissed_ = SignalConnection::make<&GtkToasts::onDismissed>(toast, "dismissed", this);
+    // The overlay takes over a reference of its own.
+    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(overlay_.get()),
+                                static_cast<AdwToast*>(g_object_ref(toast)));
+  }
   if (action) nameButton(overlay_.get(), label);
 }
 

@@ -14,8 +14,8 @@ namespace holmvik::gtk {
 
 // The window's messages that ask nothing (a download that failed, a link no
 // application opens): toasts over the content, which never block the page and
-// never take the keyboard focus. A new one replaces the one on screen. One with
-// an action carries a button, named "notice-action", and stays until it is
+// never take the keyboard focus. A new message replaces the one on screen. One
+// with an action carries a button, named "notice-action", and stays until it is
 // closed or replaced. Main thread only.
 class GtkToasts {
  public:

@@ -319,6 +319,9 @@ TEST_F(Window, DownloadsAreListedAndNoneAsksAQuestion) {
   EXPECT_EQ(probe().state().value("toast", ""),
             "The download was saved as \u2068" +
                 (home().home() / "Downloads" / "file-5.txt").string() + "\u2069");
+  // The toast on screen says it, not only the app's record of it.
+  const auto shown = ui::texts(probe().tree());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), probe().state().value("toast", "")), shown.end());
   ASSERT_TRUE(ui::visible(probe().tree(), "downloads"));
   ASSERT_TRUE(focusApp());
   ASSERT_TRUE(clickWidget("downloads"));
