@@ -353,8 +353,10 @@ TEST_F(Window, PrintToFileProposesThePagesTitle) {
   startAndSignIn();
   ASSERT_FALSE(HasFatalFailure());
   probe().eval("document.title = 'Q3 / plan'; true");
-  const std::string proposed = probe().state().value("printFile", "");
-  EXPECT_EQ(proposed, "file://" + home().home().string() + "/Q3%20%20%20plan.pdf");
+  // The engine hands the new title over a moment later.
+  const std::string expected = "file://" + home().home().string() + "/Q3%20%20%20plan.pdf";
+  EXPECT_TRUE(waitFor([&] { return probe().state().value("printFile", "") == expected; }))
+      << probe().state().value("printFile", "");
 }
 
 }  // namespace
