@@ -49,7 +49,7 @@ GtkWindow* activeWindow(GtkApplication* application) {
 }  // namespace
 
 GtkApplicationBackend::GtkApplicationBackend(GtkApplication* application)
-    : application_(application) {}
+    : application_(application), menuModel_(g_menu_new()) {}
 
 GtkApplicationBackend::~GtkApplicationBackend() {
   actionSignals_.clear();
@@ -159,17 +159,25 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
     g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(gaction.get()));
   }
 
-  GRef<GMenu> bar(g_menu_new());
+  // The menus become the window's primary menu: each run of entries between
+  // separators a section, the first of each menu titled with the menu's title
+  // (but for the application's own menu).
+  GMenu* primary = menuModel_.get();
+  g_menu_remove_all(primary);
   std::map<MenuAction, std::vector<std::string>> accels;
   for (const auto& submenu : menu.menus) {
-    GRef<GMenu> entries(g_menu_new());
+    std::string title = submenu.title.empty() ? std::string() : menuLabel(submenu.title);
     GRef<GMenu> section(g_menu_new());
+    const auto close = [&] {
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) == 0) return;
+      g_menu_append_section(primary, title.empty() ? nullptr : title.c_str(),
+                            G_MENU_MODEL(section.get()));
+      section.reset(g_menu_new());
+      title.clear();
+    };
     for (const auto& item : submenu.items) {
       if (item.isSeparator()) {
-        if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
-          g_menu_append_section(entries.get(), nullptr, G_MENU_MODEL(section.get()));
-          section.reset(g_menu_new());
-        }
+        close();
         continue;
       }
       const std::string detailed = std::string("app.") + actionName(*item.action);
@@ -177,16 +185,14 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
       const std::string accel = accelerator(item);
       if (!accel.empty()) accels[*item.action].push_back(accel);
     }
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
-      g_menu_append_section(entries.get(), nullptr, G_MENU_MODEL(section.get()));
-    }
     // GTK keeps no window list of its own to append to a Windows menu.
-    g_menu_append_submenu(bar.get(), menuLabel(displayedTitle(submenu)).c_str(),
-                          G_MENU_MODEL(entries.get()));
+    close();
   }
-  // Full screen also answers the usual Linux key.
-  if (accels.count(MenuAction::toggleFullScreen))
-    accels[MenuAction::toggleFullScreen].push_back("F11");
+  // Full screen also answers the usual Linux key, and the menu shows that one.
+  if (accels.count(MenuAction::toggleFullScreen)) {
+    auto& keys = accels[MenuAction::toggleFullScreen];
+    keys.insert(keys.begin(), "F11");
+  }
   // Zoom also answers the keypad, and Ctrl+= where "+" needs Shift.
   if (accels.count(MenuAction::zoomIn)) {
     accels[MenuAction::zoomIn].push_back("<Control>equal");
@@ -204,7 +210,6 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
     list.push_back(nullptr);
     gtk_application_set_accels_for_action(application_, detailed.c_str(), list.data());
   }
-  gtk_application_set_menubar(application_, G_MENU_MODEL(bar.get()));
 }
 
 void GtkApplicationBackend::setChecked(MenuAction action, bool checked) {
@@ -308,7 +313,8 @@ void GtkApplicationBackend::perform(MenuAction action) {
 
 void GtkApplicationBackend::performOnFocus(MenuAction action) {
   GtkWindow* window = activeWindow(application_);
-  GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
+  GtkWidget* focus = editTarget_ ? editTarget_() : nullptr;
+  if (!focus && window) focus = gtk_window_get_focus(window);
   if (!focus) return;
 
   for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GtkObjectRef.h"
 #include "GtkSignalConnection.h"
 #include "Platform/Application.h"
 
@@ -13,10 +14,10 @@ namespace holmvik::gtk {
 
 // platform::Application over a GtkApplication.
 //
-// The main menu becomes the window's menu bar (a GMenu model); each entry is an
-// "app." action with its accelerator. Key mapping: the primary modifier
-// (Command) is <Control>, Shift is <Shift>, and the secondary Control modifier
-// is <Super>; full screen also answers F11. The standard actions act on the
+// The main menu becomes the sections of the window's primary menu (a GMenu
+// model, menuModel()); each entry is an "app." action with its accelerator. Key mapping: the
+// primary modifier (Command) is <Control>, Shift is <Shift>, and the secondary Control modifier is
+// <Super>; full screen also answers F11, the key its entry shows. The standard actions act on the
 // focused widget of the active window (GTK's clipboard/selection/text actions)
 // or, when the focus is in a web view, on the web view's editing commands.
 class GtkApplicationBackend final : public platform::Application {
@@ -34,11 +35,18 @@ class GtkApplicationBackend final : public platform::Application {
   void activate() override;
   void quit() override;
 
+  // Where the edit commands act: the widget the window's content last had the
+  // focus in (a menu takes the focus while it is open). Without it, the focus.
+  void setEditTarget(std::function<GtkWidget*()> target) { editTarget_ = std::move(target); }
+
   // The user launched the app again while it runs.
   void reopen();
 
   GtkApplication* gtkApplication() const { return application_; }
   const platform::MainMenu& mainMenu() const { return menu_; }
+  // The menus as sections, filled by setMainMenu; the same object for the
+  // process's life, so a window made before the menus shows them too.
+  GMenuModel* menuModel() const { return G_MENU_MODEL(menuModel_.get()); }
 
   // The accelerator of an entry in GTK's notation, "" for none.
   static std::string accelerator(const platform::MenuItem& item);
@@ -53,9 +61,11 @@ class GtkApplicationBackend final : public platform::Application {
 
   GtkApplication* application_;  // owned by the process entry
   platform::MainMenu menu_;
+  GRef<GMenu> menuModel_;
   std::function<void(platform::MenuAction)> menuHandler_;
   std::function<void()> reopenHandler_;
   std::vector<SignalConnection> actionSignals_;
+  std::function<GtkWidget*()> editTarget_;
 };
 
 }  // namespace holmvik::gtk

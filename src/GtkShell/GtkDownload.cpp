@@ -3,32 +3,44 @@
 #include <string>
 #include <utility>
 
+#include "GtkDownloadList.h"
+
 namespace holmvik::gtk {
+
 std::shared_ptr<GtkDownload> GtkDownload::start(WebKitDownload* download) {
   std::shared_ptr<GtkDownload> self(new GtkDownload());  // private constructor
   self->download_ = GRef<WebKitDownload>::retain(download);
   self->keepAlive_ = self;
-  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self.get());
-  g_signal_connect(download, "finished", G_CALLBACK(onFinished), self.get());
-  g_signal_connect(download, "failed", G_CALLBACK(onFailed), self.get());
+  GtkDownload* owner = self.get();
+  self->decide_ = SignalConnection::make<&GtkDownload::onDecideDestination>(
+      download, "decide-destination", owner);
+  self->finished_ = SignalConnection::make<&GtkDownload::onFinished>(download, "finished", owner);
+  self->failedSignal_ = SignalConnection::make<&GtkDownload::onFailed>(download, "failed", owner);
+  self->progress_ = SignalConnection::make<&GtkDownload::onProgress>(
+      download, "notify::estimated-progress", owner);
   return self;
 }
 
 GtkDownload::~GtkDownload() {
-  if (download_) g_signal_handlers_disconnect_by_data(download_.get(), this);
+  // Ended without "finished" (the engine let go of it): the list must not show it running.
+  endListed(false);
 }
 
 void GtkDownload::setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) {
   delegate_ = std::move(delegate);
 }
 
+void GtkDownload::willSaveAs(const std::string& path) {
+  if (listed_ || path.empty()) return;
+  path_ = path;
+  listed_ = GtkDownloadList::shared().add(path);
+}
+
 void GtkDownload::cancel() {
   webkit_download_cancel(download_.get());
 }
 
-gboolean GtkDownload::onDecideDestination(WebKitDownload* download, gchar* suggested,
-                                          gpointer data) {
-  auto* self = static_cast<GtkDownload*>(data);
+gboolean GtkDownload::onDecideDestination(WebKitDownload* download, gchar* suggested) {
   // An empty path, or no answer at all, cancels the download.
   platform::Completion<void(std::string)> done(
       [held = retain(download)](const std::string& path) {
@@ -45,25 +57,40 @@ gboolean GtkDownload::onDecideDestination(WebKitDownload* download, gchar* sugge
   const auto* named =
       static_cast<const char*>(g_object_get_data(G_OBJECT(download), kDownloadNameKey));
   std::string name = named && *named ? named : suggested ? suggested : "";
-  if (auto delegate = self->delegate_.lock()) {
+  if (auto delegate = delegate_.lock()) {
     delegate->decideDestination(name, std::move(done));
   }
   return TRUE;  // answered through the completion, now or later
 }
 
-void GtkDownload::onFinished(WebKitDownload*, gpointer data) {
-  auto* self = static_cast<GtkDownload*>(data);
-  auto keep = std::move(self->keepAlive_);  // released when this returns
+void GtkDownload::onFinished(WebKitDownload*) {
+  auto keep = std::move(keepAlive_);  // released when this returns
   // The engine reports "finished" after "failed" as well.
-  if (self->failed_) return;
-  if (auto delegate = self->delegate_.lock()) delegate->didFinish();
+  if (failed_) return;
+  if (auto delegate = delegate_.lock()) delegate->didFinish();
+  // The app moves the whole file to its name, or removes it when it cannot.
+  endListed(!path_.empty() && g_file_test(path_.c_str(), G_FILE_TEST_IS_REGULAR));
 }
 
-void GtkDownload::onFailed(WebKitDownload*, GError*, gpointer data) {
-  auto* self = static_cast<GtkDownload*>(data);
-  if (self->failed_) return;
-  self->failed_ = true;
-  if (auto delegate = self->delegate_.lock()) delegate->didFail();
+void GtkDownload::onFailed(WebKitDownload*, GError*) {
+  if (failed_) return;
+  failed_ = true;
+  endListed(false);
+  if (auto delegate = delegate_.lock()) delegate->didFail();
+}
+
+void GtkDownload::onProgress(WebKitDownload* download, GParamSpec*) {
+  if (listed_) {
+    GtkDownloadList::shared().setProgress(listed_,
+                                          webkit_download_get_estimated_progress(download));
+  }
+}
+
+void GtkDownload::endListed(bool saved) {
+  if (!listed_) return;
+  GtkDownloadList::shared().finish(std::exchange(listed_, 0), saved
+                                                                  ? GtkDownloadList::State::saved
+                                                                  : GtkDownloadList::State::failed);
 }
 
 }  // namespace holmvik::gtk

@@ -4,9 +4,12 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "GtkObjectRef.h"
+#include "GtkSignalConnection.h"
 #include "Platform/Download.h"
 
 namespace holmvik::gtk {
@@ -15,6 +18,8 @@ namespace holmvik::gtk {
 // download attribute), which wins over the engine's suggestion.
 inline constexpr const char* kDownloadNameKey = "holmvik-download-name";
 
+// Reports its name, progress and end to the process's download list once the
+// app has chosen its file.
 class GtkDownload final : public platform::Download,
                           public std::enable_shared_from_this<GtkDownload> {
  public:
@@ -27,18 +32,27 @@ class GtkDownload final : public platform::Download,
   GtkDownload& operator=(const GtkDownload&) = delete;
 
   void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
+  void willSaveAs(const std::string& path) override;
   void cancel();
 
  private:
   GtkDownload() = default;
-  static gboolean onDecideDestination(WebKitDownload*, gchar* suggested, gpointer self);
-  static void onFinished(WebKitDownload*, gpointer self);
-  static void onFailed(WebKitDownload*, GError*, gpointer self);
+  gboolean onDecideDestination(WebKitDownload* download, gchar* suggested);
+  void onFinished(WebKitDownload* download);
+  void onFailed(WebKitDownload* download, GError* error);
+  void onProgress(WebKitDownload* download, GParamSpec* spec);
+  void endListed(bool saved);
 
   GRef<WebKitDownload> download_;
   std::weak_ptr<platform::DownloadDelegate> delegate_;
   std::shared_ptr<GtkDownload> keepAlive_;
   bool failed_ = false;
+  std::string path_;
+  std::uint64_t listed_ = 0;  // its entry in the download list; 0: none yet
+  SignalConnection decide_;
+  SignalConnection finished_;
+  SignalConnection failedSignal_;
+  SignalConnection progress_;
 };
 
 }  // namespace holmvik::gtk

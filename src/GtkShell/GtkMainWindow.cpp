@@ -1,49 +1,65 @@
 #include "GtkMainWindow.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "GtkActivation.h"
+#include "GtkAdwaita.h"
 #include "GtkApplicationBackend.h"
 #include "GtkCaptureIndicator.h"
+#include "GtkDownloadsButton.h"
 #include "GtkMemoryTrim.h"
-#include "GtkNoticeBar.h"
+#include "GtkToasts.h"
 #include "GtkWebChrome.h"
+#include "GtkWindowHeader.h"
+#include "MacCore/Settings.h"
 #include "StartView.h"
 #include "WebKitContext.h"
 
 namespace holmvik::gtk {
 
 namespace {
-constexpr guint kSaveDelayMs = 400;
-}
+// Resizing sends a burst of changes: the file is written once it settles.
+constexpr std::chrono::milliseconds kSaveDelay{400};
+}  // namespace
 
 GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::WindowSpec& spec,
-                             const shell::WindowFrameStore& frames)
-    : window_(retain(gtk_application_window_new(application))),
-      frames_(frames),
+                             const Context& context)
+    : window_(retain(adw_application_window_new(application))),
+      texts_(windowTexts(context.language)),
+      frames_(context.frames),
+      dispatcher_(context.dispatcher),
       autosaveName_(spec.frameAutosaveName),
       title_(spec.title),
       findBar_(spec.findBar) {
   GtkWindow* window = gtkWindow();
-  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_title(window, title_.c_str());
   // A close that is let through hides the window: the object stays usable.
   gtk_window_set_hide_on_close(window, TRUE);
 
-  // Notices above whatever the window shows.
+  header_ = std::make_unique<GtkWindowHeader>(context.menu, texts_.mainMenu, texts_.about);
+  header_->setTitle(title_);
+  toasts_ = std::make_unique<GtkToasts>();
+  downloads_ = std::make_unique<GtkDownloadsButton>(
+      context.workspace, texts_, [this](const std::string& text) { toasts_->show(text); });
+  header_->packEnd(downloads_->widget());
+
   GtkWidget* frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  // Camera, microphone or screen in use: at the top end, shown only then.
+  // Camera, microphone or screen in use: in the header bar, shown only then.
   capture_ = std::make_unique<GtkCaptureIndicator>();
-  gtk_widget_set_halign(capture_->widget(), GTK_ALIGN_END);
-  gtk_box_append(GTK_BOX(frame), capture_->widget());
-  notices_ = std::make_unique<GtkNoticeBar>(findBar_.close);
-  gtk_box_append(GTK_BOX(frame), notices_->widget());
+  header_->packEnd(capture_->widget());
+  gtk_box_append(GTK_BOX(frame), header_->widget());
   holder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_name(holder_, "content");
   gtk_widget_set_size_request(holder_, std::max(spec.minWidth, 1), std::max(spec.minHeight, 1));
   gtk_widget_set_vexpand(holder_, TRUE);
-  gtk_box_append(GTK_BOX(frame), holder_);
-  gtk_window_set_child(window, frame);
+  toasts_->setChild(holder_);
+  gtk_box_append(GTK_BOX(frame), toasts_->widget());
+  adw_application_window_set_content(ADW_APPLICATION_WINDOW(window), frame);
+
+  about_ = GRef<GSimpleAction>::adopt(g_simple_action_new("about", nullptr));
+  aboutActivated_ = SignalConnection::make<&GtkMainWindow::onAbout>(about_.get(), "activate", this);
+  g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(about_.get()));
 
   int width = std::max(spec.width, spec.minWidth);
   int height = std::max(spec.height, spec.minHeight);
@@ -58,19 +74,29 @@ GtkMainWindow::GtkMainWindow(GtkApplication* application, const platform::Window
   if (saved && saved->fullscreen) gtk_window_fullscreen(window);
   restoring_ = false;
 
-  g_signal_connect(window, "close-request", G_CALLBACK(&GtkMainWindow::onCloseRequest), this);
-  g_signal_connect(window, "notify::is-active", G_CALLBACK(&GtkMainWindow::onActiveChanged), this);
-  for (const char* property : {"notify::default-width", "notify::default-height",
-                               "notify::maximized", "notify::fullscreened"}) {
-    g_signal_connect(window, property, G_CALLBACK(&GtkMainWindow::onStateChanged), this);
+  closeRequest_ =
+      SignalConnection::make<&GtkMainWindow::onCloseRequest>(window, "close-request", this);
+  active_ =
+      SignalConnection::make<&GtkMainWindow::onActiveChanged>(window, "notify::is-active", this);
+  g_weak_ref_init(&lastFocus_, nullptr);
+  focus_ =
+      SignalConnection::make<&GtkMainWindow::onFocusChanged>(window, "notify::focus-widget", this);
+  const char* properties[] = {"notify::default-width", "notify::default-height",
+                              "notify::maximized", "notify::fullscreened"};
+  for (std::size_t i = 0; i < stateChanges_.size(); ++i) {
+    stateChanges_[i] =
+        SignalConnection::make<&GtkMainWindow::onStateChanged>(window, properties[i], this);
   }
 }
 
 GtkMainWindow::~GtkMainWindow() {
-  g_signal_handlers_disconnect_by_data(window_.get(), this);
-  if (saveSource_) {
-    g_source_remove(saveSource_);
-    saveSource_ = 0;
+  closeRequest_.disconnect();
+  active_.disconnect();
+  focus_.disconnect();
+  g_weak_ref_clear(&lastFocus_);
+  for (auto& change : stateChanges_) change.disconnect();
+  if (saveTimer_) {
+    dispatcher_.cancel(std::exchange(saveTimer_, 0));
     saveFrame();
   }
   gtk_window_set_default_widget(gtkWindow(), nullptr);
@@ -78,6 +104,7 @@ GtkMainWindow::~GtkMainWindow() {
   setContent(nullptr);
   startView_.reset();
   chrome_.reset();
+  downloads_.reset();
   gtk_window_destroy(gtkWindow());
 }
 
@@ -144,6 +171,7 @@ void GtkMainWindow::enablePageActions(bool enabled) {
 void GtkMainWindow::setTitle(const std::string& title) {
   title_ = title;
   gtk_window_set_title(gtkWindow(), title_.c_str());
+  header_->setTitle(title_);
 }
 
 std::string GtkMainWindow::title() const {
@@ -174,9 +202,19 @@ void GtkMainWindow::orderOut() {
   gtk_widget_set_visible(window_.get(), FALSE);
 }
 
-void GtkMainWindow::showNotice(const std::string& text, platform::LayoutDirection direction,
+// The toast overlay follows the app's language like every other widget; the
+// direction given is that same language's.
+void GtkMainWindow::showNotice(const std::string& text, platform::LayoutDirection,
                                std::optional<platform::NoticeAction> action) {
-  notices_->add(text, direction, std::move(action));
+  toasts_->show(text, std::move(action));
+}
+
+std::string GtkMainWindow::lastNotice() const {
+  return toasts_->lastText();
+}
+
+void GtkMainWindow::packEnd(GtkWidget* indicator) {
+  header_->packEnd(indicator);
 }
 
 bool GtkMainWindow::isVisible() const {
@@ -191,34 +229,54 @@ void GtkMainWindow::setActiveHandler(std::function<void(bool)> handler) {
   activeHandler_ = std::move(handler);
 }
 
-void GtkMainWindow::onActiveChanged(GObject* object, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
-  if (self->activeHandler_) self->activeHandler_(gtk_window_is_active(GTK_WINDOW(object)));
+void GtkMainWindow::onActiveChanged(GtkWindow* window, GParamSpec*) {
+  if (activeHandler_) activeHandler_(gtk_window_is_active(window));
 }
 
-gboolean GtkMainWindow::onCloseRequest(GtkWindow*, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
-  self->saveFrame();
-  if (self->closeHandler_ && !self->closeHandler_()) return TRUE;  // kept open
+void GtkMainWindow::onFocusChanged(GtkWindow* window, GParamSpec*) {
+  GtkWidget* focus = gtk_window_get_focus(window);
+  if (!focus || gtk_widget_is_ancestor(focus, header_->widget()) ||
+      gtk_widget_get_ancestor(focus, GTK_TYPE_POPOVER)) {
+    return;
+  }
+  g_weak_ref_set(&lastFocus_, focus);
+}
+
+GtkWidget* GtkMainWindow::editTarget() const {
+  auto focus = GRef<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&lastFocus_)));
+  // Still shown in this window (a replaced screen's widgets may live on a while).
+  if (!focus || !gtk_widget_is_ancestor(focus.get(), holder_)) return nullptr;
+  return focus.get();
+}
+
+gboolean GtkMainWindow::onCloseRequest(GtkWindow*) {
+  saveFrame();
+  if (closeHandler_ && !closeHandler_()) return TRUE;  // kept open
   return FALSE;
 }
 
-void GtkMainWindow::onStateChanged(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
-  if (!self->restoring_) self->scheduleSave();
+void GtkMainWindow::onAbout(GSimpleAction*, GVariant*) {
+  const Settings& build = settings();
+  AboutInfo about;
+  about.name = "Holmvik";
+  about.iconName = StartView::iconName();
+  about.version = build.version + " (" + build.build + ")";
+  about.developer = "Holmvik";
+  about.licence = texts_.licence;
+  showAboutWindow(gtkWindow(), about);
+}
+
+void GtkMainWindow::onStateChanged(GtkWindow*, GParamSpec*) {
+  if (!restoring_) scheduleSave();
 }
 
 void GtkMainWindow::scheduleSave() {
   if (autosaveName_.empty()) return;
-  if (saveSource_) g_source_remove(saveSource_);
-  saveSource_ = g_timeout_add(kSaveDelayMs, &GtkMainWindow::onSaveTimeout, this);
-}
-
-gboolean GtkMainWindow::onSaveTimeout(gpointer data) {
-  auto* self = static_cast<GtkMainWindow*>(data);
-  self->saveSource_ = 0;
-  self->saveFrame();
-  return G_SOURCE_REMOVE;
+  if (saveTimer_) dispatcher_.cancel(saveTimer_);
+  saveTimer_ = dispatcher_.after(kSaveDelay, [this] {
+    saveTimer_ = 0;
+    saveFrame();
+  });
 }
 
 void GtkMainWindow::saveFrame() {

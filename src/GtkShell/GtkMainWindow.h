@@ -1,32 +1,52 @@
 #pragma once
 
-#include <gtk/gtk.h>
+#include <adwaita.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "GtkObjectRef.h"
+#include "GtkSignalConnection.h"
+#include "GtkWindowTexts.h"
+#include "Platform/Dispatcher.h"
 #include "Platform/Window.h"
 #include "ShellCore/WindowFrameStore.h"
+
+namespace holmvik::platform {
+class Workspace;
+}
 
 namespace holmvik::gtk {
 
 class StartView;
 class GtkWebChrome;
-class GtkNoticeBar;
 class GtkCaptureIndicator;
+class GtkToasts;
+class GtkWindowHeader;
+class GtkDownloadsButton;
 
-// The main window: a GtkApplicationWindow that shows either the native start
-// view or a web view. Its size and maximized/full-screen state are saved under
-// the autosave name; GTK 4 cannot position toplevels, so placement (including
+// The main window: an AdwApplicationWindow with a header bar (title, primary
+// menu, indicators) over either the native start view or a web view, and toasts
+// over both. Its size and maximized/full-screen state are saved under the
+// autosave name; GTK 4 cannot position toplevels, so placement (including
 // centring) is left to the window manager.
 class GtkMainWindow final : public platform::Window {
  public:
   enum class Screen { none, start, web };
 
+  // What the window uses of the platform; all outlive it.
+  struct Context {
+    const shell::WindowFrameStore& frames;
+    platform::Dispatcher& dispatcher;
+    platform::Workspace& workspace;
+    GMenuModel* menu = nullptr;  // the app's menus
+    std::string language;
+  };
+
   GtkMainWindow(GtkApplication* application, const platform::WindowSpec& spec,
-                const shell::WindowFrameStore& frames);
+                const Context& context);
   ~GtkMainWindow() override;
 
   GtkMainWindow(const GtkMainWindow&) = delete;
@@ -48,17 +68,28 @@ class GtkMainWindow final : public platform::Window {
   void setCloseRequestHandler(std::function<bool()> handler) override;
   void setActiveHandler(std::function<void(bool)> handler) override;
 
+  // Places an indicator (an icon button, say) in the header bar, before the
+  // primary menu.
+  void packEnd(GtkWidget* indicator);
+
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
   Screen screen() const { return screen_; }
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   // The find bar, progress and printing around the shown web view, if any.
   GtkWebChrome* webChrome() const { return chrome_.get(); }
+  // The widget of the content that last had the keyboard focus, for the edit
+  // commands: the primary menu holds the focus while it is open. None when the
+  // focus never was in the content, or that widget is gone.
+  GtkWidget* editTarget() const;
+  // The latest in-window message, also once it has gone.
+  std::string lastNotice() const;
 
  private:
-  static gboolean onCloseRequest(GtkWindow* window, gpointer data);
-  static void onActiveChanged(GObject* object, GParamSpec* spec, gpointer data);
-  static void onStateChanged(GObject* object, GParamSpec* spec, gpointer data);
-  static gboolean onSaveTimeout(gpointer data);
+  gboolean onCloseRequest(GtkWindow* window);
+  void onActiveChanged(GtkWindow* window, GParamSpec* spec);
+  void onFocusChanged(GtkWindow* window, GParamSpec* spec);
+  void onStateChanged(GtkWindow* window, GParamSpec* spec);
+  void onAbout(GSimpleAction* action, GVariant* parameter);
   void setContent(GtkWidget* widget);
   // Zoom, find and print act on a page: off while the start screen shows.
   void enablePageActions(bool enabled);
@@ -67,9 +98,13 @@ class GtkMainWindow final : public platform::Window {
 
   GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
-  std::unique_ptr<GtkNoticeBar> notices_;
+  const WindowTexts& texts_;
+  std::unique_ptr<GtkWindowHeader> header_;
+  std::unique_ptr<GtkToasts> toasts_;
+  std::unique_ptr<GtkDownloadsButton> downloads_;
   std::unique_ptr<GtkCaptureIndicator> capture_;
   const shell::WindowFrameStore& frames_;
+  platform::Dispatcher& dispatcher_;
   std::string autosaveName_;
   std::string title_;
   Screen screen_ = Screen::none;
@@ -79,8 +114,15 @@ class GtkMainWindow final : public platform::Window {
   std::unique_ptr<GtkWebChrome> chrome_;
   std::function<bool()> closeHandler_;
   std::function<void(bool)> activeHandler_;
-  guint saveSource_ = 0;
+  platform::Dispatcher::TimerId saveTimer_ = 0;
   bool restoring_ = false;
+  GRef<GSimpleAction> about_;
+  SignalConnection aboutActivated_;
+  SignalConnection closeRequest_;
+  SignalConnection active_;
+  SignalConnection focus_;
+  mutable GWeakRef lastFocus_{};
+  std::array<SignalConnection, 4> stateChanges_;
 };
 
 }  // namespace holmvik::gtk

@@ -1,5 +1,6 @@
 #include "GtkPlatform.h"
 
+#include "GtkAdwaita.h"
 #include "GtkMainWindow.h"
 #include "GtkWebAuthenticationSession.h"
 #include "MacCore/Wording.h"
@@ -47,6 +48,8 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
       launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId),
       statusItem_(sessionBusOf(application), options.applicationId, StartView::iconName()),
       loginItem_(options.applicationId) {
+  // Before any widget: libadwaita's style and the desktop's light or dark preference.
+  startAdwaita();
   installIcon();
   // The language is chosen once for the run, as the app logic chooses it.
   const Wording wording(workspace_.preferredLanguages());
@@ -54,6 +57,10 @@ GtkPlatform::GtkPlatform(GtkApplication* application, const Options& options)
   panels_.setLanguage(language_);
   // Menus, panels and sheets follow the app's language, not GTK's own.
   gtk_widget_set_default_direction(wording.rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+  application_.setEditTarget([this]() -> GtkWidget* {
+    const auto window = window_.lock();
+    return window ? window->editTarget() : nullptr;
+  });
   webOptions_.extraCaFile = options.extraCaFile;
   webOptions_.spellingLanguages = workspace_.preferredLanguages();
 }
@@ -71,7 +78,9 @@ GtkWindow* GtkPlatform::mainGtkWindow() const {
 }
 
 std::shared_ptr<platform::Window> GtkPlatform::makeWindow(const platform::WindowSpec& spec) {
-  auto window = std::make_shared<GtkMainWindow>(application_.gtkApplication(), spec, frames_);
+  const GtkMainWindow::Context context{frames_, dispatcher_, workspace_, application_.menuModel(),
+                                       language_};
+  auto window = std::make_shared<GtkMainWindow>(application_.gtkApplication(), spec, context);
   window_ = window;
   return window;
 }

@@ -95,7 +95,7 @@ void GtkWebAuthenticationSession::showSheet() {
   gtk_widget_set_margin_end(box, 24);
 
   heading_ = sheetLabel(texts.heading, "signin-sheet-title");
-  gtk_widget_add_css_class(heading_, "heading");
+  gtk_widget_add_css_class(heading_, "title-2");
   gtk_box_append(GTK_BOX(box), heading_);
 
   body_ = sheetLabel(texts.body, "signin-sheet-text");

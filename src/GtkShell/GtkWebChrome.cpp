@@ -1,8 +1,10 @@
 #include "GtkWebChrome.h"
 
+#include <adwaita.h>
 #include <gtk/gtkunixprint.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "GtkDisplayStyle.h"
@@ -18,8 +20,33 @@ constexpr auto kFindOptions =
 constexpr const char* kStyle = R"css(
 progressbar.osd#load-progress > trough > progress { margin: 0; }
 )css";
+constexpr int kFindBarWidth = 720;
 // GTK's file backend names its one printer so.
 constexpr const char* kFilePrinter = "Print to File";
+
+// A page title as a file name: no folder separators or control characters, no
+// leading dot (a hidden file), not longer than a file system takes.
+std::string printFileName(const std::string& title) {
+  constexpr std::size_t kMaxBytes = 200;  // with ".pdf", under the usual 255-byte limit
+  std::string name;
+  for (const char* p = title.c_str(); *p;) {
+    const char* next = g_utf8_find_next_char(p, nullptr);
+    const std::size_t length = next ? static_cast<std::size_t>(next - p) : std::strlen(p);
+    const gunichar c = g_utf8_get_char_validated(p, static_cast<gssize>(length));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) break;
+    if (name.size() + length > kMaxBytes) break;
+    if (c == '/' || c == '\\' || g_unichar_iscntrl(c)) {
+      name += ' ';
+    } else {
+      name.append(p, length);
+    }
+    p += length;
+  }
+  const auto first = name.find_first_not_of(" .");
+  const auto last = name.find_last_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  return name.empty() ? "Holmvik" : name;
+}
 
 // GTK does not pass a widget's direction on to its children.
 void setDirectionTree(GtkWidget* widget, GtkTextDirection direction) {
@@ -152,7 +179,11 @@ void GtkWebChrome::buildFindBar(const platform::FindBarTexts& texts) {
   g_signal_connect_swapped(
       close, "clicked",
       G_CALLBACK(+[](gpointer data) { static_cast<GtkWebChrome*>(data)->closeFind(); }), this);
-  gtk_search_bar_set_child(GTK_SEARCH_BAR(bar_), row);
+  // Kept to a readable width on wide windows, as libadwaita's bars are.
+  GtkWidget* clamp = adw_clamp_new();
+  adw_clamp_set_maximum_size(ADW_CLAMP(clamp), kFindBarWidth);
+  adw_clamp_set_child(ADW_CLAMP(clamp), row);
+  gtk_search_bar_set_child(GTK_SEARCH_BAR(bar_), clamp);
   // Escape in the entry closes the bar.
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_EDITABLE(entry_));
   gtk_box_append(GTK_BOX(box_.get()), bar_);
@@ -275,9 +306,33 @@ void GtkWebChrome::print() {
           GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE |
           GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_GENERATE_PS |
           GTK_PRINT_CAPABILITY_NUMBER_UP));
+  // Print to File proposes the page's title as the name, in the Documents folder.
+  const auto proposal = GRef<GtkPrintSettings>::adopt(proposedPrintSettings());
+  gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), proposal.get());
   printDialog_ = dialog;
   g_signal_connect(dialog, "response", G_CALLBACK(onPrintResponse), this);
   gtk_window_present(GTK_WINDOW(dialog));
+}
+
+GtkPrintSettings* GtkWebChrome::proposedPrintSettings() const {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  std::string folder =
+      documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+  const char* pageTitle = webkit_web_view_get_title(view_.get());
+  const char* windowTitle = gtk_window_get_title(window_);
+  const std::string name = printFileName(pageTitle && *pageTitle ? pageTitle
+                                         : windowTitle           ? windowTitle
+                                                                 : "");
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  GChars folderUri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
+  GChars fileUri(g_filename_to_uri((folder + "/" + name + ".pdf").c_str(), nullptr, nullptr));
+  if (folderUri && fileUri) {
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, folderUri.get());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, name.c_str());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, fileUri.get());
+  }
+  return settings;
 }
 
 void GtkWebChrome::onPrintResponse(GtkDialog* dialog, int response, gpointer data) {

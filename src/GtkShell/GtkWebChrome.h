@@ -37,6 +37,9 @@ class GtkWebChrome {
   // without a dialog. `done` gets an error text, or none once the file is written.
   using PrintDone = std::function<void(std::optional<std::string> error)>;
   void printToFile(const std::string& path, PrintDone done);
+  // What the print dialog starts from: Print to File writes a PDF named after
+  // the page's title into the Documents folder (else home). The caller owns it.
+  GtkPrintSettings* proposedPrintSettings() const;
 
  private:
   struct PrintJob;

@@ -1,6 +1,7 @@
 #include "StartView.h"
 
-#include "GtkColumnClamp.h"
+#include <adwaita.h>
+
 #include "GtkDisplayStyle.h"
 #include "MacCore/Wording.h"
 
@@ -92,7 +93,12 @@ StartView::StartView(std::shared_ptr<platform::StartViewModel> model,
   gtk_widget_set_margin_bottom(column_, kColumnPadding);
   gtk_widget_set_margin_start(column_, kColumnPadding);
   gtk_widget_set_margin_end(column_, kColumnPadding);
-  GtkWidget* clamp = columnClampNew(column_, kColumnWidth + 2 * kColumnPadding);
+  // At most the column's width with its padding; below that it takes the whole
+  // width (the threshold equals the maximum, so the clamp never tightens early).
+  GtkWidget* clamp = adw_clamp_new();
+  adw_clamp_set_maximum_size(ADW_CLAMP(clamp), kColumnWidth + 2 * kColumnPadding);
+  adw_clamp_set_tightening_threshold(ADW_CLAMP(clamp), kColumnWidth + 2 * kColumnPadding);
+  adw_clamp_set_child(ADW_CLAMP(clamp), column_);
   gtk_widget_set_hexpand(clamp, TRUE);
 
   GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -102,7 +108,7 @@ StartView::StartView(std::shared_ptr<platform::StartViewModel> model,
   gtk_box_append(GTK_BOX(root), top);
   gtk_box_append(GTK_BOX(root), clamp);
   gtk_box_append(GTK_BOX(root), bottom);
-  g_signal_connect(root, "map", G_CALLBACK(&StartView::onMap), this);
+  rootMapped_ = SignalConnection::make<&StartView::onMap>(root, "map", this);
 
   observer_ = model_->observe([this] { render(); });
   render();
@@ -110,7 +116,7 @@ StartView::StartView(std::shared_ptr<platform::StartViewModel> model,
 
 StartView::~StartView() {
   model_->removeObserver(observer_);
-  g_signal_handlers_disconnect_by_data(root_.get(), this);
+  rootMapped_.disconnect();
   releaseDefaultWidget(root_.get());
   clearColumn();
   // The window drops the root when the content changes; if it is still placed
@@ -121,8 +127,9 @@ StartView::~StartView() {
 }
 
 void StartView::clearColumn() {
-  for (GtkWidget* w : {email_, continue_, signIn_, otherEmail_}) {
-    if (w) g_signal_handlers_disconnect_by_data(w, this);
+  for (SignalConnection* connection : {&emailMapped_, &emailChanged_, &emailActivated_,
+                                       &continueClicked_, &signInClicked_, &otherEmailClicked_}) {
+    connection->disconnect();
   }
   releaseDefaultWidget(column_);
   while (GtkWidget* child = gtk_widget_get_first_child(column_)) {
@@ -146,7 +153,7 @@ GtkWidget* StartView::addLabel(const char* name, const std::string& text, const 
   return label;
 }
 
-GtkWidget* StartView::addButton(const char* name, bool prominent, GCallback onClicked) {
+GtkWidget* StartView::addButton(const char* name, bool prominent) {
   GtkWidget* button = gtk_button_new();
   gtk_widget_set_name(button, name);
   if (prominent) {
@@ -159,7 +166,6 @@ GtkWidget* StartView::addButton(const char* name, bool prominent, GCallback onCl
     gtk_widget_add_css_class(button, "holmvik-link");
     gtk_widget_set_halign(button, GTK_ALIGN_START);
   }
-  g_signal_connect(button, "clicked", onClicked, this);
   gtk_box_append(GTK_BOX(column_), button);
   return button;
 }
@@ -194,17 +200,21 @@ void StartView::build(Step step, const std::optional<Company>& company) {
     writingEmail_ = true;
     gtk_editable_set_text(GTK_EDITABLE(email_), model_->email().c_str());
     writingEmail_ = false;
-    g_signal_connect(email_, "changed", G_CALLBACK(&StartView::onEmailChanged), this);
-    g_signal_connect(email_, "activate", G_CALLBACK(&StartView::onEmailActivate), this);
-    g_signal_connect(email_, "map", G_CALLBACK(&StartView::onEmailMap), this);
+    emailChanged_ = SignalConnection::make<&StartView::onEmailChanged>(email_, "changed", this);
+    emailActivated_ = SignalConnection::make<&StartView::onEmailActivate>(email_, "activate", this);
+    emailMapped_ = SignalConnection::make<&StartView::onEmailMap>(email_, "map", this);
     gtk_box_append(GTK_BOX(column_), email_);
 
-    continue_ = addButton("continue", true, G_CALLBACK(&StartView::onContinue));
+    continue_ = addButton("continue", true);
+    continueClicked_ = SignalConnection::make<&StartView::onContinue>(continue_, "clicked", this);
   } else {
     const std::string name = company ? company->name : std::string();
     title_ = addLabel("title", wording(Wording::Key::signInTitle, name), "holmvik-title");
-    signIn_ = addButton("signin", true, G_CALLBACK(&StartView::onSignIn));
-    otherEmail_ = addButton("other-email", false, G_CALLBACK(&StartView::onOtherEmail));
+    signIn_ = addButton("signin", true);
+    signInClicked_ = SignalConnection::make<&StartView::onSignIn>(signIn_, "clicked", this);
+    otherEmail_ = addButton("other-email", false);
+    otherEmailClicked_ =
+        SignalConnection::make<&StartView::onOtherEmail>(otherEmail_, "clicked", this);
     setButtonLabel(otherEmail_, wording(Wording::Key::otherEmail));
   }
 
@@ -294,35 +304,34 @@ void StartView::applyDefaultWidget() {
   if (button) gtk_window_set_default_widget(GTK_WINDOW(root), button);
 }
 
-void StartView::onMap(GtkWidget*, gpointer data) {
-  static_cast<StartView*>(data)->applyDefaultWidget();
+void StartView::onMap(GtkWidget*) {
+  applyDefaultWidget();
 }
 
-void StartView::onEmailMap(GtkWidget* widget, gpointer) {
+void StartView::onEmailMap(GtkWidget* widget) {
   gtk_widget_grab_focus(widget);
 }
 
-void StartView::onEmailChanged(GtkEditable* editable, gpointer data) {
-  auto* self = static_cast<StartView*>(data);
-  if (self->writingEmail_) return;
-  self->model_->setEmail(gtk_editable_get_text(editable));
+void StartView::onEmailChanged(GtkEditable* editable) {
+  if (writingEmail_) return;
+  model_->setEmail(gtk_editable_get_text(editable));
 }
 
 // Return in the field submits, whatever the button's state.
-void StartView::onEmailActivate(GtkEntry*, gpointer data) {
-  static_cast<StartView*>(data)->model_->submitEmail();
+void StartView::onEmailActivate(GtkEntry*) {
+  model_->submitEmail();
 }
 
-void StartView::onContinue(GtkButton*, gpointer data) {
-  static_cast<StartView*>(data)->model_->submitEmail();
+void StartView::onContinue(GtkButton*) {
+  model_->submitEmail();
 }
 
-void StartView::onSignIn(GtkButton*, gpointer data) {
-  static_cast<StartView*>(data)->model_->signIn();
+void StartView::onSignIn(GtkButton*) {
+  model_->signIn();
 }
 
-void StartView::onOtherEmail(GtkButton*, gpointer data) {
-  static_cast<StartView*>(data)->model_->otherEmail();
+void StartView::onOtherEmail(GtkButton*) {
+  model_->otherEmail();
 }
 
 }  // namespace holmvik::gtk

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GtkObjectRef.h"
+#include "GtkSignalConnection.h"
 #include "MacCore/Company.h"
 #include "Platform/StartViewModel.h"
 #include "Platform/Window.h"
@@ -41,15 +42,15 @@ class StartView {
   void applyDefaultWidget();
   GtkWidget* addLabel(const char* name, const std::string& text, const char* cssClass,
                       GtkAccessibleRole role = GTK_ACCESSIBLE_ROLE_LABEL);
-  GtkWidget* addButton(const char* name, bool prominent, GCallback onClicked);
+  GtkWidget* addButton(const char* name, bool prominent);
 
-  static void onMap(GtkWidget* widget, gpointer data);
-  static void onEmailMap(GtkWidget* widget, gpointer data);
-  static void onEmailChanged(GtkEditable* editable, gpointer data);
-  static void onEmailActivate(GtkEntry* entry, gpointer data);
-  static void onContinue(GtkButton* button, gpointer data);
-  static void onSignIn(GtkButton* button, gpointer data);
-  static void onOtherEmail(GtkButton* button, gpointer data);
+  void onMap(GtkWidget* widget);
+  void onEmailMap(GtkWidget* widget);
+  void onEmailChanged(GtkEditable* editable);
+  void onEmailActivate(GtkEntry* entry);
+  void onContinue(GtkButton* button);
+  void onSignIn(GtkButton* button);
+  void onOtherEmail(GtkButton* button);
 
   std::shared_ptr<platform::StartViewModel> model_;
   platform::StartViewModel::ObserverId observer_ = 0;
@@ -69,6 +70,15 @@ class StartView {
   std::optional<Company> company_;
   bool wasBusy_ = false;
   bool writingEmail_ = false;
+
+  SignalConnection rootMapped_;
+  // The current step's controls; they go with the step.
+  SignalConnection emailMapped_;
+  SignalConnection emailChanged_;
+  SignalConnection emailActivated_;
+  SignalConnection continueClicked_;
+  SignalConnection signInClicked_;
+  SignalConnection otherEmailClicked_;
 };
 
 }  // namespace holmvik::gtk

@@ -11,6 +11,7 @@
 #include "GtkWebChrome.h"
 #include "TestProbe.h"
 #include "TestProbeWidgets.h"
+#include "TestProbeWindow.h"
 #include "WebKitContext.h"
 
 namespace holmvik::gtk {
@@ -279,6 +280,7 @@ json TestProbe::state() const {
     answer["active"] = gtk_window_is_active(window->gtkWindow()) != FALSE;
   }
   if (auto title = platform_.modals().frontTitle()) answer["modal"] = *title;
+  answer.update(windowProbeState(platform_));
   return answer;
 }
 

@@ -29,6 +29,7 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
     dispatcher_.post(
         [self = shared_from_this(), suggestedFilename, done = std::move(done)]() mutable {
           self->destination_ = self->claimDestination(suggestedFilename);
+          self->download_->willSaveAs(*self->destination_);
           // A claimed name is written through its partial file; the name
           // itself shows only whole files.
           done(self->claims_->claimed(*self->destination_)
@@ -115,10 +116,10 @@ void WebController::didBecomeDownload(std::shared_ptr<platform::Download> downlo
   download->setDelegate(handler);
 }
 
+// Said in the window without a question: the page goes on, and a run of them
+// (five downloads with no file viewer) asks the user nothing.
 void WebController::tellUser(Notices::Key key, const std::string& subject) {
-  const Notices notices(wording_);
-  platform_.panels().alert(company_.name, notices(key, subject),
-                           platform::Completion<void()>([] {}));
+  noticeUser(key, subject);
 }
 
 void WebController::noticeUser(Notices::Key key, const std::string& subject) {

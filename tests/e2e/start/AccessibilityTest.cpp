@@ -180,6 +180,43 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
   std::ofstream(artefacts() / "a11y-named.log") << named;
 }
 
+// The header bar's primary menu, in German, opened and used through the tree
+// alone: every menu entry is a named menu item there, and its last entry opens
+// the about window.
+TEST_F(Accessibility, ThePrimaryMenuIsUsableThroughTheAccessibilityTree) {
+  startAccessibilityBus();
+  startService();
+  AppOptions options;
+  options.language = "de";
+  options.extraEnv["GTK_A11Y"] = "atspi";
+  startApp(options);
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }));
+  json entries = json::array();
+  for (const auto& menu : probe().menu()["menus"]) {
+    for (const auto& item : menu["items"]) {
+      if (item.value("title", "-") != "-") entries.push_back(item.value("title", ""));
+    }
+  }
+  entries.push_back("Über Holmvik");
+  const json menu{{"button", "Hauptmenü"}, {"entries", entries}};
+  std::string output;
+  EXPECT_EQ(
+      runCommand({"/usr/bin/python3", "-B",
+                  (paths::sourceDir() / "tests/e2e/a11y/primary_menu.py").string(), menu.dump()},
+                 desktop().environment(), 90s, &output),
+      0)
+      << output;
+  std::ofstream(artefacts() / "a11y-menu.log") << output;
+  EXPECT_TRUE(waitForTree([](const json& tree) {
+    for (const auto& window : tree["windows"]) {
+      if (window.value("visible", false) && window["root"].value("type", "") == "AdwAboutWindow") {
+        return true;
+      }
+    }
+    return false;
+  }));
+}
+
 // The signed-in workspace, operated through the tree alone: the page's own button
 // and link inside the app's window, found by role and name. The web engine hands
 // the page's tree to GTK through a socket GTK has had since 4.14; an older GTK

@@ -22,7 +22,7 @@ class Calls : public E2eTest {
     return waitFor(
         [&] { return probe().eval("window.demoLog.includes(" + json(line).dump() + ")") == true; });
   }
-  // How often the message stands in the window's notice bar.
+  // How often the message stands in the window's toast.
   long messagesShown(const json& tree) {
     const auto texts = ui::texts(tree);
     return std::count(texts.begin(), texts.end(), std::string(kCallsMessage));

@@ -154,14 +154,10 @@ class WorkspaceNavigation : public E2eTest {
                  "document.body.append(a); a.click(); a.remove(); true }");
   }
 
-  // This session has no file manager: each finished download says in a panel where
-  // the file went. Closes them all.
+  // This session has no file manager: each finished download says in a toast where
+  // the file went, and asks nothing.
   void closeDownloadPanels() {
-    EXPECT_TRUE(waitFor([&] {
-      if (probe().state()["modal"].is_null()) return true;
-      probe().answerPanel("ok");
-      return false;
-    })) << probe().state().dump();
+    EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
   }
 
   // Marks the page, so that a reload or another page shows as the mark gone.

@@ -82,12 +82,16 @@ TEST_F(Workspace, SameNameDownloadsGetTwoFullFilesAndNothingIsOpenToOthers) {
   // The missing Downloads folder was made, for the user only.
   EXPECT_TRUE(privateMode(downloads));
   // This session has no file manager and nothing that opens folders: the window
-  // says where each file went.
-  for (const fs::path& file : {first, second}) {
-    const std::string told = "The download was saved as \u2068" + file.string() + "\u2069";
-    EXPECT_TRUE(waitFor([&] { return probe().tree().dump().find(told) != std::string::npos; }))
-        << told;
-  }
+  // says where the files went, in a toast that asks nothing (the later one
+  // replaces the earlier), and lists both.
+  EXPECT_TRUE(waitFor([&] {
+    const json state = probe().state();
+    const std::string toast = state.value("toast", "");
+    return state["downloads"].size() == 2 &&
+           (toast == "The download was saved as \u2068" + first.string() + "\u2069" ||
+            toast == "The download was saved as \u2068" + second.string() + "\u2069");
+  })) << probe().state().dump();
+  EXPECT_TRUE(probe().state()["modal"].is_null());
 
   // The web engine's folders hold the session: nobody else may enter them, so
   // nothing the engine keeps inside can be read by others.
@@ -128,20 +132,17 @@ TEST_F(Workspace, RefusedTopFrameNavigationsNeverReachTheForeignSite) {
             "Signed in as ada@acme.example");
 }
 
-// With no mail client, a mailto: link is explained in the user's language, in the
-// window, and the page stays.
+// With no mail client, a mailto: link is explained in the user's language, in a
+// toast, and the page stays.
 TEST_F(Workspace, ALinkNothingCanOpenIsExplainedInTheUsersLanguage) {
   signIn("de");
   ASSERT_FALSE(HasFatalFailure());
   probe().eval("document.getElementById('mail-link').click(); true");
-  ASSERT_TRUE(waitFor([&] { return probe().state()["modal"].is_string(); }))
-      << probe().state().dump();
-  EXPECT_EQ(probe().state()["modal"], "Acme Demo");
   const std::string text =
       "Kein Programm auf diesem Computer kann \u2068mailto:help@example.com\u2069 öffnen";
-  EXPECT_NE(probe().tree().dump().find(text), std::string::npos) << probe().tree().dump();
-  ASSERT_TRUE(probe().answerPanel("ok"));
-  EXPECT_TRUE(waitFor([&] { return probe().state()["modal"].is_null(); }));
+  ASSERT_TRUE(waitFor([&] { return probe().state().value("toast", "") == text; }))
+      << probe().state().dump();
+  EXPECT_TRUE(probe().state()["modal"].is_null()) << "a toast, not a dialog";
   EXPECT_EQ(probe().eval("document.getElementById('account')?.textContent ?? null"),
             "Signed in as ada@acme.example");
 }

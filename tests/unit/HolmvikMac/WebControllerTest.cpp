@@ -300,6 +300,7 @@ TEST_F(WebControllerTest, DownloadsAreNamedIntoTheDownloadsFolderAndAnnounced) {
   // The data goes to a hidden file beside the name, which it takes when whole.
   EXPECT_EQ(destination.value(), folder + "/.report 2.pdf.holmvik-partial");
   EXPECT_TRUE(std::filesystem::exists(folder + "/report 2.pdf")) << "the name is held";
+  EXPECT_EQ(download->savedAs, folder + "/report 2.pdf") << "the platform lists it under its name";
   { std::ofstream(destination.value()) << "numbers"; }
 
   download->finish();
@@ -412,7 +413,9 @@ TEST_F(WebControllerTest, WithoutAViewerOrHandlerTheUserIsToldInTheirLanguage) {
   controller = makeController();
   platform.workspace().fileViewer = false;
   platform.workspace().handlerForURLs = false;
-  auto& panels = platform.panels();
+  std::vector<std::string> notices;
+  controller->setNoticeHandler(
+      [&](const std::string& text, platform::LayoutDirection) { notices.push_back(text); });
 
   const auto download = std::make_shared<fake::FakeDownload>();
   view().becomeDownload(download);
@@ -421,11 +424,8 @@ TEST_F(WebControllerTest, WithoutAViewerOrHandlerTheUserIsToldInTheirLanguage) {
   { std::ofstream(destination.value()) << "a"; }
   download->finish();
   pump();
-  ASSERT_NE(panels.front(), nullptr);
-  EXPECT_EQ(panels.front()->messageText, "Acme Ltd");
-  EXPECT_EQ(panels.front()->informativeText,
-            "Le fichier a été enregistré sous \u2068" + folder + "/a.txt\u2069");
-  ASSERT_TRUE(panels.answerAlert());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.back(), "Le fichier a été enregistré sous \u2068" + folder + "/a.txt\u2069");
 
   controller->open();
   pump();
@@ -433,9 +433,10 @@ TEST_F(WebControllerTest, WithoutAViewerOrHandlerTheUserIsToldInTheirLanguage) {
   pump();
   EXPECT_EQ(link.all(), std::vector<NavigationActionPolicy>{NavigationActionPolicy::cancel})
       << "the page stays";
-  ASSERT_NE(panels.front(), nullptr);
+  EXPECT_EQ(platform.panels().front(), nullptr) << "no question is asked";
+  ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(
-      panels.front()->informativeText,
+      notices.back(),
       "Aucune application de cet ordinateur ne peut ouvrir \u2068mailto:ada@example.org\u2069");
   std::filesystem::remove_all(folder);
 }

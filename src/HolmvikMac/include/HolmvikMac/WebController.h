@@ -113,8 +113,7 @@ class WebController : public platform::WebViewDelegate,
   void captureGranted();
   void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
   void forgetDownload(const platform::Download* download);
-  // An in-window message, titled with the company's name, for what the
-  // desktop could not do.
+  // An in-window message for what the desktop could not do.
   void tellUser(Notices::Key key, const std::string& subject);
   // The same as a notice in the window, asking nothing.
   void noticeUser(Notices::Key key, const std::string& subject = {});

@@ -28,6 +28,10 @@ class Download {
   virtual ~Download() = default;
   // Held weakly. Set it from didBecomeDownload(), before returning.
   virtual void setDelegate(std::weak_ptr<DownloadDelegate> delegate) = 0;
+  // The file the download ends up as, once the delegate has chosen it (the
+  // engine may write to another path first). For the platform's own list of
+  // downloads; nothing to do where there is none.
+  virtual void willSaveAs(const std::string& path) { (void)path; }
 };
 
 }  // namespace holmvik::platform

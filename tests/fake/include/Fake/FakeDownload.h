@@ -16,6 +16,8 @@ class FakeDownload final : public platform::Download {
     delegate_ = std::move(delegate);
   }
 
+  void willSaveAs(const std::string& path) override { savedAs = path; }
+
   std::shared_ptr<platform::DownloadDelegate> delegate() const { return delegate_.lock(); }
   bool hasDelegate() const { return !delegate_.expired(); }
 
@@ -23,6 +25,9 @@ class FakeDownload final : public platform::Download {
   Capture<std::string> decideDestination(const std::string& suggestedFilename);
   void finish();
   void fail();
+
+  // The file the delegate named as the download's end.
+  std::string savedAs;
 
  private:
   std::weak_ptr<platform::DownloadDelegate> delegate_;

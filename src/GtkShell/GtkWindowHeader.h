@@ -1,0 +1,39 @@
+#pragma once
+
+#include <adwaita.h>
+
+#include <string>
+
+#include "GtkObjectRef.h"
+
+namespace holmvik::gtk {
+
+// The main window's header bar: the window title in the middle, and at the end
+// the primary menu (F10 opens it), then the app's indicators (downloads, and
+// whatever else is packed with packEnd). Main thread only.
+class GtkWindowHeader {
+ public:
+  // `menu` holds the app's menus as sections; the about entry follows them.
+  GtkWindowHeader(GMenuModel* menu, const std::string& menuName, const std::string& aboutLabel);
+  GtkWindowHeader(const GtkWindowHeader&) = delete;
+  GtkWindowHeader& operator=(const GtkWindowHeader&) = delete;
+
+  GtkWidget* widget() const { return bar_.get(); }
+  void setTitle(const std::string& title);
+  // Places an indicator at the end of the bar, before the menu button; the
+  // latest packed stands furthest from the end.
+  void packEnd(GtkWidget* indicator);
+  GtkWidget* menuButton() const { return menuButton_; }
+
+  // The window action of the about entry.
+  static constexpr const char* kAboutAction = "win.about";
+
+ private:
+  GRef<GtkWidget> bar_;
+  GtkWidget* title_ = nullptr;       // owned by bar_
+  GtkWidget* menuButton_ = nullptr;  // owned by bar_
+  GtkWidget* indicators_ = nullptr;  // owned by bar_
+  GRef<GMenu> menu_;
+};
+
+}  // namespace holmvik::gtk
