@@ -24,20 +24,17 @@ AdwMessageDialog* alertOf(GtkWidget* dialog) {
 #endif
 }  // namespace
 
-GtkAlertPanel::GtkAlertPanel(GtkWindow* parent, const std::string& heading, const std::string& body)
-    : parent_(parent) {
+GtkAlertPanel::GtkAlertPanel(GtkWindow* parent, const std::string& heading) : parent_(parent) {
   ensureAdwaita();
 #if ADW_CHECK_VERSION(1, 6, 0)
   dialog_.reset(GTK_WIDGET(g_object_ref_sink(adw_alert_dialog_new(heading.c_str(), nullptr))));
   // The window's title is what a screen reader and the window list call the panel.
   adw_dialog_set_title(ADW_DIALOG(dialog_.get()), heading.c_str());
-  if (!body.empty()) adw_alert_dialog_set_body(alertOf(dialog_.get()), body.c_str());
 #else
   // A window holds no floating reference: this takes one of our own.
   dialog_.reset(
       GTK_WIDGET(g_object_ref_sink(adw_message_dialog_new(nullptr, heading.c_str(), nullptr))));
   gtk_window_set_title(GTK_WINDOW(dialog_.get()), heading.c_str());
-  if (!body.empty()) adw_message_dialog_set_body(alertOf(dialog_.get()), body.c_str());
 #endif
   gtk_widget_set_name(dialog_.get(), "page-panel");
 }

@@ -23,7 +23,7 @@ class GtkAlertPanel {
   // Called once with the id of the response the user chose.
   using Answer = std::function<void(const std::string& response)>;
 
-  GtkAlertPanel(GtkWindow* parent, const std::string& heading, const std::string& body);
+  GtkAlertPanel(GtkWindow* parent, const std::string& heading);
   ~GtkAlertPanel();  // takes the panel down when it is still up; no answer then
 
   GtkAlertPanel(const GtkAlertPanel&) = delete;
@@ -33,7 +33,8 @@ class GtkAlertPanel {
   void addResponse(const char* id, const char* label);
   void setDefaultResponse(const char* id);
   void setCloseResponse(const char* id);
-  // Shown below the body: a prompt's field, the offer to stop the page's panels.
+  // Shown below the heading: the page's text, a prompt's field, the offer to stop
+  // the page's panels.
   void setExtraChild(GtkWidget* child);
   void present(Answer answer);
 

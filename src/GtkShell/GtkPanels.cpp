@@ -18,6 +18,31 @@ constexpr const char* kOk = "OK";
 constexpr const char* kCancel = "Cancel";
 constexpr const char* kOkId = "ok";
 constexpr const char* kCancelId = "cancel";
+// The page's text wraps at this many characters and scrolls past this height: a
+// page may hand over 10,000 characters in one unbroken word.
+constexpr int kTextWidthChars = 50;
+constexpr int kTextMaxHeight = 360;
+
+// The page's text, all of it reachable: wrapped anywhere when a word is longer
+// than a line (one long word would otherwise size the panel to its whole length),
+// scrolled when it is taller than the panel may be.
+GtkWidget* pageText(const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_widget_set_name(label, "panel-text");
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), kTextWidthChars);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_widget_add_css_class(label, "body");
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kTextMaxHeight);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), label);
+  return scroller;
+}
 }  // namespace
 
 struct GtkPanels::Panel {
@@ -48,7 +73,8 @@ void GtkPanels::run(const std::string& messageText, const std::string& informati
                     std::optional<platform::PanelCheckbox> checkbox, Finish finish) {
   GtkWindow* parent = parent_ ? parent_() : nullptr;
   auto panel = std::make_unique<Panel>();
-  panel->alert = std::make_unique<GtkAlertPanel>(parent, messageText, informativeText);
+  // The page's text goes below the heading in a label of our own (see pageText).
+  panel->alert = std::make_unique<GtkAlertPanel>(parent, messageText);
   GtkAlertPanel& alert = *panel->alert;
   if (withCancel) alert.addResponse(kCancelId, kCancel);
   alert.addResponse(kOkId, withCancel ? kOk : backendTexts(language_).ok);
@@ -56,18 +82,17 @@ void GtkPanels::run(const std::string& messageText, const std::string& informati
   alert.setCloseResponse(kCancelId);
   panel->entry = entry;
   panel->finish = std::move(finish);
-  if (entry || checkbox) {
-    GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    if (entry) gtk_box_append(GTK_BOX(extra), entry);
-    if (checkbox) {
-      panel->checkbox = gtk_check_button_new_with_label(checkbox->text.c_str());
-      gtk_widget_set_name(panel->checkbox, "stop-panels");
-      gtk_widget_set_halign(panel->checkbox, GTK_ALIGN_CENTER);
-      gtk_box_append(GTK_BOX(extra), panel->checkbox);
-      panel->ticked = std::move(checkbox->ticked);
-    }
-    alert.setExtraChild(extra);
+  GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  if (!informativeText.empty()) gtk_box_append(GTK_BOX(extra), pageText(informativeText));
+  if (entry) gtk_box_append(GTK_BOX(extra), entry);
+  if (checkbox) {
+    panel->checkbox = gtk_check_button_new_with_label(checkbox->text.c_str());
+    gtk_widget_set_name(panel->checkbox, "stop-panels");
+    gtk_widget_set_halign(panel->checkbox, GTK_ALIGN_CENTER);
+    gtk_box_append(GTK_BOX(extra), panel->checkbox);
+    panel->ticked = std::move(checkbox->ticked);
   }
+  alert.setExtraChild(extra);
   // The registry's entry answers its own panel; its id is known once it is added.
   auto self = std::make_shared<GtkModalRegistry::Id>(0);
   const auto id = modals_.add(messageText, [this, self](const GtkModalRegistry::Answer& answer) {
