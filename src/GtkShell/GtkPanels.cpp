@@ -1,6 +1,8 @@
 #include "GtkPanels.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "GtkAlertPanel.h"
 #include "GtkBackendTexts.h"
@@ -18,29 +20,64 @@ constexpr const char* kOk = "OK";
 constexpr const char* kCancel = "Cancel";
 constexpr const char* kOkId = "ok";
 constexpr const char* kCancelId = "cancel";
-// The page's text wraps at this many characters and scrolls past this height: a
-// page may hand over 10,000 characters in one unbroken word.
+// The page's text wraps at this many characters and scrolls past this height.
 constexpr int kTextWidthChars = 50;
 constexpr int kTextMaxHeight = 360;
+// Pango shapes a paragraph's rest again for every line it breaks off, so laying
+// out one label costs the square of its length: 10,000 characters in one label
+// hold the window for minutes. A long text is shown as labels of at most this many
+// characters, one under the other.
+constexpr glong kPieceChars = 400;
+
+// Pieces of at most kPieceChars characters, each cut where a line may break, when
+// its second half has such a place, else between two characters (never inside
+// one a reader sees as one).
+std::vector<std::string> textPieces(const std::string& text) {
+  const glong chars = g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size()));
+  if (chars <= kPieceChars) return {text};
+  std::vector<PangoLogAttr> attrs(static_cast<std::size_t>(chars) + 1);
+  pango_get_log_attrs(text.c_str(), static_cast<int>(text.size()), -1, pango_language_get_default(),
+                      attrs.data(), static_cast<int>(attrs.size()));
+  std::vector<std::string> pieces;
+  const char* from = text.c_str();
+  for (glong start = 0; chars - start > kPieceChars;) {
+    glong cut = start + kPieceChars;
+    while (cut > start + kPieceChars / 2 && !attrs[cut].is_line_break) --cut;
+    if (!attrs[cut].is_line_break) {
+      cut = start + kPieceChars;
+      while (cut > start + 1 && !attrs[cut].is_cursor_position) --cut;
+    }
+    const char* to = g_utf8_offset_to_pointer(from, cut - start);
+    pieces.emplace_back(from, to);
+    from = to;
+    start = cut;
+  }
+  pieces.emplace_back(from);
+  return pieces;
+}
 
 // The page's text, all of it reachable: wrapped anywhere when a word is longer
 // than a line (one long word would otherwise size the panel to its whole length),
 // scrolled when it is taller than the panel may be.
 GtkWidget* pageText(const std::string& text) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_widget_set_name(label, "panel-text");
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), kTextWidthChars);
-  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-  gtk_widget_add_css_class(label, "body");
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  for (const std::string& piece : textPieces(text)) {
+    GtkWidget* label = gtk_label_new(piece.c_str());
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), kTextWidthChars);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_widget_add_css_class(label, "body");
+    gtk_box_append(GTK_BOX(column), label);
+  }
+  gtk_widget_set_name(column, "panel-text");
   GtkWidget* scroller = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
                                  GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
   gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
   gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kTextMaxHeight);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), label);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), column);
   return scroller;
 }
 }  // namespace
