@@ -22,6 +22,21 @@ AdwMessageDialog* alertOf(GtkWidget* dialog) {
   return ADW_MESSAGE_DIALOG(dialog);
 }
 #endif
+// GTK 4.8 names a button twice over ("OK OK") for screen readers, by its label
+// and by the label widget inside: each response button is named once, as it reads.
+void nameButtonsOnce(GtkWidget* widget) {
+  if (GTK_IS_BUTTON(widget)) {
+    if (const char* label = gtk_button_get_label(GTK_BUTTON(widget))) {
+      gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+      gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, label,
+                                     -1);
+    }
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    nameButtonsOnce(child);
+  }
+}
 }  // namespace
 
 GtkAlertPanel::GtkAlertPanel(GtkWindow* parent, const std::string& heading) : parent_(parent) {
@@ -84,6 +99,7 @@ void GtkAlertPanel::setExtraChild(GtkWidget* child) {
 
 void GtkAlertPanel::present(Answer answer) {
   answer_ = std::move(answer);
+  nameButtonsOnce(dialog_.get());
   response_ = SignalConnection::make<&GtkAlertPanel::onResponse>(dialog_.get(), "response", this);
 #if ADW_CHECK_VERSION(1, 6, 0)
   // Without a parent the dialog gets a window of its own (with one it would be
