@@ -54,6 +54,8 @@ bind() {
   mkdir -p "$ROOT$2"
   mount "${@:3}" "$1" "$ROOT$2"
 }
+# The root a mount point of its own: WebKit's sandbox (bubblewrap) remounts "/".
+mount --bind "$ROOT" "$ROOT"
 bind proc /proc -t proc
 bind sysfs /sys -t sysfs
 bind /dev /dev --bind

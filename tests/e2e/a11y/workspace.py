@@ -47,7 +47,7 @@ def part(role, name):
         node = queue.pop(0)
         if node is None or node.getRole() in WEB_ROLES:
             continue
-        if node.getRoleName() == role and (name is None or node.name == name) and showing(node):
+        if node.getRole() == role and (name is None or node.name == name) and showing(node):
             return node
         queue.extend(children(node))
     return None
@@ -55,9 +55,11 @@ def part(role, name):
 
 page = wait("the workspace's document", document)
 log("found the workspace's document %r" % page.name)
-for role, name in NAMES.get("parts", []):
-    wait("%s named %r among the window's parts" % (role, name), lambda: part(role, name))
-    log("found the window's %s %r" % (role, name))
+for role_name, name in NAMES.get("parts", []):
+    # By the role's constant: toolkits spell some role names differently ("push button").
+    role = getattr(pyatspi, "ROLE_" + role_name.upper().replace(" ", "_"))
+    wait("%s named %r among the window's parts" % (role_name, name), lambda: part(role, name))
+    log("found the window's %s %r" % (role_name, name))
 check_every_control_named()
 if NAMES["step"] == "parts":
     log("PASS")
