@@ -1,7 +1,11 @@
 #include "GtkPanels.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "GtkAlertPanel.h"
+#include "GtkFilePicker.h"
 #include "GtkObjectRef.h"
 #include "ShellCore/BackendTexts.h"
 
@@ -14,23 +18,76 @@ constexpr int kPromptHeight = 24;
 // only the alert's single button follows the language, as the platform's own.
 constexpr const char* kOk = "OK";
 constexpr const char* kCancel = "Cancel";
+constexpr const char* kOkId = "ok";
+constexpr const char* kCancelId = "cancel";
+// The page's text wraps at this many characters and scrolls past this height.
+constexpr int kTextWidthChars = 50;
+constexpr int kTextMaxHeight = 360;
+// Pango shapes a paragraph's rest again for every line it breaks off, so laying
+// out one label costs the square of its length: 10,000 characters in one label
+// hold the window for minutes. A long text is shown as labels of at most this many
+// characters, one under the other.
+constexpr glong kPieceChars = 400;
 
-// GTK 4.8 names a dialog's buttons twice over ("OK OK") for screen readers: the
-// name is set once, as the label reads.
-void addButton(GtkWidget* dialog, const char* text, int response) {
-  GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), text, response);
-  gtk_accessible_reset_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, text, -1);
+// Pieces of at most kPieceChars characters, each cut where a line may break, when
+// its second half has such a place, else between two characters (never inside
+// one a reader sees as one).
+std::vector<std::string> textPieces(const std::string& text) {
+  const glong chars = g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size()));
+  if (chars <= kPieceChars) return {text};
+  std::vector<PangoLogAttr> attrs(static_cast<std::size_t>(chars) + 1);
+  pango_get_log_attrs(text.c_str(), static_cast<int>(text.size()), -1, pango_language_get_default(),
+                      attrs.data(), static_cast<int>(attrs.size()));
+  std::vector<std::string> pieces;
+  const char* from = text.c_str();
+  for (glong start = 0; chars - start > kPieceChars;) {
+    glong cut = start + kPieceChars;
+    while (cut > start + kPieceChars / 2 && !attrs[cut].is_line_break) --cut;
+    if (!attrs[cut].is_line_break) {
+      cut = start + kPieceChars;
+      while (cut > start + 1 && !attrs[cut].is_cursor_position) --cut;
+    }
+    const char* to = g_utf8_offset_to_pointer(from, cut - start);
+    pieces.emplace_back(from, to);
+    from = to;
+    start = cut;
+  }
+  pieces.emplace_back(from);
+  return pieces;
+}
+
+// The page's text, all of it reachable: wrapped anywhere when a word is longer
+// than a line (one long word would otherwise size the panel to its whole length),
+// scrolled when it is taller than the panel may be.
+GtkWidget* pageText(const std::string& text) {
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  for (const std::string& piece : textPieces(text)) {
+    GtkWidget* label = gtk_label_new(piece.c_str());
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), kTextWidthChars);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_widget_add_css_class(label, "body");
+    gtk_box_append(GTK_BOX(column), label);
+  }
+  gtk_widget_set_name(column, "panel-text");
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kTextMaxHeight);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), column);
+  return scroller;
 }
 }  // namespace
 
 struct GtkPanels::Panel {
-  GtkPanels* owner = nullptr;
   shell::ModalRegistry::Id id = 0;
-  GtkWidget* dialog = nullptr;         // message dialogs; owned by GTK's toplevel list
-  GRef<GtkFileChooserNative> chooser;  // the open panel
-  GtkWidget* entry = nullptr;          // prompts only
-  GtkWidget* checkbox = nullptr;       // when offered
+  std::unique_ptr<GtkAlertPanel> alert;   // alert, confirm and prompt
+  std::unique_ptr<GtkFilePicker> picker;  // the open panel
+  GtkWidget* entry = nullptr;             // prompts only; owned by the alert
+  GtkWidget* checkbox = nullptr;          // when offered; owned by the alert
   platform::Completion<void(bool)> ticked;
   Finish finish;
 };
@@ -39,74 +96,59 @@ GtkPanels::GtkPanels(std::function<GtkWindow*()> parent, shell::ModalRegistry& m
     : parent_(std::move(parent)), modals_(modals) {}
 
 GtkPanels::~GtkPanels() {
-  // Panels still open at exit are taken down; their dropped completions answer
-  // as cancelled.
+  // Panels still open at exit are taken down with their entries; their dropped
+  // completions answer as cancelled.
   if (blocked_) gtk_widget_set_sensitive(blocked_.get(), TRUE);
-  for (auto& [id, panel] : open_) {
-    modals_.remove(id);
-    if (panel->dialog) {
-      g_signal_handlers_disconnect_by_data(panel->dialog, panel.get());
-      gtk_window_destroy(GTK_WINDOW(panel->dialog));
-    }
-    if (panel->chooser) {
-      g_signal_handlers_disconnect_by_data(panel->chooser.get(), panel.get());
-      gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(panel->chooser.get()));
-    }
-  }
+  for (auto& [id, panel] : open_) modals_.remove(id);
 }
 
-GtkWidget* GtkPanels::messageDialog(const std::string& messageText,
-                                    const std::string& informativeText) {
-  GtkWindow* parent = parent_ ? parent_() : nullptr;
-  // Not modal: a modal window takes the whole app's input, and a page that
-  // shows one panel after another would leave the user no way out, not even
-  // Quit. The main window's content is blocked instead (run()), and the panel
-  // belongs to the app, so that its shortcuts work from the panel too.
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER,
-                             GTK_BUTTONS_NONE, "%s", messageText.c_str());
-  if (GtkApplication* application = parent ? gtk_window_get_application(parent) : nullptr) {
-    gtk_window_set_application(GTK_WINDOW(dialog), application);
-  }
-  // The window's title is what a screen reader and the window list call the panel.
-  gtk_window_set_title(GTK_WINDOW(dialog), messageText.c_str());
-  if (!informativeText.empty()) {
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                             informativeText.c_str());
-  }
-  return dialog;
-}
-
-void GtkPanels::run(GtkWidget* dialog, GtkWidget* entry, const std::string& title,
+// "OK" is the first button, the default, and "Cancel" the second. GNOME places
+// the affirmative button last (rightmost), where the first button of the other
+// desktop sits: "Cancel" is added first, so that both read the same.
+void GtkPanels::run(const std::string& messageText, const std::string& informativeText,
+                    GtkWidget* entry, bool withCancel,
                     std::optional<platform::PanelCheckbox> checkbox, Finish finish) {
+  GtkWindow* parent = parent_ ? parent_() : nullptr;
   auto panel = std::make_unique<Panel>();
-  panel->owner = this;
-  panel->dialog = dialog;
+  // The page's text goes below the heading in a label of our own (see pageText).
+  panel->alert = std::make_unique<GtkAlertPanel>(parent, messageText);
+  GtkAlertPanel& alert = *panel->alert;
+  if (withCancel) alert.addResponse(kCancelId, kCancel);
+  alert.addResponse(kOkId, withCancel ? kOk : shell::backendTexts(language_).ok);
+  alert.setDefaultResponse(kOkId);
+  alert.setCloseResponse(kCancelId);
   panel->entry = entry;
   panel->finish = std::move(finish);
+  GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  if (!informativeText.empty()) gtk_box_append(GTK_BOX(extra), pageText(informativeText));
+  if (entry) gtk_box_append(GTK_BOX(extra), entry);
   if (checkbox) {
     panel->checkbox = gtk_check_button_new_with_label(checkbox->text.c_str());
     gtk_widget_set_name(panel->checkbox, "stop-panels");
-    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
-    gtk_box_append(GTK_BOX(area), panel->checkbox);
+    gtk_widget_set_halign(panel->checkbox, GTK_ALIGN_CENTER);
+    gtk_box_append(GTK_BOX(extra), panel->checkbox);
     panel->ticked = std::move(checkbox->ticked);
   }
+  alert.setExtraChild(extra);
+  // The registry's entry answers its own panel; its id is known once it is added.
+  auto self = std::make_shared<shell::ModalRegistry::Id>(0);
   const auto id =
-      modals_.add(title, [this, dialog, entry](const shell::ModalRegistry::Answer& answer) {
-        for (auto& [panelId, open] : open_) {
-          if (open->dialog != dialog) continue;
-          if (answer.text && entry)
-            gtk_editable_set_text(GTK_EDITABLE(entry), answer.text->c_str());
-          this->finish(panelId, answer.ok, std::nullopt);
-          return true;
+      modals_.add(messageText, [this, self](const shell::ModalRegistry::Answer& answer) {
+        auto open = open_.find(*self);
+        if (open == open_.end()) return false;
+        if (answer.text && open->second->entry) {
+          gtk_editable_set_text(GTK_EDITABLE(open->second->entry), answer.text->c_str());
         }
-        return false;
+        this->finish(*self, answer.ok, std::nullopt);
+        return true;
       });
+  *self = id;
   panel->id = id;
-  g_signal_connect(dialog, "response", G_CALLBACK(&GtkPanels::onResponse), panel.get());
   open_[id] = std::move(panel);
   blockContent();
-  gtk_window_present(GTK_WINDOW(dialog));
+  alert.present(
+      [this, id](const std::string& response) { this->finish(id, response == kOkId, {}); });
+  if (entry) gtk_widget_grab_focus(entry);
 }
 
 // The page (or the start screen) under a panel takes no input while one is up;
@@ -124,7 +166,7 @@ void GtkPanels::blockContent() {
 
 void GtkPanels::unblockContentIfDone() {
   for (const auto& [id, panel] : open_) {
-    if (panel->dialog) return;
+    if (panel->alert) return;
   }
   if (!blocked_) return;
   const auto content = std::exchange(blocked_, {});
@@ -147,46 +189,25 @@ void GtkPanels::finish(std::uint64_t id, bool ok, std::optional<std::vector<std:
   if (panel->entry) text = gtk_editable_get_text(GTK_EDITABLE(panel->entry));
   const bool ticked =
       panel->checkbox && gtk_check_button_get_active(GTK_CHECK_BUTTON(panel->checkbox));
-  if (panel->dialog) {
-    g_signal_handlers_disconnect_by_data(panel->dialog, panel.get());
-    gtk_window_destroy(GTK_WINDOW(panel->dialog));
-  }
-  if (panel->chooser) {
-    g_signal_handlers_disconnect_by_data(panel->chooser.get(), panel.get());
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(panel->chooser.get()));
-  }
+  panel->alert.reset();  // takes the panel down, unless it is closing already
+  panel->picker.reset();
   unblockContentIfDone();
   // The panel is closed now; answer once, the check box first.
   if (panel->ticked.pending()) panel->ticked(ticked);
   panel->finish(ok, text, std::move(files));
 }
 
-void GtkPanels::onResponse(GtkDialog*, int response, gpointer data) {
-  auto* panel = static_cast<Panel*>(data);
-  panel->owner->finish(panel->id, response == GTK_RESPONSE_OK, std::nullopt);
-}
-
 void GtkPanels::alert(const std::string& messageText, const std::string& informativeText,
                       platform::Completion<void()> done,
                       std::optional<platform::PanelCheckbox> checkbox) {
-  GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, shell::backendTexts(language_).ok, GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  run(dialog, nullptr, messageText, std::move(checkbox),
+  run(messageText, informativeText, nullptr, false, std::move(checkbox),
       [done = std::move(done)](bool, const std::string&, auto) mutable { done(); });
 }
 
-// "OK" is the first button, the default, and "Cancel" the second. GNOME places
-// the affirmative button last (rightmost), where the first button of the other
-// desktop sits: "Cancel" is added first, so that both read the same.
 void GtkPanels::confirm(const std::string& messageText, const std::string& informativeText,
                         platform::Completion<void(bool)> done,
                         std::optional<platform::PanelCheckbox> checkbox) {
-  GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, kCancel, GTK_RESPONSE_CANCEL);
-  addButton(dialog, kOk, GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  run(dialog, nullptr, messageText, std::move(checkbox),
+  run(messageText, informativeText, nullptr, true, std::move(checkbox),
       [done = std::move(done)](bool ok, const std::string&, auto) mutable { done(ok); });
 }
 
@@ -194,11 +215,6 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
                        const std::string& defaultText,
                        platform::Completion<void(std::optional<std::string>)> done,
                        std::optional<platform::PanelCheckbox> checkbox) {
-  GtkWidget* dialog = messageDialog(messageText, informativeText);
-  addButton(dialog, kCancel, GTK_RESPONSE_CANCEL);
-  addButton(dialog, kOk, GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-
   GtkWidget* entry = gtk_entry_new();
   gtk_widget_set_name(entry, "prompt");
   gtk_editable_set_text(GTK_EDITABLE(entry), defaultText.c_str());
@@ -208,65 +224,39 @@ void GtkPanels::prompt(const std::string& messageText, const std::string& inform
   // A screen reader names the field by the page's question.
   gtk_accessible_update_property(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  informativeText.c_str(), -1);
-  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
-  gtk_box_append(GTK_BOX(area), entry);
-
-  run(dialog, entry, messageText, std::move(checkbox),
+  run(messageText, informativeText, entry, true, std::move(checkbox),
       [done = std::move(done)](bool ok, const std::string& text, auto) mutable {
         done(ok ? std::optional<std::string>(text) : std::nullopt);
       });
-  gtk_widget_grab_focus(entry);
 }
 
 void GtkPanels::openPanel(
     bool allowsMultipleSelection, bool canChooseDirectories,
     platform::Completion<void(std::optional<std::vector<std::string>>)> done) {
   GtkWindow* parent = parent_ ? parent_() : nullptr;
-  // A GTK chooser picks either files or folders: a directory upload picks folders.
-  const auto action =
-      canChooseDirectories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   auto panel = std::make_unique<Panel>();
-  panel->owner = this;
-  panel->chooser.reset(gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr));
-  GtkFileChooserNative* chooser = panel->chooser.get();
-  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), allowsMultipleSelection);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   panel->finish = [done = std::move(done)](bool ok, const std::string&,
                                            std::optional<std::vector<std::string>> files) mutable {
     done(ok ? std::move(files) : std::nullopt);
   };
-  const auto id = modals_.add("Open", [this, chooser](const shell::ModalRegistry::Answer& answer) {
-    for (auto& [panelId, open] : open_) {
-      if (open->chooser.get() != chooser) continue;
-      this->finish(panelId, answer.ok,
-                   answer.files
-                       ? answer.files
-                       : std::optional<std::vector<std::string>>(std::vector<std::string>{}));
-      return true;
-    }
-    return false;
+  auto self = std::make_shared<shell::ModalRegistry::Id>(0);
+  const auto id = modals_.add("Open", [this, self](const shell::ModalRegistry::Answer& answer) {
+    if (!open_.contains(*self)) return false;
+    this->finish(*self, answer.ok,
+                 answer.files
+                     ? answer.files
+                     : std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+    return true;
   });
+  *self = id;
   panel->id = id;
-  g_signal_connect(chooser, "response", G_CALLBACK(&GtkPanels::onChooserResponse), panel.get());
-  open_[id] = std::move(panel);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-}
-
-void GtkPanels::onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data) {
-  auto* panel = static_cast<Panel*>(data);
-  if (response != GTK_RESPONSE_ACCEPT) {
-    panel->owner->finish(panel->id, false, std::nullopt);
-    return;
-  }
-  std::vector<std::string> paths;
-  GRef<GListModel> files(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
-  const guint count = files ? g_list_model_get_n_items(files.get()) : 0;
-  for (guint i = 0; i < count; ++i) {
-    GRef<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
-    GChars path(g_file_get_path(file.get()));
-    if (path) paths.emplace_back(path.get());  // only files with a local path can be uploaded
-  }
-  panel->owner->finish(panel->id, true, std::move(paths));
+  Panel& placed = *(open_[id] = std::move(panel));
+  placed.picker =
+      std::make_unique<GtkFilePicker>(parent, allowsMultipleSelection, canChooseDirectories,
+                                      [this, id](std::optional<std::vector<std::string>> files) {
+                                        const bool ok = files.has_value();
+                                        finish(id, ok, std::move(files));
+                                      });
 }
 
 }  // namespace holmvik::gtk

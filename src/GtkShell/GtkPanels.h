@@ -13,10 +13,11 @@
 
 namespace holmvik::gtk {
 
-// Page panels as GTK dialogs: GtkMessageDialog for alert, confirm and prompt
-// (transient for the main window, whose content takes no input meanwhile; bold
-// message text, secondary text below), GtkFileChooserNative for the open panel.
-// Escape and the window's close button count as "Cancel".
+// Page panels: libadwaita's message panel for alert, confirm and prompt
+// (GtkAlertPanel: transient for the main window, whose content takes no input
+// meanwhile; the company's name as the heading, the page's text below), the
+// desktop's file chooser for the open panel (GtkFilePicker). Escape and the
+// window's close button count as "Cancel".
 class GtkPanels final : public platform::Panels {
  public:
   GtkPanels(std::function<GtkWindow*()> parent, shell::ModalRegistry& modals);
@@ -47,14 +48,11 @@ class GtkPanels final : public platform::Panels {
   using Finish = platform::UniqueFunction<void(bool ok, const std::string& text,
                                                std::optional<std::vector<std::string>> files)>;
 
-  GtkWidget* messageDialog(const std::string& messageText, const std::string& informativeText);
-  void run(GtkWidget* dialog, GtkWidget* entry, const std::string& title,
-           std::optional<platform::PanelCheckbox> checkbox, Finish finish);
+  void run(const std::string& messageText, const std::string& informativeText, GtkWidget* entry,
+           bool withCancel, std::optional<platform::PanelCheckbox> checkbox, Finish finish);
   void blockContent();
   void unblockContentIfDone();
   void finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files);
-  static void onResponse(GtkDialog* dialog, int response, gpointer data);
-  static void onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data);
 
   std::function<GtkWindow*()> parent_;
   shell::ModalRegistry& modals_;

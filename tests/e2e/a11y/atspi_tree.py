@@ -28,9 +28,19 @@ def app():
     return None
 
 
+_marks_showing = [None]
+
+
 def showing(node):
-    # GTK 4.8 leaves hidden widgets out of the tree and marks the rest visible.
+    # GTK 4.8 leaves hidden widgets out of the tree and marks the rest visible; newer
+    # GTK keeps hidden ones in the tree, marked visible too, and marks what is on
+    # screen showing.
+    if _marks_showing[0] is None:
+        windows = [w for w in children(app() or node) if w is not None]
+        _marks_showing[0] = any(w.getState().contains(pyatspi.STATE_SHOWING) for w in windows)
     states = node.getState()
+    if _marks_showing[0]:
+        return states.contains(pyatspi.STATE_SHOWING)
     return states.contains(pyatspi.STATE_SHOWING) or states.contains(pyatspi.STATE_VISIBLE)
 
 

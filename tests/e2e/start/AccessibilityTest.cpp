@@ -231,12 +231,21 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
   startAccessibilityBus();
   startService();
   AppOptions options;
+  options.language = "de";
   options.extraEnv["GTK_A11Y"] = "atspi";
   startAndSignIn(options, /*keys=*/false);
 
-  const auto drive = [&](const std::string& step) {
-    const json names{
-        {"step", step}, {"notify", "Notify"}, {"team", "Team"}, {"teamHeading", "Team"}};
+  // The window's own parts a screen reader announces, by role and German name (a
+  // null name: any). The page's names are the demo page's own.
+  const json menu = json::array(
+      {json::array({"menu bar", nullptr}), json::array({"menu item", "Bearbeiten"}),
+       json::array({"menu item", "Darstellung"}), json::array({"menu item", "Fenster"})});
+  const auto drive = [&](const std::string& step, const json& parts) {
+    const json names{{"step", step},
+                     {"notify", "Notify"},
+                     {"team", "Team"},
+                     {"teamHeading", "Team"},
+                     {"parts", parts}};
     std::string output;
     const int code =
         runCommand({"/usr/bin/python3", "-B",
@@ -247,7 +256,7 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
   };
 
   // The page's button: its notification reaches the desktop's server.
-  ASSERT_NO_FATAL_FAILURE(drive("notify"));
+  ASSERT_NO_FATAL_FAILURE(drive("notify", menu));
   EXPECT_TRUE(waitFor([&] {
     for (const auto& call : notifications().shown()) {
       if (call.value("body", "") == "Your report is ready.") return true;
@@ -255,8 +264,15 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
     return false;
   })) << json(notifications().calls()).dump();
 
+  // The find bar, opened from the menu's action.
+  ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "find"}})["ok"], true);
+  ASSERT_NO_FATAL_FAILURE(
+      drive("parts", json::array({json::array({"entry", "Auf der Seite suchen"}),
+                                  json::array({"push button", "Vorheriger Treffer"}),
+                                  json::array({"push button", "Nächster Treffer"})})));
+
   // The page's link: the workspace goes to the team page.
-  ASSERT_NO_FATAL_FAILURE(drive("team"));
+  ASSERT_NO_FATAL_FAILURE(drive("team", menu));
   EXPECT_TRUE(waitFor([&] { return probe().eval("location.pathname") == "/team"; }));
 }
 

@@ -48,7 +48,7 @@ class PagePanels : public E2eTest {
     const json tree = probe().tree();
     for (const auto& window : tree["windows"]) {
       if (window.value("visible", false) && window.value("title", "") == kCompany &&
-          window["root"].value("type", "") == "GtkMessageDialog") {
+          window["root"].value("id", "") == "page-panel") {
         return window;
       }
     }

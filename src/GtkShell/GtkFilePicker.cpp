@@ -1,0 +1,117 @@
+#include "GtkFilePicker.h"
+
+#include <utility>
+
+namespace holmvik::gtk {
+
+namespace {
+// Only files with a local path can be uploaded.
+void appendPath(GFile* file, std::vector<std::string>& paths) {
+  if (!file) return;
+  if (GChars path{g_file_get_path(file)}) paths.emplace_back(path.get());
+}
+
+std::vector<std::string> pathsOf(GListModel* files) {
+  std::vector<std::string> paths;
+  const guint count = files ? g_list_model_get_n_items(files) : 0;
+  for (guint i = 0; i < count; ++i) {
+    GRef<GFile> file(G_FILE(g_list_model_get_item(files, i)));
+    appendPath(file.get(), paths);
+  }
+  return paths;
+}
+}  // namespace
+
+void GtkFilePicker::answer(std::optional<std::vector<std::string>> paths) {
+  if (auto done = std::exchange(done_, {})) done(std::move(paths));
+}
+
+#if GTK_CHECK_VERSION(4, 10, 0)
+
+GtkFilePicker::GtkFilePicker(GtkWindow* parent, bool multiple, bool folders, Done done)
+    : done_(std::move(done)),
+      dialog_(gtk_file_dialog_new()),
+      cancellable_(g_cancellable_new()),
+      multiple_(multiple),
+      folders_(folders) {
+  gtk_file_dialog_set_modal(dialog_.get(), TRUE);
+  GtkFileDialog* dialog = dialog_.get();
+  GCancellable* cancellable = cancellable_.get();
+  gpointer data = asyncData([this, alive = alive_.token()](GObject* source, GAsyncResult* result) {
+    if (!alive.expired()) chosen(source, result);
+  });
+  if (folders && multiple) {
+#if GTK_CHECK_VERSION(4, 14, 0)
+    gtk_file_dialog_select_multiple_folders(dialog, parent, cancellable, &asyncTrampoline, data);
+#else
+    multiple_ = false;  // GTK picks one folder only before 4.14
+    gtk_file_dialog_select_folder(dialog, parent, cancellable, &asyncTrampoline, data);
+#endif
+  } else if (folders) {
+    gtk_file_dialog_select_folder(dialog, parent, cancellable, &asyncTrampoline, data);
+  } else if (multiple) {
+    gtk_file_dialog_open_multiple(dialog, parent, cancellable, &asyncTrampoline, data);
+  } else {
+    gtk_file_dialog_open(dialog, parent, cancellable, &asyncTrampoline, data);
+  }
+}
+
+GtkFilePicker::~GtkFilePicker() {
+  // The pending call still ends, on a later turn of the main loop, and finds us gone.
+  g_cancellable_cancel(cancellable_.get());
+}
+
+void GtkFilePicker::chosen(GObject* source, GAsyncResult* result) {
+  GtkFileDialog* dialog = GTK_FILE_DIALOG(source);
+  GError* raw = nullptr;
+  std::optional<std::vector<std::string>> paths;
+  if (multiple_) {
+#if GTK_CHECK_VERSION(4, 14, 0)
+    GRef<GListModel> files(
+        folders_ ? gtk_file_dialog_select_multiple_folders_finish(dialog, result, &raw)
+                 : gtk_file_dialog_open_multiple_finish(dialog, result, &raw));
+#else
+    GRef<GListModel> files(gtk_file_dialog_open_multiple_finish(dialog, result, &raw));
+#endif
+    if (files) paths = pathsOf(files.get());
+  } else {
+    GRef<GFile> file(folders_ ? gtk_file_dialog_select_folder_finish(dialog, result, &raw)
+                              : gtk_file_dialog_open_finish(dialog, result, &raw));
+    if (file) appendPath(file.get(), paths.emplace());
+  }
+  GErrorPtr error(raw);  // dismissed or cancelled: no files
+  answer(std::move(paths));
+}
+
+#else
+
+GtkFilePicker::GtkFilePicker(GtkWindow* parent, bool multiple, bool folders, Done done)
+    : done_(std::move(done)) {
+  // A GTK chooser picks either files or folders.
+  const auto action =
+      folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  chooser_.reset(gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr));
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser_.get()), multiple);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser_.get()), TRUE);
+  response_ = SignalConnection::make<&GtkFilePicker::onResponse>(chooser_.get(), "response", this);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser_.get()));
+}
+
+GtkFilePicker::~GtkFilePicker() {
+  response_.disconnect();
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_.get()));
+}
+
+void GtkFilePicker::onResponse(GtkNativeDialog* chooser, int response) {
+  response_.disconnect();
+  if (response != GTK_RESPONSE_ACCEPT) {
+    answer(std::nullopt);
+    return;
+  }
+  GRef<GListModel> files(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(chooser)));
+  answer(pathsOf(files.get()));
+}
+
+#endif
+
+}  // namespace holmvik::gtk
