@@ -66,20 +66,34 @@ GtkWidget* iconButton(const char* name, const char* icon, const std::string& too
   return button;
 }
 
-void addAction(GSimpleActionGroup* group, const char* name, GCallback callback, gpointer data) {
-  GRef<GSimpleAction> action(g_simple_action_new(name, nullptr));
-  g_signal_connect(action.get(), "activate", callback, data);
-  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action.get()));
-}
-
 }  // namespace
 
+// One print operation in flight; its signals end with it.
 struct GtkWebChrome::PrintJob {
   GtkWebChrome* owner = nullptr;
   GRef<WebKitPrintOperation> operation;
   PrintDone done;
   std::optional<std::string> error;
+  SignalConnection failed;
+  SignalConnection finished;
+
+  void onFailed(WebKitPrintOperation*, GError* failure) {
+    error = failure && failure->message ? failure->message : "printing failed";
+  }
+  void onFinished(WebKitPrintOperation*) { owner->finishPrint(this, error); }
 };
+
+template <auto Method>
+void GtkWebChrome::connect(gpointer emitter, const char* signal) {
+  signals_.push_back(SignalConnection::make<Method>(emitter, signal, this));
+}
+
+template <auto Method>
+void GtkWebChrome::addAction(const char* name) {
+  GRef<GSimpleAction> action(g_simple_action_new(name, nullptr));
+  connect<Method>(action.get(), "activate");
+  g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
+}
 
 GtkWebChrome::GtkWebChrome(GtkWindow* window, WebKitWebView* view,
                            const platform::FindBarTexts& texts)
@@ -109,40 +123,34 @@ GtkWebChrome::GtkWebChrome(GtkWindow* window, WebKitWebView* view,
   gtk_box_append(GTK_BOX(box_.get()), overlay_);
   notAnswering_ = std::make_unique<GtkPageNotAnswering>(view, texts);
   gtk_box_prepend(GTK_BOX(box_.get()), notAnswering_->widget());
-  onProgress(nullptr, nullptr, this);
-  g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
-  g_signal_connect(view, "notify::is-loading", G_CALLBACK(onProgress), this);
+  onProgress(nullptr, nullptr);
+  connect<&GtkWebChrome::onProgress>(view, "notify::estimated-load-progress");
+  connect<&GtkWebChrome::onProgress>(view, "notify::is-loading");
   // The page's own print() takes the app's print path: the engine's own dialog
   // runs a nested main loop, in which Quit does nothing until it is closed.
-  g_signal_connect(view, "print", G_CALLBACK(onPagePrint), this);
+  connect<&GtkWebChrome::onPagePrint>(view, "print");
 
   WebKitFindController* find = webkit_web_view_get_find_controller(view);
-  g_signal_connect(find, "counted-matches", G_CALLBACK(onCountedMatches), this);
-  g_signal_connect(find, "failed-to-find-text", G_CALLBACK(onFailedToFind), this);
+  connect<&GtkWebChrome::onCountedMatches>(find, "counted-matches");
+  connect<&GtkWebChrome::onFailedToFind>(find, "failed-to-find-text");
 
-  addAction(actions_.get(), "find", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
-              static_cast<GtkWebChrome*>(self)->openFind();
-            }),
-            this);
-  addAction(actions_.get(), "print", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
-              static_cast<GtkWebChrome*>(self)->print();
-            }),
-            this);
+  addAction<&GtkWebChrome::onFindAction>("find");
+  addAction<&GtkWebChrome::onPrintAction>("print");
   gtk_widget_insert_action_group(GTK_WIDGET(window_), "web", G_ACTION_GROUP(actions_.get()));
 }
 
 GtkWebChrome::~GtkWebChrome() {
   gtk_widget_insert_action_group(GTK_WIDGET(window_), "web", nullptr);
   if (printDialog_) {
-    g_signal_handlers_disconnect_by_data(printDialog_, this);
+    printResponse_.disconnect();
     gtk_window_destroy(GTK_WINDOW(std::exchange(printDialog_, nullptr)));
   }
-  g_signal_handlers_disconnect_by_data(view_.get(), this);
-  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
-  g_signal_handlers_disconnect_by_data(find, this);
-  webkit_find_controller_search_finish(find);
+  // Nothing reaches this half-destroyed chrome from here on.
+  signals_.clear();
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_.get()));
   for (auto& job : printJobs_) {
-    g_signal_handlers_disconnect_by_data(job->operation.get(), job.get());
+    job->failed.disconnect();
+    job->finished.disconnect();
     if (job->done) job->done(std::string("the window closed"));
   }
   printJobs_.clear();
@@ -176,9 +184,7 @@ void GtkWebChrome::buildFindBar(const platform::FindBarTexts& texts) {
   gtk_widget_set_hexpand(close, TRUE);
   gtk_widget_set_halign(close, GTK_ALIGN_END);
   gtk_box_append(GTK_BOX(row), close);
-  g_signal_connect_swapped(
-      close, "clicked",
-      G_CALLBACK(+[](gpointer data) { static_cast<GtkWebChrome*>(data)->closeFind(); }), this);
+  connect<&GtkWebChrome::onCloseClicked>(close, "clicked");
   // Kept to a readable width on wide windows, as libadwaita's bars are.
   GtkWidget* clamp = adw_clamp_new();
   adw_clamp_set_maximum_size(ADW_CLAMP(clamp), kFindBarWidth);
@@ -191,13 +197,25 @@ void GtkWebChrome::buildFindBar(const platform::FindBarTexts& texts) {
                              ? GTK_TEXT_DIR_RTL
                              : GTK_TEXT_DIR_LTR);
 
-  g_signal_connect(entry_, "search-changed", G_CALLBACK(onSearchChanged), this);
-  g_signal_connect(entry_, "activate", G_CALLBACK(onNext), this);
-  g_signal_connect(entry_, "next-match", G_CALLBACK(onNext), this);
-  g_signal_connect(entry_, "previous-match", G_CALLBACK(onPrevious), this);
-  g_signal_connect(next, "clicked", G_CALLBACK(onNext), this);
-  g_signal_connect(previous, "clicked", G_CALLBACK(onPrevious), this);
-  g_signal_connect(bar_, "notify::search-mode-enabled", G_CALLBACK(onSearchMode), this);
+  connect<&GtkWebChrome::onSearchChanged>(entry_, "search-changed");
+  connect<&GtkWebChrome::onNext>(entry_, "activate");
+  connect<&GtkWebChrome::onNext>(entry_, "next-match");
+  connect<&GtkWebChrome::onPrevious>(entry_, "previous-match");
+  connect<&GtkWebChrome::onNext>(next, "clicked");
+  connect<&GtkWebChrome::onPrevious>(previous, "clicked");
+  connect<&GtkWebChrome::onSearchMode>(bar_, "notify::search-mode-enabled");
+}
+
+void GtkWebChrome::onFindAction(GSimpleAction*, GVariant*) {
+  openFind();
+}
+
+void GtkWebChrome::onPrintAction(GSimpleAction*, GVariant*) {
+  print();
+}
+
+void GtkWebChrome::onCloseClicked(GtkButton*) {
+  closeFind();
 }
 
 void GtkWebChrome::openFind() {
@@ -236,52 +254,48 @@ void GtkWebChrome::showCount(guint count) {
   gtk_label_set_text(GTK_LABEL(count_), text.c_str());
 }
 
-void GtkWebChrome::onSearchChanged(GtkSearchEntry*, gpointer self) {
-  static_cast<GtkWebChrome*>(self)->search();
+void GtkWebChrome::onSearchChanged(GtkSearchEntry*) {
+  search();
 }
 
-void GtkWebChrome::onNext(GtkWidget*, gpointer data) {
-  auto* self = static_cast<GtkWebChrome*>(data);
-  WebKitFindController* find = webkit_web_view_get_find_controller(self->view_.get());
-  if (!webkit_find_controller_get_search_text(find)) return self->search();
+void GtkWebChrome::onNext(GtkWidget*) {
+  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
+  if (!webkit_find_controller_get_search_text(find)) return search();
   webkit_find_controller_search_next(find);
 }
 
-void GtkWebChrome::onPrevious(GtkWidget*, gpointer data) {
-  auto* self = static_cast<GtkWebChrome*>(data);
-  WebKitFindController* find = webkit_web_view_get_find_controller(self->view_.get());
-  if (!webkit_find_controller_get_search_text(find)) return self->search();
+void GtkWebChrome::onPrevious(GtkWidget*) {
+  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
+  if (!webkit_find_controller_get_search_text(find)) return search();
   webkit_find_controller_search_previous(find);
 }
 
-void GtkWebChrome::onSearchMode(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkWebChrome*>(data);
-  if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) return;
+void GtkWebChrome::onSearchMode(GObject*, GParamSpec*) {
+  if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_))) return;
   // Closed: the highlights go and the keys go back to the page.
-  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(self->view_.get()));
-  gtk_label_set_text(GTK_LABEL(self->count_), "");
-  gtk_widget_grab_focus(GTK_WIDGET(self->view_.get()));
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_.get()));
+  gtk_label_set_text(GTK_LABEL(count_), "");
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
 }
 
-void GtkWebChrome::onCountedMatches(WebKitFindController*, guint count, gpointer self) {
-  static_cast<GtkWebChrome*>(self)->showCount(count);
+void GtkWebChrome::onCountedMatches(WebKitFindController*, guint count) {
+  showCount(count);
 }
 
-void GtkWebChrome::onFailedToFind(WebKitFindController*, gpointer self) {
-  static_cast<GtkWebChrome*>(self)->showCount(0);
+void GtkWebChrome::onFailedToFind(WebKitFindController*) {
+  showCount(0);
 }
 
-void GtkWebChrome::onProgress(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkWebChrome*>(data);
-  WebKitWebView* view = self->view_.get();
+void GtkWebChrome::onProgress(GObject*, GParamSpec*) {
+  WebKitWebView* view = view_.get();
   const bool loading = webkit_web_view_is_loading(view);
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(self->progress_),
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_),
                                 loading ? webkit_web_view_get_estimated_load_progress(view) : 0);
-  gtk_widget_set_visible(self->progress_, loading);
+  gtk_widget_set_visible(progress_, loading);
 }
 
-gboolean GtkWebChrome::onPagePrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
-  static_cast<GtkWebChrome*>(data)->print();
+gboolean GtkWebChrome::onPagePrint(WebKitWebView*, WebKitPrintOperation*) {
+  print();
   return TRUE;  // handled: the engine shows no dialog of its own
 }
 
@@ -310,7 +324,7 @@ void GtkWebChrome::print() {
   const auto proposal = GRef<GtkPrintSettings>::adopt(proposedPrintSettings());
   gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), proposal.get());
   printDialog_ = dialog;
-  g_signal_connect(dialog, "response", G_CALLBACK(onPrintResponse), this);
+  printResponse_ = SignalConnection::make<&GtkWebChrome::onPrintResponse>(dialog, "response", this);
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -335,18 +349,17 @@ GtkPrintSettings* GtkWebChrome::proposedPrintSettings() const {
   return settings;
 }
 
-void GtkWebChrome::onPrintResponse(GtkDialog* dialog, int response, gpointer data) {
-  auto* self = static_cast<GtkWebChrome*>(data);
+void GtkWebChrome::onPrintResponse(GtkDialog* dialog, int response) {
   auto* unix = GTK_PRINT_UNIX_DIALOG(dialog);
   if (response == GTK_RESPONSE_OK) {
     auto settings = GRef<GtkPrintSettings>::adopt(gtk_print_unix_dialog_get_settings(unix));
     if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(unix)) {
       gtk_print_settings_set_printer(settings.get(), gtk_printer_get_name(printer));
     }
-    self->startPrint(settings.get(), gtk_print_unix_dialog_get_page_setup(unix), {});
+    startPrint(settings.get(), gtk_print_unix_dialog_get_page_setup(unix), {});
   }
-  g_signal_handlers_disconnect_by_data(dialog, self);
-  self->printDialog_ = nullptr;
+  printResponse_.disconnect();
+  printDialog_ = nullptr;
   gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
@@ -373,22 +386,12 @@ void GtkWebChrome::startPrint(GtkPrintSettings* settings, GtkPageSetup* pageSetu
   WebKitPrintOperation* operation = job->operation.get();
   webkit_print_operation_set_print_settings(operation, settings);
   if (pageSetup) webkit_print_operation_set_page_setup(operation, pageSetup);
-  g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), job.get());
-  g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), job.get());
+  job->failed = SignalConnection::make<&PrintJob::onFailed>(operation, "failed", job.get());
+  job->finished = SignalConnection::make<&PrintJob::onFinished>(operation, "finished", job.get());
   printJobs_.push_back(std::move(job));
   // The job may finish inside the call; the operation outlives it.
   const auto keep = retain(operation);
   webkit_print_operation_print(operation);
-}
-
-void GtkWebChrome::onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
-  auto* job = static_cast<PrintJob*>(data);
-  job->error = error && error->message ? error->message : "printing failed";
-}
-
-void GtkWebChrome::onPrintFinished(WebKitPrintOperation*, gpointer data) {
-  auto* job = static_cast<PrintJob*>(data);
-  job->owner->finishPrint(job, job->error);
 }
 
 void GtkWebChrome::finishPrint(PrintJob* job, std::optional<std::string> error) {
@@ -397,7 +400,8 @@ void GtkWebChrome::finishPrint(PrintJob* job, std::optional<std::string> error) 
   if (it == printJobs_.end()) return;
   auto owned = std::move(*it);
   printJobs_.erase(it);
-  g_signal_handlers_disconnect_by_data(owned->operation.get(), owned.get());
+  owned->failed.disconnect();
+  owned->finished.disconnect();
   if (owned->done) owned->done(std::move(error));
 }
 

@@ -11,6 +11,7 @@
 
 #include "GtkObjectRef.h"
 #include "GtkPageNotAnswering.h"
+#include "GtkSignalConnection.h"
 #include "Platform/Window.h"
 
 namespace holmvik::gtk {
@@ -52,17 +53,23 @@ class GtkWebChrome {
   void startPrint(GtkPrintSettings* settings, GtkPageSetup* pageSetup, PrintDone done);
   void finishPrint(PrintJob* job, std::optional<std::string> error);
 
-  static void onSearchChanged(GtkSearchEntry*, gpointer self);
-  static void onNext(GtkWidget*, gpointer self);
-  static void onPrevious(GtkWidget*, gpointer self);
-  static void onSearchMode(GObject*, GParamSpec*, gpointer self);
-  static void onCountedMatches(WebKitFindController*, guint count, gpointer self);
-  static void onFailedToFind(WebKitFindController*, gpointer self);
-  static void onProgress(GObject*, GParamSpec*, gpointer self);
-  static void onPrintResponse(GtkDialog* dialog, int response, gpointer self);
-  static gboolean onPagePrint(WebKitWebView*, WebKitPrintOperation*, gpointer self);
-  static void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer job);
-  static void onPrintFinished(WebKitPrintOperation*, gpointer job);
+  template <auto Method>
+  void addAction(const char* name);
+  template <auto Method>
+  void connect(gpointer emitter, const char* signal);
+
+  void onFindAction(GSimpleAction*, GVariant*);
+  void onPrintAction(GSimpleAction*, GVariant*);
+  void onCloseClicked(GtkButton*);
+  void onSearchChanged(GtkSearchEntry*);
+  void onNext(GtkWidget*);
+  void onPrevious(GtkWidget*);
+  void onSearchMode(GObject*, GParamSpec*);
+  void onCountedMatches(WebKitFindController*, guint count);
+  void onFailedToFind(WebKitFindController*);
+  void onProgress(GObject*, GParamSpec*);
+  void onPrintResponse(GtkDialog* dialog, int response);
+  gboolean onPagePrint(WebKitWebView*, WebKitPrintOperation*);
 
   GtkWindow* window_;
   GRef<WebKitWebView> view_;
@@ -77,6 +84,8 @@ class GtkWebChrome {
   GRef<GSimpleActionGroup> actions_;
   std::vector<std::unique_ptr<PrintJob>> printJobs_;
   GtkWidget* printDialog_ = nullptr;  // owned by GTK's window list while open
+  SignalConnection printResponse_;
+  std::vector<SignalConnection> signals_;
   std::unique_ptr<GtkPageNotAnswering> notAnswering_;
 };
 
