@@ -9,7 +9,7 @@ Keys: step ("notify" activates the button, "team" the link and waits for the tea
 page's heading, "parts" only reads the window's own parts), notify (the button's
 name), team (the link's name), teamHeading (a heading the team page shows), parts (a
 list of [role, name] of the app's own window parts a screen reader must find showing,
-in the user's language; a null name takes any name). The test runs one step at a
+in the user's language; a null name takes any name; "a|b" takes either role). The test runs one step at a
 time, and checks what the button did in between. Every step also checks the parts
 and that every control of the app's own windows has a name. Prints one line per
 step; exits 1 on the first step that fails, with what the tree held.
@@ -40,14 +40,14 @@ def document():
     return None
 
 
-def part(role, name):
-    """A showing node of the app's own (not the page's) of that role name and name."""
+def part(roles, name):
+    """A showing node of the app's own (not the page's) of one of those roles and that name."""
     queue = [app()]
     while queue:
         node = queue.pop(0)
         if node is None or node.getRole() in WEB_ROLES:
             continue
-        if node.getRole() == role and (name is None or node.name == name) and showing(node):
+        if node.getRole() in roles and (name is None or node.name == name) and showing(node):
             return node
         queue.extend(children(node))
     return None
@@ -57,8 +57,8 @@ page = wait("the workspace's document", document)
 log("found the workspace's document %r" % page.name)
 for role_name, name in NAMES.get("parts", []):
     # By the role's constant: toolkits spell some role names differently ("push button").
-    role = getattr(pyatspi, "ROLE_" + role_name.upper().replace(" ", "_"))
-    wait("%s named %r among the window's parts" % (role_name, name), lambda: part(role, name))
+    roles = [getattr(pyatspi, "ROLE_" + r.upper().replace(" ", "_")) for r in role_name.split("|")]
+    wait("%s named %r among the window's parts" % (role_name, name), lambda: part(roles, name))
     log("found the window's %s %r" % (role_name, name))
 check_every_control_named()
 if NAMES["step"] == "parts":

@@ -236,10 +236,9 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
   startAndSignIn(options, /*keys=*/false);
 
   // The window's own parts a screen reader announces, by role and German name (a
-  // null name: any). The page's names are the demo page's own.
-  const json menu = json::array(
-      {json::array({"menu bar", nullptr}), json::array({"menu item", "Bearbeiten"}),
-       json::array({"menu item", "Darstellung"}), json::array({"menu item", "Fenster"})});
+  // null name: any): the header bar's primary menu. The page's names are the demo
+  // page's own.
+  const json menu = json::array({json::array({"toggle button|push button", "Hauptmenü"})});
   const auto drive = [&](const std::string& step, const json& parts) {
     const json names{{"step", step},
                      {"notify", "Notify"},
@@ -263,6 +262,16 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
     }
     return false;
   })) << json(notifications().calls()).dump();
+
+  // A toast, with its action: the calls message a camera start shows (the
+  // engine has no peer connections), read in German.
+  ASSERT_TRUE(probe().mockCapture());
+  probe().eval("document.getElementById('camera').click(); true");
+  ASSERT_TRUE(waitFor([&] { return !probe().state().value("toast", json()).is_null(); }))
+      << probe().state().dump();
+  ASSERT_NO_FATAL_FAILURE(
+      drive("parts", json::array({json::array({"label", probe().state().value("toast", "")}),
+                                  json::array({"push button", "Im Browser öffnen"})})));
 
   // The find bar, opened from the menu's action.
   ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "find"}})["ok"], true);
