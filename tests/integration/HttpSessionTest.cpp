@@ -1,6 +1,7 @@
 #include <httplib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 #include <variant>
@@ -48,6 +49,8 @@ TEST_F(HttpSessionTest, SendsTheGivenHeadersAndCollectsEveryResponseHeader) {
   for (const auto& [name, value] : response.headers) {
     if (name == "Set-Cookie") cookies.push_back(value);
   }
+  // Newer releases of the server library do not keep the order it was given.
+  std::sort(cookies.begin(), cookies.end());
   EXPECT_EQ(cookies, (std::vector<std::string>{"a=1; Secure", "b=2; HttpOnly"}));
 
   const auto sent = sim_->requests();

@@ -14,9 +14,17 @@ namespace {
 using CurlUrlPtr = COwned<CURLU, curl_url_cleanup>;
 using CurlString = COwned<char, curl_free>;
 
-std::optional<std::string> getPart(CURLU* u, CURLUPart part) {
+// libcurl 8.8 and later report an empty query ("https://host?") as none unless
+// asked; older ones report it as empty. Both read as empty here.
+#ifdef CURLU_GET_EMPTY
+constexpr unsigned int kEmptyQuery = CURLU_GET_EMPTY;
+#else
+constexpr unsigned int kEmptyQuery = 0;
+#endif
+
+std::optional<std::string> getPart(CURLU* u, CURLUPart part, unsigned int flags = 0) {
   char* raw = nullptr;
-  if (curl_url_get(u, part, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
+  if (curl_url_get(u, part, &raw, flags) != CURLUE_OK || raw == nullptr) return std::nullopt;
   CurlString owned(raw);
   return std::string(owned.get());
 }
@@ -110,7 +118,7 @@ std::optional<Url> Url::parse(std::string_view text) {
   const bool pathWritten =
       authorityEnd != std::string_view::npos && afterSlashes[authorityEnd] == '/';
   if (pathWritten) url.rawPath_ = getPart(handle.get(), CURLUPART_PATH).value_or("");
-  url.rawQuery_ = getPart(handle.get(), CURLUPART_QUERY);
+  url.rawQuery_ = getPart(handle.get(), CURLUPART_QUERY, kEmptyQuery);
   return url;
 }
 

@@ -46,7 +46,14 @@ def type_into(field, text):
 
 
 def description_of(node):
-    return node.description or ""
+    """What a screen reader reads as the node's description: its description, and the
+    nodes it is described by (GTK 4.18 hands the relation over and leaves the
+    description itself empty)."""
+    parts = [node.description or ""]
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_DESCRIBED_BY:
+            parts += [relation.getTarget(i).name or "" for i in range(relation.getNTargets())]
+    return "\n".join(p for p in parts if p)
 
 
 # --- The e-mail step -----------------------------------------------------------------
