@@ -28,24 +28,49 @@ void GtkFilePicker::answer(std::optional<std::vector<std::string>> paths) {
 
 #if GTK_CHECK_VERSION(4, 10, 0)
 
+namespace {
+// The pick's outcome: the chosen paths, or none when the user dismissed it.
+std::optional<std::vector<std::string>> picked(GtkFileDialog* dialog, GAsyncResult* result,
+                                               bool multiple, bool folders) {
+  GError* raw = nullptr;
+  std::optional<std::vector<std::string>> paths;
+  if (multiple) {
+#if GTK_CHECK_VERSION(4, 14, 0)
+    GRef<GListModel> files(
+        folders ? gtk_file_dialog_select_multiple_folders_finish(dialog, result, &raw)
+                : gtk_file_dialog_open_multiple_finish(dialog, result, &raw));
+#else
+    GRef<GListModel> files(gtk_file_dialog_open_multiple_finish(dialog, result, &raw));
+#endif
+    if (files) paths = pathsOf(files.get());
+  } else {
+    GRef<GFile> file(folders ? gtk_file_dialog_select_folder_finish(dialog, result, &raw)
+                             : gtk_file_dialog_open_finish(dialog, result, &raw));
+    if (file) appendPath(file.get(), paths.emplace());
+  }
+  GErrorPtr error(raw);  // dismissed or cancelled: no files
+  return paths;
+}
+}  // namespace
+
 GtkFilePicker::GtkFilePicker(GtkWindow* parent, bool multiple, bool folders, Done done)
-    : done_(std::move(done)),
-      dialog_(gtk_file_dialog_new()),
-      cancellable_(g_cancellable_new()),
-      multiple_(multiple),
-      folders_(folders) {
+    : done_(std::move(done)), dialog_(gtk_file_dialog_new()), cancellable_(g_cancellable_new()) {
   gtk_file_dialog_set_modal(dialog_.get(), TRUE);
+#if !GTK_CHECK_VERSION(4, 14, 0)
+  if (folders) multiple = false;  // GTK picks one folder only before 4.14
+#endif
   GtkFileDialog* dialog = dialog_.get();
   GCancellable* cancellable = cancellable_.get();
-  gpointer data = asyncData([this, alive = alive_.token()](GObject* source, GAsyncResult* result) {
-    if (!alive.expired()) chosen(source, result);
+  // The pending call ends on a later turn of the main loop also after the picker
+  // went; its cancellable then says so, and `this` is not touched.
+  gpointer data = asyncData([this, multiple, folders, cancelled = retain(cancellable)](
+                                GObject* source, GAsyncResult* result) {
+    auto paths = picked(GTK_FILE_DIALOG(source), result, multiple, folders);
+    if (!g_cancellable_is_cancelled(cancelled.get())) answer(std::move(paths));
   });
   if (folders && multiple) {
 #if GTK_CHECK_VERSION(4, 14, 0)
     gtk_file_dialog_select_multiple_folders(dialog, parent, cancellable, &asyncTrampoline, data);
-#else
-    multiple_ = false;  // GTK picks one folder only before 4.14
-    gtk_file_dialog_select_folder(dialog, parent, cancellable, &asyncTrampoline, data);
 #endif
   } else if (folders) {
     gtk_file_dialog_select_folder(dialog, parent, cancellable, &asyncTrampoline, data);
@@ -57,30 +82,7 @@ GtkFilePicker::GtkFilePicker(GtkWindow* parent, bool multiple, bool folders, Don
 }
 
 GtkFilePicker::~GtkFilePicker() {
-  // The pending call still ends, on a later turn of the main loop, and finds us gone.
   g_cancellable_cancel(cancellable_.get());
-}
-
-void GtkFilePicker::chosen(GObject* source, GAsyncResult* result) {
-  GtkFileDialog* dialog = GTK_FILE_DIALOG(source);
-  GError* raw = nullptr;
-  std::optional<std::vector<std::string>> paths;
-  if (multiple_) {
-#if GTK_CHECK_VERSION(4, 14, 0)
-    GRef<GListModel> files(
-        folders_ ? gtk_file_dialog_select_multiple_folders_finish(dialog, result, &raw)
-                 : gtk_file_dialog_open_multiple_finish(dialog, result, &raw));
-#else
-    GRef<GListModel> files(gtk_file_dialog_open_multiple_finish(dialog, result, &raw));
-#endif
-    if (files) paths = pathsOf(files.get());
-  } else {
-    GRef<GFile> file(folders_ ? gtk_file_dialog_select_folder_finish(dialog, result, &raw)
-                              : gtk_file_dialog_open_finish(dialog, result, &raw));
-    if (file) appendPath(file.get(), paths.emplace());
-  }
-  GErrorPtr error(raw);  // dismissed or cancelled: no files
-  answer(std::move(paths));
 }
 
 #else

@@ -32,12 +32,8 @@ class GtkFilePicker {
 
   Done done_;
 #if GTK_CHECK_VERSION(4, 10, 0)
-  void chosen(GObject* dialog, GAsyncResult* result);
   GRef<GtkFileDialog> dialog_;
-  GRef<GCancellable> cancellable_;
-  Liveness alive_;
-  bool multiple_ = false;
-  bool folders_ = false;
+  GRef<GCancellable> cancellable_;  // cancelled only when the picker goes
 #else
   void onResponse(GtkNativeDialog* chooser, int response);
   GRef<GtkFileChooserNative> chooser_;

@@ -35,9 +35,15 @@ def showing(node):
     # GTK 4.8 leaves hidden widgets out of the tree and marks the rest visible; newer
     # GTK keeps hidden ones in the tree, marked visible too, and marks what is on
     # screen showing.
+    # Told apart by the toolkit's version: GTK 4.8 marks a top-level window showing
+    # but none of its widgets.
     if _marks_showing[0] is None:
-        windows = [w for w in children(app() or node) if w is not None]
-        _marks_showing[0] = any(w.getState().contains(pyatspi.STATE_SHOWING) for w in windows)
+        root = app() or node
+        try:
+            version = tuple(int(p) for p in root.get_toolkit_version().split(".")[:2])
+        except Exception:  # noqa: BLE001
+            version = (0, 0)
+        _marks_showing[0] = version >= (4, 10)
     states = node.getState()
     if _marks_showing[0]:
         return states.contains(pyatspi.STATE_SHOWING)
