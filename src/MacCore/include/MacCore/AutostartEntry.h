@@ -8,8 +8,8 @@
 namespace holmvik {
 
 // The app's entry in the desktop's autostart folder
-// (`$XDG_CONFIG_HOME/autostart/<app id>.desktop`, the XDG autostart
-// specification): a desktop entry whose command starts this executable in the
+// (`$XDG_CONFIG_HOME/autostart/<app id>.desktop`, where XDG desktops look at
+// login): a desktop entry whose command starts this executable in the
 // background at login. The file is the whole state: there is no flag beside it.
 class AutostartEntry {
  public:
