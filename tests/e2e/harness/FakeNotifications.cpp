@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <future>
 #include <stdexcept>
 
 namespace holmvik::e2e {
@@ -34,18 +33,6 @@ constexpr const char* kIntrospection = R"(<node>
 struct GObjectDeleter {
   void operator()(gpointer p) const { g_object_unref(p); }
 };
-struct ContextDeleter {
-  void operator()(GMainContext* c) const { g_main_context_unref(c); }
-};
-struct LoopDeleter {
-  void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
-};
-struct NodeDeleter {
-  void operator()(GDBusNodeInfo* n) const { g_dbus_node_info_unref(n); }
-};
-struct ErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
 
 nlohmann::json variantToJson(GVariant* v) {
   if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) return g_variant_get_string(v, nullptr);
@@ -67,9 +54,7 @@ struct FakeNotifications::State {
   bool answers = true;
   std::vector<std::uint32_t> live;
   std::vector<std::unique_ptr<GDBusMethodInvocation, GObjectDeleter>> unanswered;
-  std::unique_ptr<GMainContext, ContextDeleter> context;
-  std::unique_ptr<GMainLoop, LoopDeleter> loop;
-  std::unique_ptr<GDBusConnection, GObjectDeleter> connection;
+  GDBusConnection* connection = nullptr;  // the server's, for the test's own signals
 
   void keep(nlohmann::json call) {
     const std::lock_guard lock(mutex);
@@ -82,16 +67,17 @@ struct FakeNotifications::State {
     live.erase(std::remove(live.begin(), live.end(), id), live.end());
   }
 
-  void emit(const char* signal, GVariant* args) {
-    g_dbus_connection_emit_signal(connection.get(), nullptr, kPath, kInterface, signal, args,
-                                  nullptr);
+  void emit(const char* signal, GVariant* args) { emitOn(connection, signal, args); }
+  static void emitOn(GDBusConnection* on, const char* signal, GVariant* args) {
+    g_dbus_connection_emit_signal(on, nullptr, kPath, kInterface, signal, args, nullptr);
   }
 };
 
 namespace {
 
-void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                  GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+void onMethodCall(GDBusConnection* connection, const gchar*, const gchar*, const gchar*,
+                  const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                  gpointer data) {
   auto* state = static_cast<FakeNotifications::State*>(data);
   const std::string name = method;
   if (!state->answers) {
@@ -146,7 +132,8 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
     state->forget(id);
     state->keep({{"method", "CloseNotification"}, {"id", id}});
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    state->emit("NotificationClosed", g_variant_new("(uu)", id, 3u));
+    FakeNotifications::State::emitOn(connection, "NotificationClosed",
+                                     g_variant_new("(uu)", id, 3u));
   } else if (name == "GetCapabilities") {
     const gchar* caps[] = {"actions", "body", "persistence", nullptr};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
@@ -167,76 +154,15 @@ FakeNotifications::FakeNotifications(const std::string& busAddress,
   state_->recordPath = record;
   state_->answers = answers;
   state_->record.open(record, std::ios::app);
-  std::promise<std::string> ready;
-  auto started = ready.get_future();
-  thread_ = std::thread([state = state_, busAddress, &ready] {
-    state->context.reset(g_main_context_new());
-    g_main_context_push_thread_default(state->context.get());
-    std::string failure;
-    GError* raw = nullptr;
-    state->connection.reset(g_dbus_connection_new_for_address_sync(
-        busAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &raw));
-    std::unique_ptr<GError, ErrorDeleter> error(raw);
-    std::unique_ptr<GDBusNodeInfo, NodeDeleter> node;
-    if (!state->connection) {
-      failure = error ? error->message : "no connection";
-    } else {
-      raw = nullptr;
-      node.reset(g_dbus_node_info_new_for_xml(kIntrospection, &raw));
-      error.reset(raw);
-      static const GDBusInterfaceVTable vtable{onMethodCall, nullptr, nullptr, {}};
-      raw = nullptr;
-      if (!node ||
-          !g_dbus_connection_register_object(state->connection.get(), kPath, node->interfaces[0],
-                                             &vtable, state.get(), nullptr, &raw)) {
-        error.reset(raw);
-        failure = error ? error->message : "cannot register the object";
-      } else {
-        raw = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            state->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", kInterface, 4u),
-            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw);
-        error.reset(raw);
-        guint32 result = 0;
-        if (reply) {
-          g_variant_get(reply, "(u)", &result);
-          g_variant_unref(reply);
-        }
-        if (result != 1) failure = "cannot own " + std::string(kInterface);
-      }
-    }
-    state->loop.reset(g_main_loop_new(state->context.get(), FALSE));
-    ready.set_value(failure);
-    if (failure.empty()) g_main_loop_run(state->loop.get());
-    if (state->connection) g_dbus_connection_flush_sync(state->connection.get(), nullptr, nullptr);
-    g_main_context_pop_thread_default(state->context.get());
-  });
-  const std::string failure = started.get();
-  if (!failure.empty()) {
-    thread_.join();
-    throw std::runtime_error("fake notification server: " + failure);
-  }
+  static const GDBusInterfaceVTable vtable{onMethodCall, nullptr, nullptr, {}};
+  bus_ = std::make_unique<FakeBusObject>(
+      busAddress, FakeBusObject::Spec{kInterface, kPath, kIntrospection, &vtable, state_.get()});
+  state_->connection = bus_->connection();
 }
 
 FakeNotifications::~FakeNotifications() {
-  // Queued on the server's own context, so that a quit cannot come before its loop runs.
-  GSource* quit = g_idle_source_new();
-  g_source_set_callback(
-      quit,
-      [](gpointer loop) {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return gboolean(G_SOURCE_REMOVE);
-      },
-      state_->loop.get(), nullptr);
-  g_source_attach(quit, state_->context.get());
-  g_source_unref(quit);
-  if (thread_.joinable()) thread_.join();
+  bus_->stop();
   state_->unanswered.clear();
-  if (state_->connection) g_dbus_connection_close_sync(state_->connection.get(), nullptr, nullptr);
 }
 
 std::vector<nlohmann::json> FakeNotifications::calls() const {
@@ -260,13 +186,13 @@ void FakeNotifications::invokeAction(std::uint32_t id, const std::string& action
   state_->emit("ActionInvoked", g_variant_new("(us)", id, action.c_str()));
   state_->emit("NotificationClosed", g_variant_new("(uu)", id, 2u));
   state_->forget(id);
-  g_dbus_connection_flush_sync(state_->connection.get(), nullptr, nullptr);
+  g_dbus_connection_flush_sync(state_->connection, nullptr, nullptr);
 }
 
 void FakeNotifications::closeFromServer(std::uint32_t id, std::uint32_t reason) {
   state_->forget(id);
   state_->emit("NotificationClosed", g_variant_new("(uu)", id, reason));
-  g_dbus_connection_flush_sync(state_->connection.get(), nullptr, nullptr);
+  g_dbus_connection_flush_sync(state_->connection, nullptr, nullptr);
 }
 
 std::vector<std::uint32_t> FakeNotifications::live() const {

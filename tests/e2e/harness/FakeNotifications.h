@@ -7,8 +7,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "FakeBusObject.h"
 
 namespace holmvik::e2e {
 
@@ -45,7 +46,7 @@ class FakeNotifications {
 
  private:
   std::shared_ptr<State> state_;
-  std::thread thread_;
+  std::unique_ptr<FakeBusObject> bus_;  // ends before the state it serves
 };
 
 }  // namespace holmvik::e2e

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <future>
 #include <mutex>
 #include <stdexcept>
 
@@ -26,18 +25,6 @@ constexpr const char* kIntrospection = R"(<node>
 // The app answers at once; this bounds a hung one.
 constexpr int kCallTimeoutMs = 10000;
 
-struct GObjectDeleter {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct ContextDeleter {
-  void operator()(GMainContext* c) const { g_main_context_unref(c); }
-};
-struct LoopDeleter {
-  void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
-};
-struct NodeDeleter {
-  void operator()(GDBusNodeInfo* n) const { g_dbus_node_info_unref(n); }
-};
 struct ErrorDeleter {
   void operator()(GError* e) const { g_error_free(e); }
 };
@@ -78,16 +65,14 @@ nlohmann::json toJson(GVariant* v) {
 struct FakeStatusNotifierWatcher::State {
   mutable std::mutex mutex;
   std::vector<Registration> registrations;
-  std::unique_ptr<GMainContext, ContextDeleter> context;
-  std::unique_ptr<GMainLoop, LoopDeleter> loop;
-  std::unique_ptr<GDBusConnection, GObjectDeleter> connection;
+  GDBusConnection* connection = nullptr;  // the server's, for the test's own calls
 
   // Calls the app from the test's thread; the connection is shared with the server thread.
   Variant call(const std::string& destination, const std::string& path, const char* interface,
                const char* method, GVariant* parameters, const char* replyType) {
     GError* raw = nullptr;
     Variant reply(g_dbus_connection_call_sync(
-        connection.get(), destination.c_str(), path.c_str(), interface, method, parameters,
+        connection, destination.c_str(), path.c_str(), interface, method, parameters,
         replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
         kCallTimeoutMs, nullptr, &raw));
     std::unique_ptr<GError, ErrorDeleter> error(raw);
@@ -101,7 +86,7 @@ struct FakeStatusNotifierWatcher::State {
 
 namespace {
 
-void onMethodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+void onMethodCall(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
                   const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
                   gpointer data) {
   auto* state = static_cast<FakeStatusNotifierWatcher::State*>(data);
@@ -113,8 +98,7 @@ void onMethodCall(GDBusConnection*, const gchar* sender, const gchar*, const gch
       state->registrations.push_back({sender ? sender : "", service ? service : ""});
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    g_dbus_connection_emit_signal(state->connection.get(), nullptr, kPath, kName,
-                                  "StatusNotifierItemRegistered",
+    g_dbus_connection_emit_signal(connection, nullptr, kPath, kName, "StatusNotifierItemRegistered",
                                   g_variant_new("(s)", service ? service : ""), nullptr);
   } else {
     g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -147,72 +131,13 @@ std::pair<std::string, std::string> itemAddress(const FakeStatusNotifierWatcher:
 
 FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(const std::string& busAddress)
     : state_(std::make_shared<State>()) {
-  std::promise<std::string> ready;
-  auto started = ready.get_future();
-  thread_ = std::thread([state = state_, busAddress, &ready] {
-    state->context.reset(g_main_context_new());
-    g_main_context_push_thread_default(state->context.get());
-    std::string failure;
-    GError* raw = nullptr;
-    state->connection.reset(g_dbus_connection_new_for_address_sync(
-        busAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &raw));
-    std::unique_ptr<GError, ErrorDeleter> error(raw);
-    std::unique_ptr<GDBusNodeInfo, NodeDeleter> node;
-    if (!state->connection) {
-      failure = error ? error->message : "no connection";
-    } else {
-      raw = nullptr;
-      node.reset(g_dbus_node_info_new_for_xml(kIntrospection, &raw));
-      error.reset(raw);
-      static const GDBusInterfaceVTable vtable{onMethodCall, onGetProperty, nullptr, {}};
-      raw = nullptr;
-      if (!node ||
-          !g_dbus_connection_register_object(state->connection.get(), kPath, node->interfaces[0],
-                                             &vtable, state.get(), nullptr, &raw)) {
-        error.reset(raw);
-        failure = error ? error->message : "cannot register the watcher";
-      } else {
-        raw = nullptr;
-        Variant reply(g_dbus_connection_call_sync(
-            state->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", kName, 4u),
-            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw));
-        error.reset(raw);
-        guint32 result = 0;
-        if (reply) g_variant_get(reply.get(), "(u)", &result);
-        if (result != 1) failure = std::string("cannot own ") + kName;
-      }
-    }
-    state->loop.reset(g_main_loop_new(state->context.get(), FALSE));
-    ready.set_value(failure);
-    if (failure.empty()) g_main_loop_run(state->loop.get());
-    if (state->connection) g_dbus_connection_flush_sync(state->connection.get(), nullptr, nullptr);
-    g_main_context_pop_thread_default(state->context.get());
-  });
-  const std::string failure = started.get();
-  if (!failure.empty()) {
-    thread_.join();
-    throw std::runtime_error("fake status notifier watcher: " + failure);
-  }
+  static const GDBusInterfaceVTable vtable{onMethodCall, onGetProperty, nullptr, {}};
+  bus_ = std::make_unique<FakeBusObject>(
+      busAddress, FakeBusObject::Spec{kName, kPath, kIntrospection, &vtable, state_.get()});
+  state_->connection = bus_->connection();
 }
 
-FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
-  GSource* quit = g_idle_source_new();
-  g_source_set_callback(
-      quit,
-      [](gpointer loop) {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return gboolean(G_SOURCE_REMOVE);
-      },
-      state_->loop.get(), nullptr);
-  g_source_attach(quit, state_->context.get());
-  g_source_unref(quit);
-  if (thread_.joinable()) thread_.join();
-  if (state_->connection) g_dbus_connection_close_sync(state_->connection.get(), nullptr, nullptr);
-}
+FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() = default;
 
 std::vector<FakeStatusNotifierWatcher::Registration> FakeStatusNotifierWatcher::registrations()
     const {

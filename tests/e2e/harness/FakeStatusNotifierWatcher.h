@@ -3,8 +3,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "FakeBusObject.h"
 
 namespace holmvik::e2e {
 
@@ -44,7 +45,7 @@ class FakeStatusNotifierWatcher {
 
  private:
   std::shared_ptr<State> state_;
-  std::thread thread_;
+  std::unique_ptr<FakeBusObject> bus_;  // ends before the state it serves
 };
 
 }  // namespace holmvik::e2e
