@@ -30,6 +30,17 @@ class Accessibility : public E2eTest {
                          -1});
   }
 
+  // The accessibility bus, the service, and the app's options for a German
+  // user whose toolkit speaks to screen readers.
+  AppOptions startForGermanScreenReader() {
+    startAccessibilityBus();
+    startService();
+    AppOptions options;
+    options.language = "de";
+    options.extraEnv["GTK_A11Y"] = "atspi";
+    return options;
+  }
+
  private:
   std::unique_ptr<Process> bus_;
 };
@@ -125,11 +136,7 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
 }
 
 TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
-  startAccessibilityBus();
-  startService();
-  AppOptions options;
-  options.language = "de";
-  options.extraEnv["GTK_A11Y"] = "atspi";
+  const AppOptions options = startForGermanScreenReader();
   startApp(options);
   // The browser shows the sign-in page and stops there, so the wait sheet stays up.
   setBrowserPlan({"none", "ada@acme.example"});
@@ -184,11 +191,7 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
 // alone: every menu entry is a named menu item there, and its last entry opens
 // the about window.
 TEST_F(Accessibility, ThePrimaryMenuIsUsableThroughTheAccessibilityTree) {
-  startAccessibilityBus();
-  startService();
-  AppOptions options;
-  options.language = "de";
-  options.extraEnv["GTK_A11Y"] = "atspi";
+  const AppOptions options = startForGermanScreenReader();
   startApp(options);
   ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }));
   json entries = json::array();
@@ -228,11 +231,7 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
   GTEST_SKIP() << "this GTK is older than 4.14: the web view cannot hand the page's "
                   "accessibility tree to GTK";
 #endif
-  startAccessibilityBus();
-  startService();
-  AppOptions options;
-  options.language = "de";
-  options.extraEnv["GTK_A11Y"] = "atspi";
+  const AppOptions options = startForGermanScreenReader();
   startAndSignIn(options, /*keys=*/false);
 
   // The window's own parts a screen reader announces, by role and German name (a
