@@ -7,12 +7,6 @@
 namespace holmvik::gtk {
 
 namespace {
-// libadwaita's style sheet and its dark-style tracking. Idempotent; the first
-// panel loads them when nothing did before.
-void ensureAdwaita() {
-  adw_init();
-}
-
 #if ADW_CHECK_VERSION(1, 6, 0)
 AdwAlertDialog* alertOf(GtkWidget* dialog) {
   return ADW_ALERT_DIALOG(dialog);
@@ -40,7 +34,7 @@ void nameButtonsOnce(GtkWidget* widget) {
 }  // namespace
 
 GtkAlertPanel::GtkAlertPanel(GtkWindow* parent, const std::string& heading) : parent_(parent) {
-  ensureAdwaita();
+  // libadwaita is started with the platform, before any window (startAdwaita).
 #if ADW_CHECK_VERSION(1, 6, 0)
   dialog_.reset(GTK_WIDGET(g_object_ref_sink(adw_alert_dialog_new(heading.c_str(), nullptr))));
   // The window's title is what a screen reader and the window list call the panel.
