@@ -9,6 +9,7 @@
 #include "GtkActivation.h"
 #include "GtkObjectRef.h"
 #include "MacCore/HttpSession.h"
+#include "ShellCore/Mnemonic.h"
 
 namespace holmvik::gtk {
 
@@ -31,16 +32,6 @@ constexpr MenuAction kAllActions[] = {
     MenuAction::find,          MenuAction::print,
     MenuAction::openInBrowser, MenuAction::startAtLogin,
 };
-
-// GMenu labels treat "_" as a mnemonic marker.
-std::string menuLabel(const std::string& title) {
-  std::string label;
-  for (char c : title) {
-    label += c;
-    if (c == '_') label += '_';
-  }
-  return label;
-}
 
 GtkWindow* activeWindow(GtkApplication* application) {
   return gtk_application_get_active_window(application);
@@ -166,7 +157,8 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
   g_menu_remove_all(primary);
   std::map<MenuAction, std::vector<std::string>> accels;
   for (const auto& submenu : menu.menus) {
-    std::string title = submenu.title.empty() ? std::string() : menuLabel(submenu.title);
+    std::string title =
+        submenu.title.empty() ? std::string() : shell::withoutMnemonics(submenu.title);
     GRef<GMenu> section(g_menu_new());
     const auto close = [&] {
       if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) == 0) return;
@@ -181,7 +173,7 @@ void GtkApplicationBackend::setMainMenu(const platform::MainMenu& menu,
         continue;
       }
       const std::string detailed = std::string("app.") + actionName(*item.action);
-      g_menu_append(section.get(), menuLabel(item.title).c_str(), detailed.c_str());
+      g_menu_append(section.get(), shell::withoutMnemonics(item.title).c_str(), detailed.c_str());
       const std::string accel = accelerator(item);
       if (!accel.empty()) accels[*item.action].push_back(accel);
     }

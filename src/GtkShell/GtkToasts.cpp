@@ -3,22 +3,13 @@
 #include <utility>
 
 #include "GtkAdwaita.h"
+#include "ShellCore/Mnemonic.h"
 
 namespace holmvik::gtk {
 namespace {
 
 // libadwaita's own default.
 constexpr guint kTimeoutSeconds = 5;
-
-// A button label treats "_" as a mnemonic marker.
-std::string buttonLabel(const std::string& title) {
-  std::string label;
-  for (char c : title) {
-    label += c;
-    if (c == '_') label += '_';
-  }
-  return label;
-}
 
 }  // namespace
 
@@ -44,7 +35,7 @@ void GtkToasts::show(const std::string& text, std::optional<platform::NoticeActi
   action_ = nullptr;
   std::string label;
   if (action) {
-    label = buttonLabel(action->title);
+    label = shell::withoutMnemonics(action->title);
     action_ = std::move(action->run);
   }
   // The toast on screen takes the new message: dismissing it and adding another
