@@ -104,6 +104,7 @@ void GtkAlertPanel::present(Answer answer) {
 #endif
   GtkWindow* own = window();
   if (!own) return;
+  letWindowSeeKeys();
   gtk_window_set_modal(own, FALSE);
   gtk_window_set_destroy_with_parent(own, TRUE);
   if (parent_) {
@@ -114,6 +115,16 @@ void GtkAlertPanel::present(Answer answer) {
     }
   }
   gtk_widget_set_name(GTK_WIDGET(own), "page-panel");
+}
+
+void GtkAlertPanel::letWindowSeeKeys() {
+#if GTK_CHECK_VERSION(4, 18, 0)
+  // libadwaita makes a dialog a barrier to its window's key handlers, meant for a
+  // dialog drawn over another window's content. In a window of its own that only
+  // cuts the panel off from the app's shortcuts (Quit included), which the window
+  // carries: the window sees the keys again.
+  gtk_widget_set_limit_events(dialog_.get(), FALSE);
+#endif
 }
 
 GtkWindow* GtkAlertPanel::window() const {

@@ -43,6 +43,7 @@ class GtkAlertPanel {
 
  private:
   void onResponse(GObject* dialog, const char* response);
+  void letWindowSeeKeys();
 
   GtkWindow* parent_ = nullptr;
   GRef<GtkWidget> dialog_;

@@ -6,8 +6,10 @@ is read, and one of its buttons, found by name, is activated.
     page_panel.py '<json: expected names>'
 
 Keys: company, message, ok, cancel, answer (the name of the button to activate).
-Also checks that every control of the app's windows has a name. Prints one line per
-step; exits 1 on the first step that fails, with what the tree held.
+Also checks that every control of the app's windows has a name. That walks the main
+window too, where the page, whose script waits for the panel, must be out of the tree:
+its process could not answer. Prints one line per step; exits 1 on the first step that
+fails, with what the tree held.
 """
 import json
 import sys
@@ -22,15 +24,26 @@ NAMES = json.loads(sys.argv[1])
 wait("app in the accessibility tree", app)
 
 
+def is_panel(node):
+    return (
+        node is not None
+        and node.name == NAMES["company"]
+        and node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+        and showing(node)
+    )
+
+
 def panel():
+    # A top-level window of the app that is the panel (libadwaita before 1.6) or
+    # holds it as its content (a dialog in a window of its own, since 1.6).
     for window in children(app()):
-        if (
-            window is not None
-            and window.name == NAMES["company"]
-            and window.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
-            and showing(window)
-        ):
+        if window is None or not showing(window):
+            continue
+        if is_panel(window):
             return window
+        for content in children(window):
+            if is_panel(content):
+                return content
     return None
 
 
