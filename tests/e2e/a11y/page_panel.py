@@ -14,7 +14,7 @@ import sys
 
 import pyatspi
 
-from atspi_tree import activate, app, check_every_control_named, children, find, log, showing, wait
+from atspi_tree import activate, app, check_every_control_named, children, find, log, own, showing, wait
 
 sys.stderr = sys.stdout  # the test reads one stream
 NAMES = json.loads(sys.argv[1])
@@ -23,14 +23,20 @@ wait("app in the accessibility tree", app)
 
 
 def panel():
-    for window in children(app()):
+    """The showing alert or dialog of that name among the app's own nodes: a window of
+    its own with older libadwaita, a dialog inside the main window from 1.6 on."""
+    queue = [app()]
+    while queue:
+        node = queue.pop(0)
+        if node is None or not own(node):
+            continue
         if (
-            window is not None
-            and window.name == NAMES["company"]
-            and window.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
-            and showing(window)
+            node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+            and node.name == NAMES["company"]
+            and showing(node)
         ):
-            return window
+            return node
+        queue.extend(children(node))
     return None
 
 
