@@ -41,6 +41,7 @@ void GtkWebView::configure(WebKitNetworkSession* session,
                                           "web-context", appWebContext(), "user-content-manager",
                                           contentManager_.get(), nullptr));
   view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
+  helperWidgets_ = std::make_unique<GtkWebViewHelperWidgets>(view_.get());
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
   webkit_settings_set_media_playback_requires_user_gesture(

@@ -17,6 +17,7 @@
 
 #include "GtkObjectRef.h"
 #include "GtkSignalConnection.h"
+#include "GtkWebViewHelperWidgets.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
 #include "ShellCore/WebFrameTracker.h"
@@ -152,6 +153,7 @@ class GtkWebView final : public platform::WebView, public std::enable_shared_fro
   platform::LoadFailurePages failurePages_;
   std::function<void(GtkWebView&)> stuckAction_;
   GRef<GApplication> application_;
+  std::unique_ptr<GtkWebViewHelperWidgets> helperWidgets_;
   // Last, so that they end first: no signal reaches a view half torn down.
   std::vector<SignalConnection> signals_;
 };

@@ -27,6 +27,10 @@ GtkWindowHeader::GtkWindowHeader(GMenuModel* menu, const std::string& menuName,
   gtk_widget_set_name(menuButton_, "main-menu");
   gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton_), "open-menu-symbolic");
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton_), G_MENU_MODEL(menu_.get()));
+  // The app's menus are what changes: the about entry stays.
+  itemNames_ = std::make_unique<GtkMenuItemNames>(
+      GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton_))),
+      menu ? menu : G_MENU_MODEL(menu_.get()));
   // F10 opens it.
   gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton_), TRUE);
   gtk_widget_set_tooltip_text(menuButton_, menuName.c_str());

@@ -2,8 +2,10 @@
 
 #include <adwaita.h>
 
+#include <memory>
 #include <string>
 
+#include "GtkMenuItemNames.h"
 #include "GtkObjectRef.h"
 
 namespace holmvik::gtk {
@@ -34,6 +36,7 @@ class GtkWindowHeader {
   GtkWidget* menuButton_ = nullptr;  // owned by bar_
   GtkWidget* indicators_ = nullptr;  // owned by bar_
   GRef<GMenu> menu_;
+  std::unique_ptr<GtkMenuItemNames> itemNames_;  // before bar_ goes, with its menu
 };
 
 }  // namespace holmvik::gtk

@@ -54,6 +54,13 @@ def children(node):
     return [node.getChildAtIndex(i) for i in range(node.childCount)]
 
 
+def own(node):
+    """Whether the node is the app's own rather than the page's: the web engine
+    answers for the page from a process of its own, which does not answer while the
+    page waits on one of the app's panels."""
+    return node.get_process_id() == app().get_process_id()
+
+
 def find(role, name, root=None):
     """The first showing node of that role and name under the app (or `root`)."""
     queue = [root or app()]
@@ -140,7 +147,7 @@ def unnamed_controls(root):
     missing = []
 
     def walk(node, path):
-        if node is None or len(path) > 40:
+        if node is None or len(path) > 40 or not own(node):
             return
         role = node.getRole()
         if role in WEB_ROLES:

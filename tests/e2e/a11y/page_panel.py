@@ -16,7 +16,7 @@ import sys
 
 import pyatspi
 
-from atspi_tree import activate, app, check_every_control_named, children, find, log, showing, wait
+from atspi_tree import activate, app, check_every_control_named, children, find, log, own, showing, wait
 
 sys.stderr = sys.stdout  # the test reads one stream
 NAMES = json.loads(sys.argv[1])
@@ -24,26 +24,21 @@ NAMES = json.loads(sys.argv[1])
 wait("app in the accessibility tree", app)
 
 
-def is_panel(node):
-    return (
-        node is not None
-        and node.name == NAMES["company"]
-        and node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
-        and showing(node)
-    )
-
-
 def panel():
-    # A top-level window of the app that is the panel (libadwaita before 1.6) or
-    # holds it as its content (a dialog in a window of its own, since 1.6).
-    for window in children(app()):
-        if window is None or not showing(window):
+    """The showing alert or dialog of that name among the app's own nodes: the panel's
+    window itself with older libadwaita, the dialog inside that window from 1.6 on."""
+    queue = [app()]
+    while queue:
+        node = queue.pop(0)
+        if node is None or not own(node):
             continue
-        if is_panel(window):
-            return window
-        for content in children(window):
-            if is_panel(content):
-                return content
+        if (
+            node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+            and node.name == NAMES["company"]
+            and showing(node)
+        ):
+            return node
+        queue.extend(children(node))
     return None
 
 

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -137,6 +138,15 @@ const nlohmann::json* find(const nlohmann::json& node, const std::string& id) {
   return nullptr;
 }
 
+bool showsAbout(const nlohmann::json& node) {
+  const std::string type = node.value("type", "");
+  if (node.value("visible", false) && (type == "AdwAboutWindow" || type == "AdwAboutDialog")) {
+    return true;
+  }
+  const auto children = node.find("children");
+  return children != node.end() && std::any_of(children->begin(), children->end(), showsAbout);
+}
+
 void collect(const nlohmann::json& node, std::vector<std::string>& out) {
   if (!node.is_object() || !node.value("visible", true)) return;
   const std::string t = node.value("text", std::string());
@@ -180,6 +190,15 @@ std::vector<std::string> texts(const nlohmann::json& tree) {
   const nlohmann::json window = mainWindow(tree);
   if (!window.is_null() && window.contains("root")) collect(window["root"], out);
   return out;
+}
+
+bool aboutShown(const nlohmann::json& tree) {
+  for (const auto& window : tree.value("windows", nlohmann::json::array())) {
+    if (window.value("visible", false) && window.contains("root") && showsAbout(window["root"])) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool hasClass(const nlohmann::json& node, const std::string& cssClass) {

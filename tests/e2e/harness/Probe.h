@@ -59,6 +59,9 @@ bool visible(const nlohmann::json& tree, const std::string& id);
 // All visible texts of the main window in tree order (labels, buttons, entries).
 std::vector<std::string> texts(const nlohmann::json& tree);
 bool hasClass(const nlohmann::json& node, const std::string& cssClass);
+// The about window shows: a window of its own with libadwaita 1.2 to 1.4, a dialog
+// over the main window's content from 1.5 on.
+bool aboutShown(const nlohmann::json& tree);
 }  // namespace ui
 
 }  // namespace holmvik::e2e

@@ -210,14 +210,7 @@ TEST_F(Accessibility, ThePrimaryMenuIsUsableThroughTheAccessibilityTree) {
       0)
       << output;
   std::ofstream(artefacts() / "a11y-menu.log") << output;
-  EXPECT_TRUE(waitForTree([](const json& tree) {
-    for (const auto& window : tree["windows"]) {
-      if (window.value("visible", false) && window["root"].value("type", "") == "AdwAboutWindow") {
-        return true;
-      }
-    }
-    return false;
-  }));
+  EXPECT_TRUE(waitForTree(ui::aboutShown));
 }
 
 // The signed-in workspace, operated through the tree alone: the page's own button

@@ -204,26 +204,10 @@ TEST_F(Window, EntriesOfThePrimaryMenuActOnTheStartScreen) {
     EXPECT_TRUE(waitFor([&] { return menuTexts(probe().tree()).empty(); }));
   }
   ASSERT_TRUE(choose("About Holmvik"));
-  // A window of its own with libadwaita 1.2 to 1.4, a dialog over the main
-  // window's content from 1.5 on.
-  const auto aboutShown = [](const json& tree) {
-    const std::function<bool(const json&)> shows = [&](const json& node) {
-      const std::string type = node.value("type", "");
-      if (node.value("visible", false) && (type == "AdwAboutWindow" || type == "AdwAboutDialog")) {
-        return true;
-      }
-      const auto children = node.find("children");
-      return children != node.end() && std::any_of(children->begin(), children->end(), shows);
-    };
-    for (const auto& window : tree["windows"]) {
-      if (window.value("visible", false) && shows(window["root"])) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(waitForTree(aboutShown));
+  ASSERT_TRUE(waitForTree(ui::aboutShown));
   screenshot("about");
   ASSERT_TRUE(desktop().key("Escape"));
-  EXPECT_TRUE(waitForTree([&](const json& tree) { return !aboutShown(tree); }));
+  EXPECT_TRUE(waitForTree([](const json& tree) { return !ui::aboutShown(tree); }));
 
   ASSERT_TRUE(choose("Quit Holmvik"));
   EXPECT_TRUE(waitFor([&] { return !appRunning(); }, 20s));
