@@ -8,8 +8,9 @@
 namespace holmvik::e2e {
 
 // A display server of its own: an Xvfb (1280x900, 24 bit, no TCP) on a free display
-// number, or, when HOLMVIK_E2E_DISPLAY=wayland, Debian's weston with its headless
-// backend on a socket in the session's XDG_RUNTIME_DIR.
+// number, or, when HOLMVIK_E2E_DISPLAY=wayland, Debian's weston (desktop shell, with a
+// keyboard and a pointer) on a socket in the session's XDG_RUNTIME_DIR, drawn into an
+// Xvfb that only weston uses.
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(const Environment& env, const std::filesystem::path& log);
@@ -23,9 +24,11 @@ class VirtualDisplay {
   const std::string& name() const { return name_; }  // ":N", or the Wayland socket's name
 
  private:
+  std::string startXvfb(const Environment& env, const std::filesystem::path& log);
   void startWeston(const Environment& env, const std::filesystem::path& log);
 
-  Process server_;
+  Process xServer_;
+  Process server_;  // weston, which goes before the Xvfb it draws into
   std::string name_;
   bool wayland_ = false;
 };

@@ -88,16 +88,11 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
       30s))
       << state.dump() << "\nbrowser: " << browserLog();
   EXPECT_NE(browserLog().find("xdg-open exit 0"), std::string::npos) << browserLog();
-  // The callback presented the window and it has the focus. Under X11 without a window
-  // manager that shows the presentation, not that a token was needed. Weston's
-  // headless backend has no keyboard, so no window ever becomes active there: the
-  // state is only recorded.
-  if (VirtualDisplay::waylandRequested()) {
-    std::ofstream(artefacts() / "window-state.json") << probe().state().dump();
-  } else {
-    EXPECT_TRUE(waitFor([&] { return probe().state().value("active", false); }))
-        << probe().state().dump();
-  }
+  // The callback presented the window and it has the focus. Without a window manager
+  // (X11), or with nothing else on screen (weston), that shows the presentation, not
+  // that a token was needed.
+  EXPECT_TRUE(waitFor([&] { return probe().state().value("active", false); }))
+      << probe().state().dump();
 
   // Page panels, found, read and answered through the tree: a confirm answered OK,
   // a prompt (whose field must have a name too) cancelled. The page asks from a task

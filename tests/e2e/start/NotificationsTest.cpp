@@ -309,7 +309,7 @@ TEST_F(Notifications, AHostilePageShowsNothingAndCannotFloodTheDesktop) {
   EXPECT_EQ(settled.value("onServer", 0), static_cast<int>(kFlood)) << settled.dump();
 }
 
-// Under Wayland (weston headless): the start flow through the probe, then a click on
+// Under Wayland (weston): the start flow through the probe, then a click on
 // a notification, whose activation token comes first and presents the window.
 TEST_F(Notifications, WaylandClickPresentsTheWindowWithTheServersToken) {
   if (!VirtualDisplay::waylandRequested()) GTEST_SKIP() << "runs as wayland.Notifications";
@@ -326,9 +326,10 @@ TEST_F(Notifications, WaylandClickPresentsTheWindowWithTheServersToken) {
   EXPECT_EQ(page("window.clicks"), json({{"listener", 1}, {"onclick", 1}}));
   const json presented = window();
   EXPECT_EQ(presented["token"], "holmvik-e2e-click-" + std::to_string(id)) << presented.dump();
-  // Weston's headless backend has no keyboard, so no window becomes active there: the
-  // state is recorded, not asserted.
-  std::ofstream(artefacts() / "window-state.json") << presented.dump();
+  // The window is in front and has the keyboard. Weston gives any window that shows
+  // the keyboard, so this does not show that the token was needed; the token above
+  // shows that it was handed over.
+  EXPECT_TRUE(waitFor([&] { return window().value("active", false); })) << window().dump();
 }
 
 }  // namespace
