@@ -29,23 +29,37 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja \
   -DHOLMVIK_FUZZ=ON -DHOLMVIK_SANITIZE=ON -DHOLMVIK_GTK=OFF -DHOLMVIK_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j2 --target "${targets[@]}"
 
-status=0
-for target in "${targets[@]}"; do
-  corpus="$build_dir/fuzz-corpus/$target"
-  artifacts="$build_dir/fuzz-artifacts/$target/"
+# One target per core at a time: each is a single process.
+run_target() {
+  local target="$1"
+  local corpus="$build_dir/fuzz-corpus/$target"
+  local artifacts="$build_dir/fuzz-artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
-  seeds=()
+  local seeds=()
   if [[ -d "$here/seeds/$target" ]]; then seeds=("$here/seeds/$target"); fi
-  echo "== $target (${seconds}s)"
   if ! "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len="$(max_len "$target")" -print_final_stats=1 \
       -artifact_prefix="$artifacts" "$corpus" "${seeds[@]}" \
       >"$build_dir/fuzz-artifacts/$target.log" 2>&1; then
     echo "FAILED: $target (see $build_dir/fuzz-artifacts/$target.log)"
     tail -n 40 "$build_dir/fuzz-artifacts/$target.log"
-    status=1
-  else
-    grep -E '^stat::number_of_executed_units' "$build_dir/fuzz-artifacts/$target.log" || true
+    return 1
   fi
+  echo "== $target (${seconds}s): $(grep -E '^stat::number_of_executed_units' \
+    "$build_dir/fuzz-artifacts/$target.log" || true)"
+}
+
+parallel="$(nproc)"
+running=0
+status=0
+finish_one() {
+  wait -n || status=1
+  running=$((running - 1))
+}
+for target in "${targets[@]}"; do
+  if (( running >= parallel )); then finish_one; fi
+  run_target "$target" &
+  running=$((running + 1))
 done
+while (( running > 0 )); do finish_one; done
 exit $status

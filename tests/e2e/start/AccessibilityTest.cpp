@@ -226,7 +226,7 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
   // null name: any): the header bar's primary menu. The page's names are the demo
   // page's own.
   const json menu = json::array({json::array({"toggle button|push button", "Hauptmenü"})});
-  const auto drive = [&](const std::string& step, const json& parts) {
+  const auto drive = [&](const std::string& step, const json& parts, const std::string& log = {}) {
     const json names{{"step", step},
                      {"notify", "Notify"},
                      {"team", "Team"},
@@ -237,7 +237,8 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
         runCommand({"/usr/bin/python3", "-B",
                     (paths::sourceDir() / "tests/e2e/a11y/workspace.py").string(), names.dump()},
                    desktop().environment(), 120s, &output);
-    std::ofstream(artefacts() / ("a11y-workspace-" + step + ".log")) << output;
+    std::ofstream(artefacts() / ("a11y-workspace-" + (log.empty() ? step : log) + ".log"))
+        << output;
     ASSERT_EQ(code, 0) << output;
   };
 
@@ -257,15 +258,39 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
   ASSERT_TRUE(waitFor([&] { return !probe().state().value("toast", json()).is_null(); }))
       << probe().state().dump();
   ASSERT_NO_FATAL_FAILURE(
-      drive("parts", json::array({json::array({"label", probe().state().value("toast", "")}),
-                                  json::array({"push button", "Im Browser öffnen"})})));
+      drive("parts",
+            json::array({json::array({"label", probe().state().value("toast", "")}),
+                         json::array({"push button", "Im Browser öffnen"})}),
+            "toast"));
 
   // The find bar, opened from the menu's action.
   ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "find"}})["ok"], true);
-  ASSERT_NO_FATAL_FAILURE(
-      drive("parts", json::array({json::array({"entry", "Auf der Seite suchen"}),
-                                  json::array({"push button", "Vorheriger Treffer"}),
-                                  json::array({"push button", "Nächster Treffer"})})));
+  ASSERT_NO_FATAL_FAILURE(drive("parts",
+                                json::array({json::array({"entry", "Auf der Seite suchen"}),
+                                             json::array({"push button", "Vorheriger Treffer"}),
+                                             json::array({"push button", "Nächster Treffer"})}),
+                                "find-bar"));
+
+  // A page's panel over the workspace, found, read and answered in the tree: the
+  // page is out of the tree meanwhile (its script waits), the panel is not.
+  probe().eval(
+      "window.demoLog.length = 0; setTimeout(() => "
+      "document.getElementById('confirm').click(), 0); true");
+  const json panel{{"company", "Acme Demo"},
+                   {"message", "Archive the old reports?"},
+                   {"ok", "OK"},
+                   {"cancel", "Cancel"},
+                   {"answer", "ok"}};
+  std::string panelOutput;
+  const int panelCode =
+      runCommand({"/usr/bin/python3", "-B",
+                  (paths::sourceDir() / "tests/e2e/a11y/page_panel.py").string(), panel.dump()},
+                 desktop().environment(), 90s, &panelOutput);
+  std::ofstream(artefacts() / "a11y-workspace-panel.log") << panelOutput;
+  ASSERT_EQ(panelCode, 0) << panelOutput;
+  EXPECT_TRUE(waitFor([&] {
+    return probe().eval("window.demoLog.includes('confirm: true')") == true;
+  })) << probe().eval("window.demoLog");
 
   // The page's link: the workspace goes to the team page.
   ASSERT_NO_FATAL_FAILURE(drive("team", menu));
