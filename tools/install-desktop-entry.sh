@@ -114,10 +114,12 @@ install -m 644 "$ROOT/resources/holmvik.svg" "$ICONS/$ICON.svg"
 
 # The callback scheme opens this entry.
 MIME="x-scheme-handler/$SCHEME"
+# Debian 13's xdg-mime writes its list before it makes the folder (and still
+# exits 0), which a new account may not have yet.
+mkdir -p "$CONFIG"
 if command -v xdg-mime >/dev/null 2>&1; then
   xdg-mime default "$APP_ID.desktop" "$MIME"
 else
-  mkdir -p "$CONFIG"
   LIST="$CONFIG/mimeapps.list"
   touch "$LIST"
   tmp="$(mktemp "$CONFIG/.mimeapps.XXXXXX")"
