@@ -19,14 +19,14 @@ mkdir -p "$APPS" "$WORK/bin"
 printf '#!/bin/sh\nexit 0\n' >"$WORK/bin/holmvik-demo"
 chmod +x "$WORK/bin/holmvik-demo"
 # Sorted before ours, so that GIO would fall back to it without a default.
-cat >"$APPS/aaa-other-handler.desktop" <<ENTRY
+cat >"$APPS/aaa-other-handler.desktop" <<OTHER
 [Desktop Entry]
 Type=Application
 Name=Other
 Exec=/bin/true %u
 NoDisplay=true
 MimeType=x-scheme-handler/$SCHEME;
-ENTRY
+OTHER
 
 in_home() { env -i PATH="$PATH" HOME="$HOME_DIR" "$@"; }
 in_home bash "$SRC/tools/install-desktop-entry.sh" "$WORK/bin/holmvik-demo" demo || fail "the installer failed"
