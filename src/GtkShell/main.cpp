@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "GtkActivation.h"
-#include "GtkObjectRef.h"
-#include "GtkPlatform.h"
-#include "GtkRenderer.h"
-#include "GtkSignalConnection.h"
 #include "HolmvikMac/AppDelegate.h"
 #include "MacCore/AutostartEntry.h"
 #include "MacCore/CompanyLookup.h"
@@ -22,13 +17,18 @@
 #include "MacCore/HttpSession.h"
 #include "MacCore/LocalState.h"
 #include "MacCore/Settings.h"
+#include "Platform.h"
+#include "support/Activation.h"
+#include "support/ObjectRef.h"
+#include "support/Renderer.h"
+#include "support/SignalConnection.h"
 #ifdef HOLMVIK_TEST_PROBE
 #include "TestProbe.h"
 #endif
 
 namespace {
 
-using holmvik::gtk::GtkPlatform;
+using holmvik::gtk::Platform;
 
 // The demo has an id of its own, so that it runs beside an installed app.
 std::string applicationId(const holmvik::Settings& settings) {
@@ -58,11 +58,11 @@ class App {
   void onStartup(GApplication* application) {
     // Closing the window only hides it; the process runs until Quit.
     g_application_hold(application);
-    GtkPlatform::Options options;
+    Platform::Options options;
     options.applicationId = id_;
     // Only demo builds trust an extra CA: the local service's throwaway one.
     if (holmvik::settings().demo) options.extraCaFile = holmvik::settings().extraCaFile;
-    platform_ = std::make_unique<GtkPlatform>(GTK_APPLICATION(application), options);
+    platform_ = std::make_unique<Platform>(GTK_APPLICATION(application), options);
 #ifdef HOLMVIK_TEST_PROBE
     probe_ = holmvik::gtk::TestProbe::startFromEnvironment(*platform_);
 #endif
@@ -136,7 +136,7 @@ class App {
   }
 
   std::string id_;
-  std::unique_ptr<GtkPlatform> platform_;
+  std::unique_ptr<Platform> platform_;
   std::shared_ptr<holmvik::AppDelegate> delegate_;
 #ifdef HOLMVIK_TEST_PROBE
   std::unique_ptr<holmvik::gtk::TestProbe> probe_;

@@ -19,7 +19,7 @@ struct TestProbe::Client {
   GRef<GDataInputStream> input;
 };
 
-std::unique_ptr<TestProbe> TestProbe::startFromEnvironment(GtkPlatform& platform) {
+std::unique_ptr<TestProbe> TestProbe::startFromEnvironment(Platform& platform) {
   const char* path = std::getenv("HOLMVIK_TEST_PROBE");
   if (!path || !*path) return nullptr;
 
@@ -39,7 +39,7 @@ std::unique_ptr<TestProbe> TestProbe::startFromEnvironment(GtkPlatform& platform
   return std::make_unique<TestProbe>(platform, path, std::move(service));
 }
 
-TestProbe::TestProbe(GtkPlatform& platform, std::string path, GRef<GSocketService> service)
+TestProbe::TestProbe(Platform& platform, std::string path, GRef<GSocketService> service)
     : platform_(platform),
       path_(std::move(path)),
       service_(std::move(service)),

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "GtkObjectRef.h"
-#include "GtkSignalConnection.h"
 #include "Platform/WebView.h"
+#include "support/ObjectRef.h"
+#include "support/SignalConnection.h"
 
 namespace holmvik::gtk {
 
-class GtkPlatform;
+class Platform;
 
 // The end-to-end test probe: when HOLMVIK_TEST_PROBE names a Unix socket path,
 // the app listens there (mode 0600) for JSON-line commands that read the
@@ -27,9 +27,9 @@ class GtkPlatform;
 class TestProbe {
  public:
   // None when the variable is unset or the socket cannot be made.
-  static std::unique_ptr<TestProbe> startFromEnvironment(GtkPlatform& platform);
+  static std::unique_ptr<TestProbe> startFromEnvironment(Platform& platform);
 
-  TestProbe(GtkPlatform& platform, std::string path, GRef<GSocketService> service);
+  TestProbe(Platform& platform, std::string path, GRef<GSocketService> service);
   ~TestProbe();
 
   TestProbe(const TestProbe&) = delete;
@@ -85,7 +85,7 @@ class TestProbe {
   void onWindowRealized(GtkWidget* window);
   void onAfterPaint(GdkFrameClock* clock);
 
-  GtkPlatform& platform_;
+  Platform& platform_;
   std::string path_;
   GRef<GSocketService> service_;
   GRef<GCancellable> cancellable_;

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <utility>
 
-#include "GtkActivation.h"
-#include "GtkMainWindow.h"
-#include "GtkPlatform.h"
-#include "GtkWebChrome.h"
+#include "Platform.h"
 #include "TestProbe.h"
 #include "TestProbeWidgets.h"
 #include "TestProbeWindow.h"
-#include "WebKitContext.h"
+#include "support/Activation.h"
+#include "web/WebKitContext.h"
+#include "window/MainWindow.h"
+#include "window/WebChrome.h"
 
 namespace holmvik::gtk {
 
@@ -170,7 +170,7 @@ void TestProbe::cmdPrintToFile(const json& request, Reply reply) {
   const auto path = textField(request, "path");
   if (!path) return reply(error("missing \"path\""));
   auto window = platform_.mainWindow();
-  GtkWebChrome* chrome = window ? window->webChrome() : nullptr;
+  WebChrome* chrome = window ? window->webChrome() : nullptr;
   if (!chrome) return reply(error("no web view"));
   chrome->printToFile(*path, [reply](std::optional<std::string> failure) {
     reply(failure ? error(*failure) : json{{"ok", true}});
@@ -242,10 +242,10 @@ json TestProbe::menu() const {
     json items = json::array();
     for (const auto& item : submenu.items) {
       items.push_back({{"title", item.title},
-                       {"accel", GtkApplicationBackend::accelerator(item)},
+                       {"accel", ApplicationBackend::accelerator(item)},
                        {"separator", item.isSeparator()}});
     }
-    menus.push_back({{"title", GtkApplicationBackend::displayedTitle(submenu)}, {"items", items}});
+    menus.push_back({{"title", ApplicationBackend::displayedTitle(submenu)}, {"items", items}});
   }
   return {{"menus", menus}};
 }
@@ -264,13 +264,13 @@ json TestProbe::state() const {
   json answer = {{"url", nullptr}, {"screen", "none"}, {"modal", nullptr}};
   if (auto window = platform_.mainWindow()) {
     switch (window->screen()) {
-      case GtkMainWindow::Screen::start:
+      case MainWindow::Screen::start:
         answer["screen"] = "start";
         break;
-      case GtkMainWindow::Screen::web:
+      case MainWindow::Screen::web:
         answer["screen"] = "web";
         break;
-      case GtkMainWindow::Screen::none:
+      case MainWindow::Screen::none:
         break;
     }
     if (const auto& view = window->webView()) {

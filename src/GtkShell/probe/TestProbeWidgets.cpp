@@ -1,6 +1,6 @@
 #include "TestProbeWidgets.h"
 
-#include "GtkObjectRef.h"
+#include "support/ObjectRef.h"
 
 namespace holmvik::gtk::probe {
 

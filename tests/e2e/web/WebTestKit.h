@@ -17,17 +17,17 @@
 #include <string>
 
 #include "FakeNotifications.h"
-#include "GtkDispatcher.h"
 #include "PageService.h"
 #include "Platform/WebView.h"
 #include "RecordingDelegate.h"
-#include "WebKitContext.h"
+#include "support/Dispatcher.h"
+#include "web/WebKitContext.h"
 
 namespace holmvik::e2e {
 
 // The main loop's dispatcher that the web views of a test post through.
-inline gtk::GtkDispatcher& testDispatcher() {
-  static gtk::GtkDispatcher dispatcher;
+inline gtk::Dispatcher& testDispatcher() {
+  static gtk::Dispatcher dispatcher;
   return dispatcher;
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Dispatcher.h"
+#include "Platform/NotificationCenter.h"
+#include "support/ObjectRef.h"
+
+namespace holmvik::gtk {
+
+// The system notification centre over the desktop notification service
+// (org.freedesktop.Notifications on the session bus).
+//
+// - Notify delivers at once; an identifier in use replaces its notification
+//   (replaces_id). A click arrives as ActionInvoked(id, "default"), a button
+//   of the request's own actions as ActionInvoked(id, its identifier).
+// - Authorisation: there is no per-app permission on Linux; the app counts as
+//   authorised when the service answers within a second, else as denied.
+// - The app is always "in front" here: the delegate's willPresent is asked
+//   before every notification, and the notification is shown when it answers
+//   banner or list.
+class NotificationCenter final : public platform::NotificationCenter {
+ public:
+  // `connection` may be null (no session bus): nothing is shown then.
+  NotificationCenter(GDBusConnection* connection, std::string desktopEntry, std::string iconName,
+                     platform::Dispatcher& dispatcher);
+  ~NotificationCenter() override;
+
+  NotificationCenter(const NotificationCenter&) = delete;
+  NotificationCenter& operator=(const NotificationCenter&) = delete;
+
+  void getAuthorizationStatus(
+      platform::Completion<void(platform::AuthorizationStatus)> done) override;
+  void requestAuthorization(
+      platform::AuthorizationOption options,
+      platform::Completion<void(bool, std::optional<std::string>)> done) override;
+  void add(const platform::NotificationRequest& request) override;
+  void removeDelivered(const std::vector<std::string>& identifiers) override;
+  void removePending(const std::vector<std::string>& identifiers) override;
+  void setDelegate(std::weak_ptr<platform::NotificationCenterDelegate> delegate) override;
+
+  // What it keeps track of: identifiers, and notifications the server shows.
+  std::size_t trackedIdentifiers() const { return entries_.size(); }
+  std::size_t trackedOnServer() const { return shown_.size(); }
+
+ private:
+  struct Shown {
+    platform::NotificationRequest request;
+    bool sound = false;
+  };
+  // The state of one identifier.
+  struct Entry {
+    guint32 serverId = 0;         // 0: not on screen (as far as we know)
+    bool inFlight = false;        // a Notify call is waiting for its answer
+    std::optional<Shown> queued;  // the newest request waiting for that answer
+    bool withdraw = false;        // removed while the call was in flight
+  };
+
+  void serviceAnswers(UniqueFunction<void(bool)> done);
+  void present(const platform::NotificationRequest& request, platform::PresentationOption options);
+  void notify(const std::string& identifier, Shown shown);
+  void withdraw(const std::vector<std::string>& identifiers);
+  void closeOnServer(guint32 serverId);
+  static void onSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                       const gchar* interface, const gchar* signal, GVariant* parameters,
+                       gpointer data);
+
+  platform::Dispatcher& dispatcher_;
+  GRef<GDBusConnection> bus_;
+  GRef<GCancellable> cancellable_;
+  std::string desktopEntry_;
+  std::string iconName_;
+  guint actionSubscription_ = 0;
+  guint closedSubscription_ = 0;
+  guint tokenSubscription_ = 0;
+  bool bodyMarkup_ = false;
+  std::map<std::string, Entry> entries_;                    // identifier -> state
+  std::map<guint32, platform::NotificationRequest> shown_;  // server id -> request
+  std::weak_ptr<platform::NotificationCenterDelegate> delegate_;
+};
+
+}  // namespace holmvik::gtk

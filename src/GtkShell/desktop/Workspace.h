@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Workspace.h"
+#include "support/ObjectRef.h"
+
+namespace holmvik::gtk {
+
+// The desktop around the app:
+// - openURL: the default handler for the URI's scheme (GIO, with the display's
+//   launch context);
+// - revealFile: org.freedesktop.FileManager1.ShowItems, else the containing
+//   folder is opened with the handler for folders;
+// - announceDownloadFinished: the file is added to the recently used files;
+// - computerName: the pretty host name of systemd-hostnamed when it answers
+//   quickly, else the host name;
+// - downloadsFolder: the XDG download folder, else ~/Downloads; made (0700)
+//   when missing;
+// - temporaryFolder: a private folder (0700) in the temporary folder, made
+//   once per run.
+class Workspace final : public platform::Workspace {
+ public:
+  explicit Workspace(GDBusConnection* sessionBus);
+  ~Workspace() override;
+
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  void openURL(const std::string& url, platform::Completion<void(bool)> done) override;
+  void revealFile(const std::string& path, platform::Completion<void(bool)> done) override;
+  void announceDownloadFinished(const std::string& path) override;
+
+  std::vector<std::string> preferredLanguages() const override;
+  std::optional<std::string> computerName() const override;
+  std::optional<std::string> downloadsFolder() const override;
+  std::string temporaryFolder() const override;
+
+  // Opens `uri` with its default application; `done` learns whether one took it.
+  static void launchDefault(const std::string& uri, UniqueFunction<void(bool)> done = {});
+
+ private:
+  void fetchPrettyHostname();
+
+  GRef<GDBusConnection> sessionBus_;
+  GRef<GCancellable> cancellable_;
+  mutable std::mutex mutex_;
+  std::optional<std::string> prettyHostname_;
+  mutable std::string privateTemporary_;
+};
+
+}  // namespace holmvik::gtk

@@ -1,0 +1,65 @@
+#include "web/WebView.h"
+
+namespace holmvik::gtk {
+namespace {
+
+// Failures that are not the page failing: a stop, a navigation the app
+// turned into a download or away, a load some other part takes over.
+bool leftToTheEngine(const GError* error) {
+  return error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_MEDIA_ERROR ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+bool looksOffline(const GError* error) {
+  // Refused: the server's machine answered, so the network is there.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) return false;
+  if (!g_network_monitor_get_network_available(g_network_monitor_get_default())) return true;
+  // A host name that does not resolve, or no route out: the network, not the server.
+  return error->domain == G_RESOLVER_ERROR ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE);
+}
+
+}  // namespace
+
+bool WebView::showFailurePage(const std::string& page, const char* failingUri) {
+  if (page.empty() || !failingUri || !*failingUri) return false;
+  // The page stands in for the failed address: Reload and its own "Try again"
+  // load that address again. Nothing here retries by itself.
+  // With the address as its base too, a reload from the page itself asks for
+  // the address, not for an empty document.
+  webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failingUri, failingUri);
+  return true;
+}
+
+gboolean WebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error) {
+  if (!error || leftToTheEngine(error)) return FALSE;
+  g_debug("load failed: %s %d", g_quark_to_string(error->domain), error->code);
+  const auto& pages = failurePages_;
+  const std::string& page = error->domain == G_TLS_ERROR ? pages.certificate
+                            : looksOffline(error)        ? pages.offline
+                                                         : pages.notAnswering;
+  return showFailurePage(page, failingUri) ? TRUE : FALSE;
+}
+
+gboolean WebView::onTlsErrorsCheck(WebKitWebView*, gchar* failingUri, GTlsCertificate* certificate,
+                                   GTlsCertificateFlags errors) {
+  if (!certificateCheck_) return FALSE;
+  GUriPtr uri(g_uri_parse(failingUri, G_URI_FLAGS_NONE, nullptr));
+  if (!uri) return FALSE;
+  const char* host = g_uri_get_host(uri.get());
+  if (!certificateCheck_(host ? host : "", certificate, errors)) return FALSE;  // the error page
+  std::string again = failingUri;
+  load(platform::URLRequest{again});
+  return TRUE;
+}
+
+// Reached only when no earlier handler trusted the certificate. There is no
+// way past it from the page: the user is told, and can only try again.
+gboolean WebView::onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
+                                            GTlsCertificateFlags) {
+  return showFailurePage(failurePages_.certificate, failingUri) ? TRUE : FALSE;
+}
+
+}  // namespace holmvik::gtk

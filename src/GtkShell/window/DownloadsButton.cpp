@@ -1,0 +1,203 @@
+#include "window/DownloadsButton.h"
+
+#include <filesystem>
+
+#include "Platform/Workspace.h"
+
+namespace holmvik::gtk {
+namespace {
+
+constexpr int kListWidth = 340;
+constexpr int kListHeight = 360;
+
+// Whether some application opens this kind of file.
+bool canOpen(const std::string& path) {
+  gboolean uncertain = FALSE;
+  GChars type(g_content_type_guess(path.c_str(), nullptr, 0, &uncertain));
+  if (!type) return false;
+  GRef<GAppInfo> app(g_app_info_get_default_for_type(type.get(), FALSE));
+  return static_cast<bool>(app);
+}
+
+std::string fileUri(const std::string& path) {
+  GChars uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return uri ? uri.get() : "";
+}
+
+GtkWidget* rowButton(const char* name, const char* label) {
+  GtkWidget* button = gtk_button_new_with_label(label);
+  gtk_widget_set_name(button, name);
+  gtk_widget_add_css_class(button, "flat");
+  return button;
+}
+
+}  // namespace
+
+// One download's row; its buttons act on the owner.
+class DownloadsButton::Row {
+ public:
+  Row(DownloadsButton& owner, const DownloadList::Entry& entry)
+      : owner_(owner), path_(entry.path), openable_(canOpen(entry.path)) {
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    gtk_widget_set_name(box_, "download");
+    gtk_widget_set_margin_top(box_, 6);
+    gtk_widget_set_margin_bottom(box_, 6);
+    gtk_widget_set_margin_start(box_, 6);
+    gtk_widget_set_margin_end(box_, 6);
+    GtkWidget* name = gtk_label_new(entry.name.c_str());
+    gtk_widget_set_name(name, "download-name");
+    gtk_label_set_xalign(GTK_LABEL(name), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_widget_add_css_class(name, "heading");
+    progress_ = gtk_progress_bar_new();
+    gtk_widget_set_name(progress_, "download-progress");
+    state_ = gtk_label_new("");
+    gtk_widget_set_name(state_, "download-state");
+    gtk_label_set_xalign(GTK_LABEL(state_), 0);
+    gtk_widget_add_css_class(state_, "dim-label");
+    gtk_widget_add_css_class(state_, "caption");
+    actions_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    const WindowTexts& texts = owner_.texts_;
+    GtkWidget* first = openable_ ? rowButton("download-open", texts.open)
+                                 : rowButton("download-copy", texts.copyPath);
+    GtkWidget* show = rowButton("download-show", texts.showInFolder);
+    gtk_box_append(GTK_BOX(actions_), first);
+    gtk_box_append(GTK_BOX(actions_), show);
+    first_ = SignalConnection::make<&Row::onFirst>(first, "clicked", this);
+    show_ = SignalConnection::make<&Row::onShow>(show, "clicked", this);
+    for (GtkWidget* part : {name, progress_, state_, actions_}) gtk_box_append(GTK_BOX(box_), part);
+    update(entry);
+  }
+
+  GtkWidget* widget() const { return box_; }
+
+  void update(const DownloadList::Entry& entry) {
+    const WindowTexts& texts = owner_.texts_;
+    using State = DownloadList::State;
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_), entry.progress);
+    gtk_widget_set_visible(progress_, entry.state == State::running);
+    gtk_widget_set_visible(actions_, entry.state == State::saved);
+    gtk_label_set_text(GTK_LABEL(state_), entry.state == State::running ? texts.downloading
+                                          : entry.state == State::saved ? texts.finished
+                                                                        : texts.failed);
+    if (entry.state == State::failed) gtk_widget_add_css_class(state_, "error");
+  }
+
+ private:
+  void onFirst(GtkButton*) {
+    if (openable_) {
+      owner_.open(path_);
+    } else {
+      owner_.copy(path_);
+    }
+  }
+  void onShow(GtkButton*) { owner_.show(path_); }
+
+  DownloadsButton& owner_;
+  std::string path_;
+  bool openable_;
+  GtkWidget* box_ = nullptr;  // owned by the list
+  GtkWidget* progress_ = nullptr;
+  GtkWidget* state_ = nullptr;
+  GtkWidget* actions_ = nullptr;
+  SignalConnection first_;
+  SignalConnection show_;
+};
+
+DownloadsButton::DownloadsButton(platform::Workspace& workspace, const WindowTexts& texts,
+                                 Toast toast)
+    : workspace_(workspace),
+      texts_(texts),
+      toast_(std::move(toast)),
+      button_(GRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(gtk_menu_button_new())))) {
+  GtkWidget* button = button_.get();
+  gtk_widget_set_name(button, "downloads");
+  gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "folder-download-symbolic");
+  gtk_widget_set_tooltip_text(button, texts_.downloads);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 texts_.downloads, -1);
+
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kListHeight);
+  gtk_widget_set_size_request(scroller, kListWidth, -1);
+  list_ = gtk_list_box_new();
+  gtk_widget_set_name(list_, "downloads-list");
+  gtk_list_box_set_selection_mode(GTK_LIST_BOX(list_), GTK_SELECTION_NONE);
+  gtk_widget_add_css_class(list_, "navigation-sidebar");
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), list_);
+  GtkWidget* popover = gtk_popover_new();
+  gtk_widget_set_name(popover, "downloads-popover");
+  gtk_popover_set_child(GTK_POPOVER(popover), scroller);
+  gtk_menu_button_set_popover(GTK_MENU_BUTTON(button), popover);
+
+  auto& list = DownloadList::shared();
+  for (const auto& entry : list.entries()) onChange(entry, DownloadList::Change::added);
+  observer_ = list.observe([this](const auto& entry, auto change) { onChange(entry, change); });
+  updateButton();
+}
+
+DownloadsButton::~DownloadsButton() {
+  DownloadList::shared().removeObserver(observer_);
+  rows_.clear();
+}
+
+void DownloadsButton::onChange(const DownloadList::Entry& entry, DownloadList::Change change) {
+  using Change = DownloadList::Change;
+  if (change == Change::added) {
+    auto row = std::make_unique<Row>(*this, entry);
+    // Newest first.
+    gtk_list_box_prepend(GTK_LIST_BOX(list_), row->widget());
+    rows_[entry.id] = std::move(row);
+  } else if (const auto it = rows_.find(entry.id); it != rows_.end()) {
+    if (change == Change::removed) {
+      GtkWidget* listRow = gtk_widget_get_parent(it->second->widget());
+      rows_.erase(it);
+      if (listRow) gtk_list_box_remove(GTK_LIST_BOX(list_), listRow);
+    } else {
+      it->second->update(entry);
+    }
+  }
+  updateButton();
+}
+
+void DownloadsButton::updateButton() {
+  gtk_widget_set_visible(button_.get(), !rows_.empty());
+}
+
+void DownloadsButton::open(const std::string& path) {
+  std::weak_ptr<int> alive = alive_;
+  workspace_.openURL(fileUri(path), platform::Completion<void(bool)>(
+                                        [this, alive, path](bool opened) {
+                                          if (!opened && !alive.expired()) copy(path);
+                                        },
+                                        true));
+}
+
+void DownloadsButton::show(const std::string& path) {
+  std::weak_ptr<int> alive = alive_;
+  workspace_.revealFile(
+      path, platform::Completion<void(bool)>(
+                [this, alive, path](bool shown) {
+                  if (shown || alive.expired()) return;
+                  // Say where it is, and leave the path on the clipboard.
+                  std::string text = texts_.noFileManager;
+                  const std::string folder =
+                      "\u2068" + std::filesystem::path(path).parent_path().string() + "\u2069";
+                  if (const auto at = text.find("%@"); at != std::string::npos) {
+                    text.replace(at, 2, folder);
+                  }
+                  gdk_clipboard_set_text(gtk_widget_get_clipboard(button_.get()), path.c_str());
+                  toast_(text);
+                },
+                true));
+}
+
+void DownloadsButton::copy(const std::string& path) {
+  gdk_clipboard_set_text(gtk_widget_get_clipboard(button_.get()), path.c_str());
+  toast_(texts_.pathCopied);
+}
+
+}  // namespace holmvik::gtk
