@@ -73,7 +73,7 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
   std::string output;
   const int code =
       runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
+                  (paths::sourceDir() / "tests/e2e/accessibility/start_screen.py").string(), names.dump()},
                  desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
   ASSERT_EQ(code, 0) << output;
@@ -118,7 +118,7 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
     std::string panelOutput;
     const int panelCode =
         runCommand({"/usr/bin/python3", "-B",
-                    (paths::sourceDir() / "tests/e2e/a11y/page_panel.py").string(), panel.dump()},
+                    (paths::sourceDir() / "tests/e2e/accessibility/page_panel.py").string(), panel.dump()},
                    desktop().environment(), 90s, &panelOutput);
     std::ofstream(artefacts() / (std::string("a11y-") + c.control + ".log")) << panelOutput;
     EXPECT_EQ(panelCode, 0) << panelOutput;
@@ -165,7 +165,7 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
   std::string output;
   const int code =
       runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/a11y/start_screen.py").string(), names.dump()},
+                  (paths::sourceDir() / "tests/e2e/accessibility/start_screen.py").string(), names.dump()},
                  desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
   if (!wayland) screenshot("de-a11y-end");  // the screenshot tool is X11's
@@ -175,7 +175,7 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
   // Every control of the start screen, in German, has a name of its own.
   std::string named;
   EXPECT_EQ(runCommand({"/usr/bin/python3", "-B",
-                        (paths::sourceDir() / "tests/e2e/a11y/named_controls.py").string()},
+                        (paths::sourceDir() / "tests/e2e/accessibility/named_controls.py").string()},
                        desktop().environment(), 60s, &named),
             0)
       << named;
@@ -200,7 +200,7 @@ TEST_F(Accessibility, ThePrimaryMenuIsUsableThroughTheAccessibilityTree) {
   std::string output;
   EXPECT_EQ(
       runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/a11y/primary_menu.py").string(), menu.dump()},
+                  (paths::sourceDir() / "tests/e2e/accessibility/primary_menu.py").string(), menu.dump()},
                  desktop().environment(), 90s, &output),
       0)
       << output;
@@ -212,7 +212,7 @@ TEST_F(Accessibility, ThePrimaryMenuIsUsableThroughTheAccessibilityTree) {
 // and link inside the app's window, found by role and name. The web engine hands
 // the page's tree to GTK through a socket GTK has had since 4.14; an older GTK
 // shows no page nodes at all, so the test is skipped there (the README says so).
-// One step of tests/e2e/a11y/workspace.py at a time, so that the test can check
+// One step of tests/e2e/accessibility/workspace.py at a time, so that the test can check
 // what the button did before the link is followed.
 TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
 #ifndef HOLMVIK_E2E_WEB_ACCESSIBLE
@@ -235,7 +235,7 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
     std::string output;
     const int code =
         runCommand({"/usr/bin/python3", "-B",
-                    (paths::sourceDir() / "tests/e2e/a11y/workspace.py").string(), names.dump()},
+                    (paths::sourceDir() / "tests/e2e/accessibility/workspace.py").string(), names.dump()},
                    desktop().environment(), 120s, &output);
     std::ofstream(artefacts() / ("a11y-workspace-" + (log.empty() ? step : log) + ".log"))
         << output;
@@ -284,7 +284,7 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
   std::string panelOutput;
   const int panelCode =
       runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/a11y/page_panel.py").string(), panel.dump()},
+                  (paths::sourceDir() / "tests/e2e/accessibility/page_panel.py").string(), panel.dump()},
                  desktop().environment(), 90s, &panelOutput);
   std::ofstream(artefacts() / "a11y-workspace-panel.log") << panelOutput;
   ASSERT_EQ(panelCode, 0) << panelOutput;
