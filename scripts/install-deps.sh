@@ -19,7 +19,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   "libfuzzer-$LLVM-dev" "libclang-rt-$LLVM-dev"
   xvfb xauth dbus dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-core libgl1-mesa-dri
-  imagemagick xdotool python3 python3-dbus desktop-file-utils xdg-utils shared-mime-info
+  gettext imagemagick xdotool python3 python3-dbus desktop-file-utils xdg-utils shared-mime-info
   firefox-esr libnss3-tools
   librsvg2-bin appstream dpkg-dev file weston python3-pyatspi lintian libadwaita-1-dev
   tinyproxy debootstrap libgtk-4-bin

@@ -4,7 +4,7 @@
 set -euo pipefail
 source_root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 checker="$source_root/tests/layering/check-layers.sh"
-scratch="$(mktemp -d)"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/holmvik-test-XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/tree"
 (cd "$source_root" && tar cf - src tests/unit tests/fake tools) | (cd "$scratch/tree" && tar xf -)

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "ShellCore/BackendTexts.h"
+#include "MacCore/Texts.h"
 #include "panels/AlertPanel.h"
 #include "panels/FilePicker.h"
 #include "support/ObjectRef.h"
@@ -114,7 +114,8 @@ void Panels::run(const std::string& messageText, const std::string& informativeT
   panel->alert = std::make_unique<AlertPanel>(parent, messageText);
   AlertPanel& alert = *panel->alert;
   if (withCancel) alert.addResponse(kCancelId, kCancel);
-  alert.addResponse(kOkId, withCancel ? kOk : shell::backendTexts(language_).ok);
+  const std::string ok = withCancel ? std::string(kOk) : Texts(language_)(Text::panelOk);
+  alert.addResponse(kOkId, ok.c_str());
   alert.setDefaultResponse(kOkId);
   alert.setCloseResponse(kCancelId);
   panel->entry = entry;

@@ -1,6 +1,6 @@
 #include "panels/WebAuthenticationSession.h"
 
-#include "ShellCore/BackendTexts.h"
+#include "MacCore/Texts.h"
 #include "ShellCore/CallbackRouter.h"
 #include "desktop/Workspace.h"
 
@@ -75,11 +75,11 @@ void WebAuthenticationSession::presentAnchor() {
 }
 
 void WebAuthenticationSession::showSheet() {
-  const shell::BackendTexts& texts = shell::backendTexts(language_);
+  const Texts texts(language_);
   GtkWidget* sheet = gtk_window_new();
   sheet_ = sheet;
   gtk_widget_set_name(sheet, "signin-sheet");
-  gtk_window_set_title(GTK_WINDOW(sheet), texts.heading);
+  gtk_window_set_title(GTK_WINDOW(sheet), texts(Text::browserWaitHeading).c_str());
   gtk_window_set_modal(GTK_WINDOW(sheet), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(sheet), FALSE);
   gtk_window_set_default_size(GTK_WINDOW(sheet), 380, -1);
@@ -94,16 +94,16 @@ void WebAuthenticationSession::showSheet() {
   gtk_widget_set_margin_start(box, 24);
   gtk_widget_set_margin_end(box, 24);
 
-  heading_ = sheetLabel(texts.heading, "signin-sheet-title");
+  heading_ = sheetLabel(texts(Text::browserWaitHeading).c_str(), "signin-sheet-title");
   gtk_widget_add_css_class(heading_, "title-2");
   gtk_box_append(GTK_BOX(box), heading_);
 
-  body_ = sheetLabel(texts.body, "signin-sheet-text");
+  body_ = sheetLabel(texts(Text::browserWaitBody).c_str(), "signin-sheet-text");
   gtk_label_set_max_width_chars(GTK_LABEL(body_), 40);
   gtk_box_append(GTK_BOX(box), body_);
 
   // Shown once the link was copied.
-  copiedNote_ = sheetLabel(texts.copied, "signin-sheet-copied");
+  copiedNote_ = sheetLabel(texts(Text::browserWaitCopied).c_str(), "signin-sheet-copied");
   gtk_label_set_max_width_chars(GTK_LABEL(copiedNote_), 40);
   gtk_widget_add_css_class(copiedNote_, "dim-label");
   gtk_widget_set_visible(copiedNote_, FALSE);
@@ -122,14 +122,15 @@ void WebAuthenticationSession::showSheet() {
                        gtk_named_action_new("window.close")));
   gtk_widget_add_controller(sheet, shortcuts);
 
-  modal_ = modals_.add(texts.heading, [this](const shell::ModalRegistry::Answer& answer) {
-    if (answer.ok) {
-      openBrowser();
-    } else {
-      cancel();
-    }
-    return true;
-  });
+  modal_ = modals_.add(texts(Text::browserWaitHeading),
+                       [this](const shell::ModalRegistry::Answer& answer) {
+                         if (answer.ok) {
+                           openBrowser();
+                         } else {
+                           cancel();
+                         }
+                         return true;
+                       });
   gtk_window_present(GTK_WINDOW(sheet));
 }
 
@@ -141,19 +142,19 @@ GtkWidget* WebAuthenticationSession::sheetLabel(const char* text, const char* na
   return label;
 }
 
-GtkWidget* WebAuthenticationSession::sheetButtons(const shell::BackendTexts& texts) {
+GtkWidget* WebAuthenticationSession::sheetButtons(const Texts& texts) {
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
   gtk_widget_set_margin_top(buttons, 8);
   // For a user whose default browser is the wrong one or signed in to another
   // account: the same start URL, to paste into another browser.
-  GtkWidget* copyButton = gtk_button_new_with_label(texts.copy);
+  GtkWidget* copyButton = gtk_button_new_with_label(texts(Text::browserWaitCopy).c_str());
   copy_ = copyButton;
   gtk_widget_set_name(copyButton, "signin-sheet-copy");
   gtk_box_append(GTK_BOX(buttons), copyButton);
-  GtkWidget* cancelButton = gtk_button_new_with_label(texts.cancel);
+  GtkWidget* cancelButton = gtk_button_new_with_label(texts(Text::browserWaitCancel).c_str());
   gtk_widget_set_name(cancelButton, "signin-sheet-cancel");
-  GtkWidget* reopenButton = gtk_button_new_with_label(texts.reopen);
+  GtkWidget* reopenButton = gtk_button_new_with_label(texts(Text::browserWaitReopen).c_str());
   reopen_ = reopenButton;
   gtk_widget_set_name(reopenButton, "signin-sheet-reopen");
   gtk_widget_add_css_class(reopenButton, "suggested-action");
@@ -223,9 +224,9 @@ void WebAuthenticationSession::finish(platform::WebAuthenticationResult result) 
 
 void WebAuthenticationSession::showFinishing() {
   if (!sheet_) return;
-  const char* finishing = shell::backendTexts(language_).finishing;
-  gtk_window_set_title(GTK_WINDOW(sheet_), finishing);
-  gtk_label_set_text(GTK_LABEL(heading_), finishing);
+  const std::string finishing = Texts(language_)(Text::browserWaitFinishing);
+  gtk_window_set_title(GTK_WINDOW(sheet_), finishing.c_str());
+  gtk_label_set_text(GTK_LABEL(heading_), finishing.c_str());
   // The browser is done with: only Cancel is left.
   for (GtkWidget* gone : {body_, copiedNote_, reopen_, copy_}) gtk_widget_set_visible(gone, FALSE);
 }

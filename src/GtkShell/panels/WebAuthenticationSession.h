@@ -13,9 +13,9 @@
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
 
-namespace holmvik::shell {
-struct BackendTexts;
-}  // namespace holmvik::shell
+namespace holmvik {
+class Texts;
+}  // namespace holmvik
 
 namespace holmvik::gtk {
 
@@ -56,7 +56,7 @@ class WebAuthenticationSession final : public platform::WebAuthenticationSession
   void closeFinishedSheet();
   void presentAnchor();
   static GtkWidget* sheetLabel(const char* text, const char* name);
-  GtkWidget* sheetButtons(const shell::BackendTexts& texts);
+  GtkWidget* sheetButtons(const Texts& texts);
   gboolean onSheetCloseRequest(GtkWindow* window);
   void onCancelClicked(GtkButton* button);
   void onReopenClicked(GtkButton* button);

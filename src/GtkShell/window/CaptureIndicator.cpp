@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "MacCore/PresenceTexts.h"
+#include "MacCore/Texts.h"
 #include "MacCore/Wording.h"
 
 namespace holmvik::gtk {
 namespace {
 
-using Key = PresenceTexts::Key;
+using Key = Text;
 
 std::string environmentLanguage() {
   return Wording(
@@ -106,7 +106,7 @@ void CaptureIndicator::refresh() {
   gtk_widget_set_visible(screen_, screen);
   gtk_widget_set_visible(button_.get(), camera || microphone || screen);
 
-  const PresenceTexts texts(language_);
+  const Texts texts(language_);
   std::string tip;
   const auto line = [&tip](const std::string& text) {
     if (!tip.empty()) tip += '\n';

@@ -57,10 +57,11 @@ class DownloadsButton::Row {
     gtk_widget_add_css_class(state_, "dim-label");
     gtk_widget_add_css_class(state_, "caption");
     actions_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    const WindowTexts& texts = owner_.texts_;
-    GtkWidget* first = openable_ ? rowButton("download-open", texts.open)
-                                 : rowButton("download-copy", texts.copyPath);
-    GtkWidget* show = rowButton("download-show", texts.showInFolder);
+    const Texts& texts = owner_.texts_;
+    GtkWidget* first = openable_
+                           ? rowButton("download-open", texts(Text::downloadOpen).c_str())
+                           : rowButton("download-copy", texts(Text::downloadCopyPath).c_str());
+    GtkWidget* show = rowButton("download-show", texts(Text::downloadShowInFolder).c_str());
     gtk_box_append(GTK_BOX(actions_), first);
     gtk_box_append(GTK_BOX(actions_), show);
     first_ = SignalConnection::make<&Row::onFirst>(first, "clicked", this);
@@ -72,14 +73,15 @@ class DownloadsButton::Row {
   GtkWidget* widget() const { return box_; }
 
   void update(const DownloadList::Entry& entry) {
-    const WindowTexts& texts = owner_.texts_;
+    const Texts& texts = owner_.texts_;
     using State = DownloadList::State;
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_), entry.progress);
     gtk_widget_set_visible(progress_, entry.state == State::running);
     gtk_widget_set_visible(actions_, entry.state == State::saved);
-    gtk_label_set_text(GTK_LABEL(state_), entry.state == State::running ? texts.downloading
-                                          : entry.state == State::saved ? texts.finished
-                                                                        : texts.failed);
+    const Text state = entry.state == State::running ? Text::downloading
+                       : entry.state == State::saved ? Text::downloadSaved
+                                                     : Text::downloadFailedState;
+    gtk_label_set_text(GTK_LABEL(state_), texts(state).c_str());
     if (entry.state == State::failed) gtk_widget_add_css_class(state_, "error");
   }
 
@@ -104,8 +106,7 @@ class DownloadsButton::Row {
   SignalConnection show_;
 };
 
-DownloadsButton::DownloadsButton(platform::Workspace& workspace, const WindowTexts& texts,
-                                 Toast toast)
+DownloadsButton::DownloadsButton(platform::Workspace& workspace, const Texts& texts, Toast toast)
     : workspace_(workspace),
       texts_(texts),
       toast_(std::move(toast)),
@@ -113,9 +114,9 @@ DownloadsButton::DownloadsButton(platform::Workspace& workspace, const WindowTex
   GtkWidget* button = button_.get();
   gtk_widget_set_name(button, "downloads");
   gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "folder-download-symbolic");
-  gtk_widget_set_tooltip_text(button, texts_.downloads);
+  gtk_widget_set_tooltip_text(button, texts_(Text::downloads).c_str());
   gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 texts_.downloads, -1);
+                                 texts_(Text::downloads).c_str(), -1);
 
   GtkWidget* scroller = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
@@ -183,12 +184,8 @@ void DownloadsButton::show(const std::string& path) {
                 [this, alive, path](bool shown) {
                   if (shown || alive.expired()) return;
                   // Say where it is, and leave the path on the clipboard.
-                  std::string text = texts_.noFileManager;
-                  const std::string folder =
-                      "\u2068" + std::filesystem::path(path).parent_path().string() + "\u2069";
-                  if (const auto at = text.find("%@"); at != std::string::npos) {
-                    text.replace(at, 2, folder);
-                  }
+                  const std::string text = texts_(
+                      Text::noFileManager, std::filesystem::path(path).parent_path().string());
                   gdk_clipboard_set_text(gtk_widget_get_clipboard(button_.get()), path.c_str());
                   toast_(text);
                 },
@@ -197,7 +194,7 @@ void DownloadsButton::show(const std::string& path) {
 
 void DownloadsButton::copy(const std::string& path) {
   gdk_clipboard_set_text(gtk_widget_get_clipboard(button_.get()), path.c_str());
-  toast_(texts_.pathCopied);
+  toast_(texts_(Text::downloadPathCopied));
 }
 
 }  // namespace holmvik::gtk

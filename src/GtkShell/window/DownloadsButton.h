@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "MacCore/Texts.h"
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
 #include "web/DownloadList.h"
-#include "window/WindowTexts.h"
 
 namespace holmvik::platform {
 class Workspace;
@@ -28,7 +28,7 @@ class DownloadsButton {
  public:
   using Toast = std::function<void(const std::string& text)>;
 
-  DownloadsButton(platform::Workspace& workspace, const WindowTexts& texts, Toast toast);
+  DownloadsButton(platform::Workspace& workspace, const Texts& texts, Toast toast);
   ~DownloadsButton();
   DownloadsButton(const DownloadsButton&) = delete;
   DownloadsButton& operator=(const DownloadsButton&) = delete;
@@ -45,7 +45,7 @@ class DownloadsButton {
   void copy(const std::string& path);
 
   platform::Workspace& workspace_;
-  const WindowTexts& texts_;
+  const Texts& texts_;
   Toast toast_;
   GRef<GtkWidget> button_;
   GtkWidget* list_ = nullptr;  // owned by the popover

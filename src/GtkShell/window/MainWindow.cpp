@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kSaveDelay{400};
 MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& spec,
                        const Context& context)
     : window_(retain(adw_application_window_new(application))),
-      texts_(windowTexts(context.language)),
+      texts_(context.language),
       frames_(context.frames),
       dispatcher_(context.dispatcher),
       autosaveName_(spec.frameAutosaveName),
@@ -37,7 +37,8 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   // A close that is let through hides the window: the object stays usable.
   gtk_window_set_hide_on_close(window, TRUE);
 
-  header_ = std::make_unique<WindowHeader>(context.menu, texts_.mainMenu, texts_.about);
+  header_ =
+      std::make_unique<WindowHeader>(context.menu, texts_(Text::mainMenu), texts_(Text::about));
   header_->setTitle(title_);
   toasts_ = std::make_unique<Toasts>();
   downloads_ = std::make_unique<DownloadsButton>(
@@ -261,7 +262,7 @@ void MainWindow::onAbout(GSimpleAction*, GVariant*) {
   about.iconName = StartView::iconName();
   about.version = build.version + " (" + build.build + ")";
   about.developer = "Holmvik";
-  about.licence = texts_.licence;
+  about.licence = texts_(Text::licence);
   showAboutWindow(gtkWindow(), about);
 }
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "MacCore/Texts.h"
 #include "Platform/Dispatcher.h"
 #include "Platform/Window.h"
 #include "ShellCore/WindowFrameStore.h"
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
-#include "window/WindowTexts.h"
 
 namespace holmvik::platform {
 class Workspace;
@@ -97,7 +97,7 @@ class MainWindow final : public platform::Window {
 
   GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
-  const WindowTexts& texts_;
+  const Texts texts_;
   std::unique_ptr<WindowHeader> header_;
   std::unique_ptr<Toasts> toasts_;
   std::unique_ptr<DownloadsButton> downloads_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "MacCore/Texts.h"
 #include "support/DisplayStyle.h"
 
 namespace holmvik::gtk {
@@ -246,10 +247,7 @@ void WebChrome::showCount(guint count) {
     gtk_label_set_text(GTK_LABEL(count_), noMatches_.c_str());
     return;
   }
-  std::string text = matches_;
-  if (const auto at = text.find("%@"); at != std::string::npos) {
-    text.replace(at, 2, std::to_string(count));
-  }
+  const std::string text = substitute(matches_, std::to_string(count));
   gtk_label_set_text(GTK_LABEL(count_), text.c_str());
 }
 

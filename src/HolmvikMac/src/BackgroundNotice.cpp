@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "MacCore/Notices.h"
+#include "MacCore/Texts.h"
 
 namespace holmvik {
 
@@ -19,12 +19,12 @@ void BackgroundNotice::windowClosed() {
   // Remembered before it is shown: a notice that fails to arrive is not
   // worth a second try on every close.
   state_->setBackgroundNoticeShown();
-  const Notices notices(wording_);
+  const Texts notices(wording_);
   platform::NotificationRequest request;
   request.identifier = identifier;
-  request.title = notices(Notices::Key::backgroundTitle);
-  request.body = notices(Notices::Key::backgroundBody);
-  request.actions = {{quitAction, notices(Notices::Key::backgroundQuit)}};
+  request.title = notices(Text::backgroundTitle);
+  request.body = notices(Text::backgroundBody);
+  request.actions = {{quitAction, notices(Text::backgroundQuit)}};
   center_.add(request);
 }
 

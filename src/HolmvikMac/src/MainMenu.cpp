@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "MacCore/Notices.h"
-#include "MacCore/PresenceTexts.h"
+#include "MacCore/Texts.h"
 
 namespace holmvik {
 namespace {
@@ -21,12 +20,11 @@ MenuItem entry(std::string title, MenuAction action, std::string key,
 
 platform::MainMenu makeMainMenu(const Wording& wording) {
   using Key = Wording::Key;
-  using Extra = Notices::Key;
-  const Notices notices(wording);
-  const PresenceTexts presence(wording);
+  using Extra = Text;
+  const Texts notices(wording);
+  const Texts presence(wording);
   platform::MainMenu menu;
-  MenuItem startAtLogin =
-      entry(presence(PresenceTexts::Key::startAtLogin), MenuAction::startAtLogin, "");
+  MenuItem startAtLogin = entry(presence(Text::startAtLogin), MenuAction::startAtLogin, "");
   startAtLogin.checkable = true;
 
   menu.menus.push_back(

@@ -4,15 +4,15 @@
 
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/SystemProxyTransport.h"
-#include "MacCore/Notices.h"
 #include "MacCore/ServerAddress.h"
+#include "MacCore/Texts.h"
 
 namespace holmvik {
 namespace {
 
 platform::FindBarTexts findBarTexts(const Wording& wording) {
-  using Key = Notices::Key;
-  const Notices notices(wording);
+  using Key = Text;
+  const Texts notices(wording);
   platform::FindBarTexts texts;
   texts.placeholder = notices(Key::findPlaceholder);
   texts.previous = notices(Key::findPrevious);
@@ -177,12 +177,12 @@ void MainWindowController::openInBrowser() {
 void MainWindowController::callsUnavailable() {
   if (callsNoticeShown_ || !window_) return;
   callsNoticeShown_ = true;
-  const Notices notices(wording_);
+  const Texts notices(wording_);
   const std::weak_ptr<MainWindowController> weak = weak_from_this();
-  window_->showNotice(notices(Notices::Key::callsUnavailable),
+  window_->showNotice(notices(Text::callsUnavailable),
                       notices.rightToLeft() ? platform::LayoutDirection::rightToLeft
                                             : platform::LayoutDirection::leftToRight,
-                      platform::NoticeAction{notices(Notices::Key::openInBrowser), [weak] {
+                      platform::NoticeAction{notices(Text::openInBrowser), [weak] {
                                                if (const auto self = weak.lock())
                                                  self->openInBrowser();
                                              }});

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "HolmvikMac/MainWindowController.h"
-#include "MacCore/Notices.h"
+#include "MacCore/Texts.h"
 
 // The change of company: the user leaves the company and its session, and
 // nothing of it may come back, not after a full disk and not after a quit.
@@ -64,7 +64,7 @@ void MainWindowController::leaveTried(bool left) {
   if (!left) {
     // The start screen, not the e-mail step: the user is told, nothing can be
     // started, and the change is tried again, less often as failures go on.
-    start_->setError(Notices(wording_)(Notices::Key::signOutUnfinished));
+    start_->setError(Texts(wording_)(Text::signOutUnfinished));
     showStart();
     leaveRetry_ = platform_.dispatcher().after(leaveBackoff_, [weak = weak_from_this()] {
       const auto self = weak.lock();

@@ -6,19 +6,19 @@
 
 namespace holmvik {
 
-platform::StatusItemState StatusPresence::stateFor(std::size_t count, const PresenceTexts& texts) {
+platform::StatusItemState StatusPresence::stateFor(std::size_t count, const Texts& texts) {
   platform::StatusItemState state;
   state.count = count;
   state.needsAttention = count > 0;
   state.title = "Holmvik";
-  if (count > 0) state.detail = texts(PresenceTexts::Key::unread, std::to_string(count));
+  if (count > 0) state.detail = texts(Text::unread, std::to_string(count));
   return state;
 }
 
 void StatusPresence::install(std::function<void()> showWindow, std::function<void()> quit) {
   if (installed_) return;
   installed_ = true;
-  using Key = PresenceTexts::Key;
+  using Key = Text;
   std::vector<platform::StatusMenuEntry> menu;
   menu.push_back({texts_(Key::showWindow), showWindow});
   menu.push_back({texts_(Key::quit), std::move(quit)});

@@ -36,7 +36,7 @@ platform::WebViewConfiguration configurationFor(const AppBuild& build, const Wor
   configuration.suspendWhenInactive = false;
   // Shown by the backend in the engine's place; this object still sees no
   // failed load and nothing is retried by itself.
-  const Notices notices(wording);
+  const Texts notices(wording);
   configuration.failurePages.offline = loadFailurePage(notices, LoadFailure::offline);
   configuration.failurePages.notAnswering = loadFailurePage(notices, LoadFailure::notAnswering);
   configuration.failurePages.certificate = loadFailurePage(notices, LoadFailure::certificate);
@@ -143,7 +143,7 @@ void WebController::decidePolicyForNavigationAction(
       if (!insecureDownload(self->policy_.origin(), action.url)) {
         return done(NavigationActionPolicy::download);
       }
-      self->noticeUser(Notices::Key::downloadInsecure, *action.url);
+      self->noticeUser(Text::downloadInsecure, *action.url);
       return done(NavigationActionPolicy::cancel);
     }
     if (!action.url) return done(NavigationActionPolicy::cancel);
@@ -183,7 +183,7 @@ void WebController::decidePolicyForNavigationResponse(
         if (!insecureDownload(self->policy_.origin(), response.url)) {
           return done(NavigationResponsePolicy::download);
         }
-        self->noticeUser(Notices::Key::downloadInsecure, *response.url);
+        self->noticeUser(Text::downloadInsecure, *response.url);
         done(NavigationResponsePolicy::cancel);
       });
 }
@@ -237,8 +237,7 @@ void WebController::openOutside(const std::string& url, platform::UserGesture ge
                                          [weak = weak_from_this(), url](bool opened) {
                                            if (opened) return;
                                            if (const auto self = weak.lock()) {
-                                             self->tellUser(Notices::Key::noApplicationForLink,
-                                                            url);
+                                             self->tellUser(Text::noApplicationForLink, url);
                                            }
                                          },
                                          true));

@@ -5,7 +5,7 @@
 #include "HolmvikMac/WebController.h"
 #include "MacCore/DownloadClaims.h"
 #include "MacCore/DownloadName.h"
-#include "MacCore/Notices.h"
+#include "MacCore/Texts.h"
 
 namespace holmvik {
 
@@ -51,7 +51,7 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
                                             [owner = owner_, path = *destination](bool shown) {
                                               if (shown) return;
                                               if (const auto self = owner.lock()) {
-                                                self->tellUser(Notices::Key::downloadSavedAt, path);
+                                                self->tellUser(Text::downloadSavedAt, path);
                                               }
                                             },
                                             true));
@@ -86,10 +86,10 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
     const auto owner = owner_.lock();
     if (!owner) return;
     if (destination) {
-      owner->noticeUser(Notices::Key::downloadFailed,
+      owner->noticeUser(Text::downloadFailed,
                         std::filesystem::path(*destination).filename().string());
     } else {
-      owner->noticeUser(Notices::Key::downloadFailedUnnamed);
+      owner->noticeUser(Text::downloadFailedUnnamed);
     }
   }
 
@@ -118,13 +118,13 @@ void WebController::didBecomeDownload(std::shared_ptr<platform::Download> downlo
 
 // Said in the window without a question: the page goes on, and a run of them
 // (five downloads with no file viewer) asks the user nothing.
-void WebController::tellUser(Notices::Key key, const std::string& subject) {
+void WebController::tellUser(Text key, const std::string& subject) {
   noticeUser(key, subject);
 }
 
-void WebController::noticeUser(Notices::Key key, const std::string& subject) {
+void WebController::noticeUser(Text key, const std::string& subject) {
   if (!noticeHandler_) return;
-  const Notices notices(wording_);
+  const Texts notices(wording_);
   noticeHandler_(notices(key, subject), notices.rightToLeft()
                                             ? platform::LayoutDirection::rightToLeft
                                             : platform::LayoutDirection::leftToRight);

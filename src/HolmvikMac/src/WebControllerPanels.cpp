@@ -34,8 +34,8 @@ std::optional<platform::PanelCheckbox> WebController::openingPanel() {
   if (!panelStreak_.opening()) return std::nullopt;
   // A page that shows panel after panel: the user may stop them for the rest
   // of this page's life.
-  const Notices notices(Wording(platform_.workspace().preferredLanguages()));
-  return platform::PanelCheckbox{notices(Notices::Key::stopPagePanels),
+  const Texts notices(Wording(platform_.workspace().preferredLanguages()));
+  return platform::PanelCheckbox{notices(Text::stopPagePanels),
                                  platform::Completion<void(bool)>(
                                      [weak = weak_from_this()](bool ticked) {
                                        if (const auto self = weak.lock(); self && ticked)

@@ -18,8 +18,8 @@ constexpr std::string_view kStyle =
 
 }  // namespace
 
-std::string loadFailurePage(const Notices& notices, LoadFailure cause) {
-  using Key = Notices::Key;
+std::string loadFailurePage(const Texts& notices, LoadFailure cause) {
+  using Key = Text;
   Key title = Key::notAnsweringTitle;
   Key text = Key::notAnsweringText;
   const char* id = "not-answering";

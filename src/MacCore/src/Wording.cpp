@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "MacCore/Texts.h"
 #include "MacCore/Unicode.h"
 #include "WordingTable.h"
 
@@ -93,19 +94,7 @@ std::string Wording::operator()(Key key) const {
 }
 
 std::string Wording::operator()(Key key, std::string_view argument) const {
-  const std::string text = (*this)(key);
-  static constexpr std::string_view kPlaceholder = "%@";
-  std::string result;
-  std::size_t from = 0;
-  // Scan the key's text only, so "%@" inside the argument stays as it is.
-  for (std::size_t at = text.find(kPlaceholder); at != std::string::npos;
-       at = text.find(kPlaceholder, from)) {
-    result.append(text, from, at - from);
-    result.append(argument);
-    from = at + kPlaceholder.size();
-  }
-  result.append(text, from);
-  return result;
+  return substitute((*this)(key), argument);
 }
 
 std::string Wording::refusal(std::string_view reason) const {

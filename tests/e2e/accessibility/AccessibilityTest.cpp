@@ -71,10 +71,10 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
       {"otherEmail", "Use another e-mail"},
   };
   std::string output;
-  const int code =
-      runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/accessibility/start_screen.py").string(), names.dump()},
-                 desktop().environment(), 150s, &output);
+  const int code = runCommand(
+      {"/usr/bin/python3", "-B",
+       (paths::sourceDir() / "tests/e2e/accessibility/start_screen.py").string(), names.dump()},
+      desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
   ASSERT_EQ(code, 0) << output;
   json state;
@@ -116,10 +116,10 @@ TEST_F(Accessibility, SignInThroughTheBrowserOpensTheWorkspace) {
                      {"cancel", "Cancel"},
                      {"answer", c.answer}};
     std::string panelOutput;
-    const int panelCode =
-        runCommand({"/usr/bin/python3", "-B",
-                    (paths::sourceDir() / "tests/e2e/accessibility/page_panel.py").string(), panel.dump()},
-                   desktop().environment(), 90s, &panelOutput);
+    const int panelCode = runCommand(
+        {"/usr/bin/python3", "-B",
+         (paths::sourceDir() / "tests/e2e/accessibility/page_panel.py").string(), panel.dump()},
+        desktop().environment(), 90s, &panelOutput);
     std::ofstream(artefacts() / (std::string("a11y-") + c.control + ".log")) << panelOutput;
     EXPECT_EQ(panelCode, 0) << panelOutput;
     // The page's script waits while the panel is up.
@@ -163,10 +163,10 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
     ASSERT_TRUE(focusApp());
   }
   std::string output;
-  const int code =
-      runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/accessibility/start_screen.py").string(), names.dump()},
-                 desktop().environment(), 150s, &output);
+  const int code = runCommand(
+      {"/usr/bin/python3", "-B",
+       (paths::sourceDir() / "tests/e2e/accessibility/start_screen.py").string(), names.dump()},
+      desktop().environment(), 150s, &output);
   std::ofstream(artefacts() / "a11y-driver.log") << output;
   if (!wayland) screenshot("de-a11y-end");  // the screenshot tool is X11's
   EXPECT_EQ(code, 0) << output;
@@ -174,10 +174,11 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
 
   // Every control of the start screen, in German, has a name of its own.
   std::string named;
-  EXPECT_EQ(runCommand({"/usr/bin/python3", "-B",
-                        (paths::sourceDir() / "tests/e2e/accessibility/named_controls.py").string()},
-                       desktop().environment(), 60s, &named),
-            0)
+  EXPECT_EQ(
+      runCommand({"/usr/bin/python3", "-B",
+                  (paths::sourceDir() / "tests/e2e/accessibility/named_controls.py").string()},
+                 desktop().environment(), 60s, &named),
+      0)
       << named;
   std::ofstream(artefacts() / "a11y-named.log") << named;
 }
@@ -198,11 +199,11 @@ TEST_F(Accessibility, ThePrimaryMenuIsUsableThroughTheAccessibilityTree) {
   entries.push_back("Über Holmvik");
   const json menu{{"button", "Hauptmenü"}, {"entries", entries}};
   std::string output;
-  EXPECT_EQ(
-      runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/accessibility/primary_menu.py").string(), menu.dump()},
-                 desktop().environment(), 90s, &output),
-      0)
+  EXPECT_EQ(runCommand({"/usr/bin/python3", "-B",
+                        (paths::sourceDir() / "tests/e2e/accessibility/primary_menu.py").string(),
+                        menu.dump()},
+                       desktop().environment(), 90s, &output),
+            0)
       << output;
   std::ofstream(artefacts() / "a11y-menu.log") << output;
   EXPECT_TRUE(waitForTree(ui::aboutShown));
@@ -233,10 +234,10 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
                      {"teamHeading", "Team"},
                      {"parts", parts}};
     std::string output;
-    const int code =
-        runCommand({"/usr/bin/python3", "-B",
-                    (paths::sourceDir() / "tests/e2e/accessibility/workspace.py").string(), names.dump()},
-                   desktop().environment(), 120s, &output);
+    const int code = runCommand(
+        {"/usr/bin/python3", "-B",
+         (paths::sourceDir() / "tests/e2e/accessibility/workspace.py").string(), names.dump()},
+        desktop().environment(), 120s, &output);
     std::ofstream(artefacts() / ("a11y-workspace-" + (log.empty() ? step : log) + ".log"))
         << output;
     ASSERT_EQ(code, 0) << output;
@@ -282,10 +283,10 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
                    {"cancel", "Cancel"},
                    {"answer", "ok"}};
   std::string panelOutput;
-  const int panelCode =
-      runCommand({"/usr/bin/python3", "-B",
-                  (paths::sourceDir() / "tests/e2e/accessibility/page_panel.py").string(), panel.dump()},
-                 desktop().environment(), 90s, &panelOutput);
+  const int panelCode = runCommand(
+      {"/usr/bin/python3", "-B",
+       (paths::sourceDir() / "tests/e2e/accessibility/page_panel.py").string(), panel.dump()},
+      desktop().environment(), 90s, &panelOutput);
   std::ofstream(artefacts() / "a11y-workspace-panel.log") << panelOutput;
   ASSERT_EQ(panelCode, 0) << panelOutput;
   EXPECT_TRUE(waitFor([&] {

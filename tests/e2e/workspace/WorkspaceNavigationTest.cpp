@@ -422,9 +422,9 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
     EXPECT_TRUE(inOwn) << "written outside: " << path;
   }
   for (const std::string& name : ownEntries(tmp)) {
-    // Other test sessions and benchmark runs, and the compiler's scratch files: the
+    // Other test sessions, benchmark runs and test scripts, and the compiler's scratch files: the
     // project's own tools, which may run beside this test on a developer's machine.
-    static const std::regex others("holmvik-(e2e|bench)-.*|cc[A-Za-z0-9]{6}\\..+");
+    static const std::regex others("holmvik-(e2e|bench|test)-.*|cc[A-Za-z0-9]{6}\\..+");
     if (tmpBefore.count(name) || std::regex_match(name, others)) continue;
     ADD_FAILURE() << "new in " << tmp << ": " << name;
   }

@@ -12,10 +12,10 @@
 #include "HolmvikMac/AppDelegate.h"
 #include "HolmvikMac/WebController.h"
 #include "MacCore/AppMemory.h"
-#include "MacCore/Notices.h"
 #include "MacCore/NotificationBridge.h"
 #include "MacCore/PageZoom.h"
 #include "MacCore/Settings.h"
+#include "MacCore/Texts.h"
 
 namespace holmvik {
 namespace {
@@ -281,13 +281,13 @@ TEST_F(AppDelegateTest, FailurePagesAndTheFindBarAreInTheUsersLanguage) {
   // The window puts the count in, kept in its own direction.
   EXPECT_EQ(findBar.matches, "النتائج: \u2068%@\u2069");
   const auto& pages = platform.lastWebView()->configuration.failurePages;
-  const Notices arabic(Wording({"ar"}));
-  for (const auto& [page, title] : {std::pair{pages.offline, Notices::Key::offlineTitle},
-                                    std::pair{pages.notAnswering, Notices::Key::notAnsweringTitle},
-                                    std::pair{pages.certificate, Notices::Key::certificateTitle}}) {
+  const Texts arabic(Wording({"ar"}));
+  for (const auto& [page, title] : {std::pair{pages.offline, Text::offlineTitle},
+                                    std::pair{pages.notAnswering, Text::notAnsweringTitle},
+                                    std::pair{pages.certificate, Text::certificateTitle}}) {
     EXPECT_NE(page.find("lang=\"ar\" dir=\"rtl\""), std::string::npos);
     EXPECT_NE(page.find(arabic(title)), std::string::npos);
-    EXPECT_NE(page.find(arabic(Notices::Key::tryAgain)), std::string::npos);
+    EXPECT_NE(page.find(arabic(Text::tryAgain)), std::string::npos);
   }
 }
 

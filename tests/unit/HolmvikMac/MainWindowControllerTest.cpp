@@ -12,9 +12,9 @@
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/WebController.h"
 #include "MacCore/DesktopSignIn.h"
-#include "MacCore/Notices.h"
 #include "MacCore/ServerAddress.h"
 #include "MacCore/Settings.h"
+#include "MacCore/Texts.h"
 
 namespace holmvik {
 namespace {
@@ -515,7 +515,7 @@ TEST_F(MainWindowControllerTest, ASignOutThatCannotFinishSaysSoAndKeepsTrying) {
   using namespace std::chrono_literals;
   atSignInStep();
   auto& store = platform.defaultDataStore();
-  const std::string unfinished = Notices(wording)(Notices::Key::signOutUnfinished);
+  const std::string unfinished = Texts(wording)(Text::signOutUnfinished);
   const auto stillLeaving = [&](const char* when) {
     EXPECT_EQ(start().signInCompany(), acme) << when;
     EXPECT_EQ(start().error(), unfinished) << when;
@@ -659,8 +659,8 @@ TEST_F(MainWindowControllerTest, CallsThatCannotConnectAreToldOncePerRunWithTheW
       EXPECT_TRUE(window.notices.empty());
       continue;
     }
-    const Notices german(Wording({"de"}));
-    ASSERT_EQ(window.notices, std::vector<std::string>{german(Notices::Key::callsUnavailable)});
+    const Texts german(Wording({"de"}));
+    ASSERT_EQ(window.notices, std::vector<std::string>{german(Text::callsUnavailable)});
     ASSERT_TRUE(window.noticeActions[0].has_value());
     EXPECT_EQ(window.noticeActions[0]->title, "Im Browser öffnen");
 

@@ -62,7 +62,7 @@ TEST(StatusPresenceState, WaitingNotificationsAskForAttentionAndShowTheirNumber)
       {3, "ar", true, "إشعارات غير مقروءة: 3"},
   };
   for (const auto& c : cases) {
-    const auto state = StatusPresence::stateFor(c.count, PresenceTexts(c.language));
+    const auto state = StatusPresence::stateFor(c.count, Texts(c.language));
     EXPECT_EQ(state.count, c.count);
     EXPECT_EQ(state.needsAttention, c.attention) << c.count;
     EXPECT_EQ(state.title, "Holmvik");

@@ -6,7 +6,8 @@
 
 using holmvik::LoadFailure;
 using holmvik::loadFailurePage;
-using holmvik::Notices;
+using holmvik::Text;
+using holmvik::Texts;
 using holmvik::Wording;
 
 namespace {
@@ -23,14 +24,14 @@ TEST(LoadFailurePage, SaysTheCauseInTheLanguageAndDirectionAndOffersOnlyTryAgain
   const struct {
     LoadFailure cause;
     const char* id;
-    Notices::Key title;
+    Text title;
   } causes[] = {
-      {LoadFailure::offline, "offline", Notices::Key::offlineTitle},
-      {LoadFailure::notAnswering, "not-answering", Notices::Key::notAnsweringTitle},
-      {LoadFailure::certificate, "certificate", Notices::Key::certificateTitle},
+      {LoadFailure::offline, "offline", Text::offlineTitle},
+      {LoadFailure::notAnswering, "not-answering", Text::notAnsweringTitle},
+      {LoadFailure::certificate, "certificate", Text::certificateTitle},
   };
   for (const auto language : Wording::languages()) {
-    const Notices notices(Wording({std::string(language)}));
+    const Texts notices(Wording({std::string(language)}));
     const std::string direction = language == "ar" ? "rtl" : "ltr";
     for (const auto& c : causes) {
       const auto page = loadFailurePage(notices, c.cause);
@@ -47,8 +48,7 @@ TEST(LoadFailurePage, SaysTheCauseInTheLanguageAndDirectionAndOffersOnlyTryAgain
       // One way on, and it reloads; nothing leads past a certificate problem.
       EXPECT_EQ(count(page, "<button"), 1u);
       EXPECT_EQ(count(page, "<a "), 0u);
-      EXPECT_NE(page.find("onclick=\"location.reload()\">" + notices(Notices::Key::tryAgain) +
-                          "</button>"),
+      EXPECT_NE(page.find("onclick=\"location.reload()\">" + notices(Text::tryAgain) + "</button>"),
                 std::string::npos);
       EXPECT_EQ(page.find("'"), std::string::npos) << "unescaped quote";
     }

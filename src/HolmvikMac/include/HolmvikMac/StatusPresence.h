@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "MacCore/PresenceTexts.h"
+#include "MacCore/Texts.h"
 #include "MacCore/Wording.h"
 #include "Platform/StatusItem.h"
 
@@ -23,11 +23,11 @@ class StatusPresence {
   void unreadChanged(std::size_t count);
 
   // How the item looks with `count` unseen notifications.
-  static platform::StatusItemState stateFor(std::size_t count, const PresenceTexts& texts);
+  static platform::StatusItemState stateFor(std::size_t count, const Texts& texts);
 
  private:
   platform::StatusItem& item_;
-  const PresenceTexts texts_;
+  const Texts texts_;
   bool installed_ = false;
   std::size_t count_ = 0;
 };

@@ -12,7 +12,7 @@
 #include "MacCore/AppBuild.h"
 #include "MacCore/Company.h"
 #include "MacCore/DownloadClaims.h"
-#include "MacCore/Notices.h"
+#include "MacCore/Texts.h"
 #include "MacCore/WebPolicy.h"
 #include "MacCore/Wording.h"
 #include "Platform/Platform.h"
@@ -114,9 +114,9 @@ class WebController : public platform::WebViewDelegate,
   void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
   void forgetDownload(const platform::Download* download);
   // An in-window message for what the desktop could not do.
-  void tellUser(Notices::Key key, const std::string& subject);
+  void tellUser(Text key, const std::string& subject);
   // The same as a notice in the window, asking nothing.
-  void noticeUser(Notices::Key key, const std::string& subject = {});
+  void noticeUser(Text key, const std::string& subject = {});
 
   platform::Platform& platform_;
   const Wording wording_;

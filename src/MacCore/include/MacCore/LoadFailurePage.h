@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "MacCore/Notices.h"
+#include "MacCore/Texts.h"
 
 namespace holmvik {
 
@@ -12,6 +12,6 @@ enum class LoadFailure { offline, notAnswering, certificate };
 // A whole HTML document in the notices' language and direction that says what
 // went wrong and offers "Try again", which reloads the failed address. A
 // certificate problem is never offered as something to click through.
-std::string loadFailurePage(const Notices& notices, LoadFailure cause);
+std::string loadFailurePage(const Texts& notices, LoadFailure cause);
 
 }  // namespace holmvik
