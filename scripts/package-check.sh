@@ -161,7 +161,7 @@ apt_get install -y --no-install-recommends "$DEB"
 # From here on a failure still takes the package off the machine.
 trap 'rm -rf "$extract"; apt_get remove -y holmvik >/dev/null 2>&1 || true' EXIT
 [ -x /usr/bin/holmvik ] || fail "/usr/bin/holmvik missing after install"
-desktop-file-validate "/usr/share/applications/$APP_ID.desktop"
+scripts/validate-desktop-entry.sh "/usr/share/applications/$APP_ID.desktop"
 appstreamcli validate --no-net --pedantic "/usr/share/metainfo/$APP_ID.metainfo.xml"
 for size in 16 24 32 48 64 128 256 512; do
   [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png" ] || fail "no ${size}x${size} icon"

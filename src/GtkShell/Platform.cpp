@@ -55,6 +55,7 @@ Platform::Platform(GtkApplication* application, const Options& options)
   const Wording wording(workspace_.preferredLanguages());
   language_ = wording.language();
   panels_.setLanguage(language_);
+  notifications_.setLanguage(language_);
   // Menus, panels and sheets follow the app's language, not GTK's own.
   gtk_widget_set_default_direction(wording.rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   application_.setEditTarget([this]() -> GtkWidget* {
