@@ -41,10 +41,10 @@ DESKTOPS=(xfce4 openbox sway kde-plasma-desktop gnome-core)
 # display managers and the desktop-specific portal back ends.
 DESKTOP_PARTS='^(gnome-shell|gnome-session.*|mutter|gdm3|kwin-.*|plasma-.*|sddm|xfwm4|xfce4-session|xfdesktop4|lightdm|sway|weston|openbox|lxqt-.*|mate-session-manager|cinnamon.*|xdg-desktop-portal-(gnome|kde|wlr|lxqt|xapp))$'
 
-# The packages a simulated install would add, one a line, sorted.
+# What a simulated install would do, one "Inst name" or "Remv name" a line, sorted.
 adds() {
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -s -q install "$@" 2>&1 |
-    sed -n 's/^Inst \([^ ]*\) .*/\1/p' | sort -u
+    sed -n 's/^\(Inst\|Remv\) \([^ ]*\) .*/\1 \2/p' | sort -u
 }
 
 status=0
@@ -55,13 +55,19 @@ for desktop in "${DESKTOPS[@]}"; do
   fi
   alone="$(adds "$desktop")"
   with="$(adds "$desktop" "$DEB")"
-  grep -qx holmvik <<<"$with" || { echo "$with" | tail -5; fail "apt would not install $DEB beside $desktop"; }
-  extra="$(comm -13 <(echo "$alone") <(echo "$with") | grep -vx holmvik || true)"
+  grep -qx 'Inst holmvik' <<<"$with" || { echo "$with" | tail -5; fail "apt would not install $DEB beside $desktop"; }
+  change="$(comm -13 <(echo "$alone") <(echo "$with") | grep -vx 'Inst holmvik' || true)"
+  extra="$(sed -n 's/^Inst //p' <<<"$change")"
+  removed="$(sed -n 's/^Remv //p' <<<"$change")"
   count="$(grep -c . <<<"$extra" || true)"
   pulled="$(grep -E "$DESKTOP_PARTS" <<<"$extra" || true)"
   echo "$desktop: the package adds $count packages: $(echo $extra)"
   if [ -n "$pulled" ]; then
     echo "desktop-pull-check: on $desktop the package pulls in $(echo $pulled)" >&2
+    status=1
+  fi
+  if [ -n "$removed" ]; then
+    echo "desktop-pull-check: on $desktop the package removes $(echo $removed)" >&2
     status=1
   fi
 done

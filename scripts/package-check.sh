@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a release would (no demo, no tests, no test probe),
-# checks what it installs, installs it with apt, starts the installed app under
+# checks what it installs and what apt would bring with it onto other desktops,
+# installs it with apt, starts the installed app under
 # Xvfb on a private session bus, hands it a sign-in callback URL with xdg-open,
 # and removes the package again. Needs root (or sudo) for apt.
 #
@@ -143,6 +144,9 @@ dpkg-deb --field "$DEB" Depends | grep 'libwebkitgtk-6.0' >/dev/null || fail "dp
 echo "== lintian"
 # Errors fail the check; warnings and notes are shown.
 lintian --fail-on error --display-info "$DEB" || fail "lintian reports errors"
+
+echo "== what it brings onto other desktops"
+scripts/desktop-pull-check.sh "$DEB" || fail "the package pulls a desktop onto another"
 
 echo "== install"
 apt_get() {
