@@ -204,8 +204,8 @@ GVariant* StatusNotifierItem::itemProperty(const std::string& name) {
   if (name == "Status") return g_variant_new_string(status.c_str());
   if (name == "WindowId") return g_variant_new_int32(0);
   // While something waits, both icons are the badged bitmap and neither has a name:
-  // trays prefer a name to a bitmap (xfce4-panel's and waybar's do), and some draw
-  // the normal icon whatever the status says.
+  // a tray draws a name before a bitmap (xfce4-panel's showed the plain icon while
+  // the attention icon's name was the app's), and some ignore the status altogether.
   const bool waiting = state_.count > 0;
   if (name == "IconName" || name == "AttentionIconName") {
     return g_variant_new_string(waiting ? "" : iconName_.c_str());

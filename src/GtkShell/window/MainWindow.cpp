@@ -78,6 +78,7 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   closeRequest_ =
       SignalConnection::make<&MainWindow::onCloseRequest>(window, "close-request", this);
   active_ = SignalConnection::make<&MainWindow::onActiveChanged>(window, "notify::is-active", this);
+  shown_ = SignalConnection::make<&MainWindow::onShown>(window, "map", this);
   g_weak_ref_init(&lastFocus_, nullptr);
   focus_ =
       SignalConnection::make<&MainWindow::onFocusChanged>(window, "notify::focus-widget", this);
@@ -92,6 +93,7 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
 MainWindow::~MainWindow() {
   closeRequest_.disconnect();
   active_.disconnect();
+  shown_.disconnect();
   focus_.disconnect();
   g_weak_ref_clear(&lastFocus_);
   for (auto& change : stateChanges_) change.disconnect();
@@ -231,6 +233,12 @@ void MainWindow::setActiveHandler(std::function<void(bool)> handler) {
 
 void MainWindow::onActiveChanged(GtkWindow* window, GParamSpec*) {
   if (activeHandler_) activeHandler_(gtk_window_is_active(window));
+}
+
+// A window hidden while it had the focus may come back with it, without a change of
+// is-active to tell (no window manager, or one that keeps the focus on it meanwhile).
+void MainWindow::onShown(GtkWidget* window) {
+  if (activeHandler_ && gtk_window_is_active(GTK_WINDOW(window))) activeHandler_(true);
 }
 
 void MainWindow::onFocusChanged(GtkWindow* window, GParamSpec*) {

@@ -86,6 +86,7 @@ class MainWindow final : public platform::Window {
  private:
   gboolean onCloseRequest(GtkWindow* window);
   void onActiveChanged(GtkWindow* window, GParamSpec* spec);
+  void onShown(GtkWidget* window);
   void onFocusChanged(GtkWindow* window, GParamSpec* spec);
   void onStateChanged(GtkWindow* window, GParamSpec* spec);
   void onAbout(GSimpleAction* action, GVariant* parameter);
@@ -119,6 +120,7 @@ class MainWindow final : public platform::Window {
   SignalConnection aboutActivated_;
   SignalConnection closeRequest_;
   SignalConnection active_;
+  SignalConnection shown_;
   SignalConnection focus_;
   mutable GWeakRef lastFocus_{};
   std::array<SignalConnection, 4> stateChanges_;
