@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ShellCore/BackendTexts.h"
+#include "MacCore/Texts.h"
 #include "support/Activation.h"
 
 namespace holmvik::gtk {
@@ -27,7 +27,7 @@ NotificationCenter::NotificationCenter(GDBusConnection* connection, std::string 
       cancellable_(g_cancellable_new()),
       desktopEntry_(std::move(desktopEntry)),
       iconName_(std::move(iconName)),
-      defaultLabel_(shell::backendTexts("en").notificationOpen) {
+      defaultLabel_(Texts("en")(Text::notificationOpen)) {
   if (!bus_) return;
   // Only the service's own signals: the bus matches the well-known name to its owner.
   actionSubscription_ = g_dbus_connection_signal_subscribe(
@@ -111,7 +111,7 @@ void NotificationCenter::setDelegate(std::weak_ptr<platform::NotificationCenterD
 }
 
 void NotificationCenter::setLanguage(const std::string& language) {
-  defaultLabel_ = shell::backendTexts(language).notificationOpen;
+  defaultLabel_ = Texts(language)(Text::notificationOpen);
 }
 
 void NotificationCenter::add(const platform::NotificationRequest& request) {

@@ -9,6 +9,7 @@
 #include "support/Adwaita.h"
 #include "support/MemoryTrim.h"
 #include "web/WebKitContext.h"
+#include "window/Banner.h"
 #include "window/CaptureIndicator.h"
 #include "window/DownloadsButton.h"
 #include "window/StartView.h"
@@ -50,6 +51,9 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   capture_ = std::make_unique<CaptureIndicator>();
   header_->packEnd(capture_->widget());
   gtk_box_append(GTK_BOX(frame), header_->widget());
+  // Lasting states stand between the header bar and the page.
+  banner_ = std::make_unique<Banner>();
+  gtk_box_append(GTK_BOX(frame), banner_->widget());
   holder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_name(holder_, "content");
   gtk_widget_set_size_request(holder_, std::max(spec.minWidth, 1), std::max(spec.minHeight, 1));
@@ -135,6 +139,8 @@ void MainWindow::showStartView(std::shared_ptr<platform::StartViewModel> model,
   // company's page, its process and its memory alive.
   webView_.reset();
   screen_ = Screen::start;
+  // What it said was about the page.
+  banner_->hide();
   enablePageActions(false);
   trimMemorySoon();
 }
@@ -209,6 +215,19 @@ void MainWindow::orderOut() {
 void MainWindow::showNotice(const std::string& text, platform::LayoutDirection,
                             std::optional<platform::NoticeAction> action) {
   toasts_->show(text, std::move(action));
+}
+
+void MainWindow::showBanner(const std::string& text, platform::LayoutDirection,
+                            std::optional<platform::NoticeAction> action) {
+  banner_->show(text, std::move(action));
+}
+
+void MainWindow::hideBanner() {
+  banner_->hide();
+}
+
+std::string MainWindow::bannerText() const {
+  return banner_->text();
 }
 
 std::string MainWindow::lastNotice() const {

@@ -23,6 +23,7 @@ namespace holmvik::gtk {
 class StartView;
 class WebChrome;
 class CaptureIndicator;
+class Banner;
 class Toasts;
 class WindowHeader;
 class DownloadsButton;
@@ -82,6 +83,11 @@ class MainWindow final : public platform::Window {
   GtkWidget* editTarget() const;
   // The latest in-window message, also once it has gone.
   std::string lastNotice() const;
+  void showBanner(const std::string& text, platform::LayoutDirection direction,
+                  std::optional<platform::NoticeAction> action) override;
+  void hideBanner() override;
+  // The bar's text while it shows.
+  std::string bannerText() const;
 
  private:
   gboolean onCloseRequest(GtkWindow* window);
@@ -101,6 +107,7 @@ class MainWindow final : public platform::Window {
   const Texts texts_;
   std::unique_ptr<WindowHeader> header_;
   std::unique_ptr<Toasts> toasts_;
+  std::unique_ptr<Banner> banner_;
   std::unique_ptr<DownloadsButton> downloads_;
   std::unique_ptr<CaptureIndicator> capture_;
   const shell::WindowFrameStore& frames_;

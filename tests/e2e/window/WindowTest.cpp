@@ -308,10 +308,10 @@ TEST_F(Window, DownloadsAreListedAndNoneAsksAQuestion) {
     ASSERT_TRUE(waitFor([&] { return downloadsIn("saved") == i; })) << downloads().dump();
   }
   EXPECT_TRUE(probe().state()["modal"].is_null()) << "no dialog";
-  // This session has no file manager: the window says where the last one went.
-  EXPECT_EQ(probe().state().value("toast", ""),
-            "The download was saved as \u2068" +
-                (home().home() / "Downloads" / "file-5.txt").string() + "\u2069");
+  // This session has no file manager: the window names the last one and offers to
+  // open it.
+  EXPECT_EQ(probe().state().value("toast", ""), "Downloaded \u2068file-5.txt\u2069");
+  EXPECT_TRUE(ui::visible(probe().tree(), "notice-action")) << describeLastTree();
   // The toast on screen says it, not only the app's record of it.
   const auto shown = ui::texts(probe().tree());
   EXPECT_NE(std::find(shown.begin(), shown.end(), probe().state().value("toast", "")), shown.end());
