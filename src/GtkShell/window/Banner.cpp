@@ -87,6 +87,8 @@ Banner::Banner()
   gtk_widget_set_name(button_, "banner-action");
   gtk_widget_add_css_class(button_, "suggested-action");
   gtk_widget_set_valign(button_, GTK_ALIGN_CENTER);
+  // Shown only with an action, and then with its title.
+  gtk_widget_set_visible(button_, FALSE);
   gtk_box_append(GTK_BOX(row), label_);
   gtk_box_append(GTK_BOX(row), button_);
   gtk_revealer_set_child(GTK_REVEALER(widget_.get()), row);

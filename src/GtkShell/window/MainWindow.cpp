@@ -12,6 +12,7 @@
 #include "window/Banner.h"
 #include "window/CaptureIndicator.h"
 #include "window/DownloadsButton.h"
+#include "window/ShortcutsWindow.h"
 #include "window/StartView.h"
 #include "window/Toasts.h"
 #include "window/WebChrome.h"
@@ -38,9 +39,10 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   // A close that is let through hides the window: the object stays usable.
   gtk_window_set_hide_on_close(window, TRUE);
 
-  header_ =
-      std::make_unique<WindowHeader>(context.menu, texts_(Text::mainMenu), texts_(Text::about));
+  header_ = std::make_unique<WindowHeader>(context.menu, texts_);
   header_->setTitle(title_);
+  installShortcutsWindow(application, GTK_APPLICATION_WINDOW(window), context.allEntries,
+                         texts_(Text::keyboardShortcuts));
   toasts_ = std::make_unique<Toasts>();
   downloads_ = std::make_unique<DownloadsButton>(
       context.workspace, texts_, [this](const std::string& text) { toasts_->show(text); });
@@ -141,6 +143,7 @@ void MainWindow::showStartView(std::shared_ptr<platform::StartViewModel> model,
   screen_ = Screen::start;
   // What it said was about the page.
   banner_->hide();
+  header_->followZoom(nullptr);
   enablePageActions(false);
   trimMemorySoon();
 }
@@ -156,6 +159,7 @@ void MainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
   if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
   chrome_ = std::make_unique<WebChrome>(gtkWindow(), WEBKIT_WEB_VIEW(widget), findBar_);
   capture_->follow(WEBKIT_WEB_VIEW(widget));
+  header_->followZoom(WEBKIT_WEB_VIEW(widget));
   setContent(chrome_->widget());
   startView_.reset();
   webView_ = std::move(webView);
@@ -228,6 +232,10 @@ void MainWindow::hideBanner() {
 
 std::string MainWindow::bannerText() const {
   return banner_->text();
+}
+
+GMenuModel* MainWindow::primaryMenu() const {
+  return gtk_menu_button_get_menu_model(GTK_MENU_BUTTON(header_->menuButton()));
 }
 
 std::string MainWindow::lastNotice() const {

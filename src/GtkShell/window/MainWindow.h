@@ -42,7 +42,8 @@ class MainWindow final : public platform::Window {
     const shell::WindowFrameStore& frames;
     platform::Dispatcher& dispatcher;
     platform::Workspace& workspace;
-    GMenuModel* menu = nullptr;  // the app's menus
+    GMenuModel* menu = nullptr;        // the app's primary menu
+    GMenuModel* allEntries = nullptr;  // every entry, for the Keyboard Shortcuts window
     std::string language;
   };
 
@@ -83,6 +84,8 @@ class MainWindow final : public platform::Window {
   GtkWidget* editTarget() const;
   // The latest in-window message, also once it has gone.
   std::string lastNotice() const;
+  // The header bar's primary menu as it stands.
+  GMenuModel* primaryMenu() const;
   void showBanner(const std::string& text, platform::LayoutDirection direction,
                   std::optional<platform::NoticeAction> action) override;
   void hideBanner() override;

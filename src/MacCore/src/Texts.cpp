@@ -44,6 +44,9 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
     entry("startAtLogin", "Start at Login", Insert::asGiven),
     entry("about", "About Holmvik", Insert::asGiven),
     entry("mainMenu", "Main Menu", Insert::asGiven),
+    // TRANSLATORS: The primary menu's entry and the title of the window that lists the keyboard
+    // shortcuts (Ctrl+?).
+    entry("keyboardShortcuts", "Keyboard Shortcuts", Insert::asGiven),
     entry("findPlaceholder", "Find in page", Insert::asGiven),
     entry("findPrevious", "Previous match", Insert::asGiven),
     entry("findNext", "Next match", Insert::asGiven),

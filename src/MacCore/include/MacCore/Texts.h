@@ -30,6 +30,7 @@ enum class Text {
   startAtLogin,
   about,
   mainMenu,
+  keyboardShortcuts,
   // The find bar.
   findPlaceholder,
   findPrevious,
