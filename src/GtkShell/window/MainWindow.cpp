@@ -41,8 +41,8 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
 
   header_ = std::make_unique<WindowHeader>(context.menu, texts_);
   header_->setTitle(title_);
-  installShortcutsWindow(application, GTK_APPLICATION_WINDOW(window), context.allEntries,
-                         texts_(Text::keyboardShortcuts));
+  shortcuts_ = std::make_unique<ShortcutsWindow>(application, window, context.allEntries,
+                                                 texts_(Text::keyboardShortcuts));
   toasts_ = std::make_unique<Toasts>();
   downloads_ = std::make_unique<DownloadsButton>(
       context.workspace, texts_, [this](const std::string& text) { toasts_->show(text); });

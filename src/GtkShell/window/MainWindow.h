@@ -24,6 +24,7 @@ class StartView;
 class WebChrome;
 class CaptureIndicator;
 class Banner;
+class ShortcutsWindow;
 class Toasts;
 class WindowHeader;
 class DownloadsButton;
@@ -111,6 +112,7 @@ class MainWindow final : public platform::Window {
   std::unique_ptr<WindowHeader> header_;
   std::unique_ptr<Toasts> toasts_;
   std::unique_ptr<Banner> banner_;
+  std::unique_ptr<ShortcutsWindow> shortcuts_;
   std::unique_ptr<DownloadsButton> downloads_;
   std::unique_ptr<CaptureIndicator> capture_;
   const shell::WindowFrameStore& frames_;

@@ -77,14 +77,18 @@ std::string groups(GtkApplication* application, GMenuModel* entries, const std::
 
 }  // namespace
 
-void installShortcutsWindow(GtkApplication* application, GtkApplicationWindow* parent,
-                            GMenuModel* entries, const std::string& title) {
+ShortcutsWindow::ShortcutsWindow(GtkApplication* application, GtkWindow* parent,
+                                 GMenuModel* entries, const std::string& title)
+    : parent_(parent), action_(g_simple_action_new(kAction, nullptr)) {
   const char* accels[] = {"<Control>question", nullptr};
   gtk_application_set_accels_for_action(application, kShowAction, accels);
+  activated_ = SignalConnection::make<&ShortcutsWindow::onShow>(action_.get(), "activate", this);
+  g_action_map_add_action(G_ACTION_MAP(parent), G_ACTION(action_.get()));
   if (!entries) return;
   const std::string xml =
       "<interface><object class=\"GtkShortcutsWindow\" id=\"shortcuts\">"
-      "<property name=\"modal\">1</property><property name=\"title\">" +
+      "<property name=\"modal\">1</property><property name=\"hide-on-close\">1</property>"
+      "<property name=\"title\">" +
       escaped(title) +
       "</property><child><object class=\"GtkShortcutsSection\">"
       "<property name=\"section-name\">shortcuts</property>"
@@ -92,10 +96,20 @@ void installShortcutsWindow(GtkApplication* application, GtkApplicationWindow* p
       groups(application, entries, title) + "</object></child></object></interface>";
   GRef<GtkBuilder> builder(gtk_builder_new_from_string(xml.c_str(), -1));
   GObject* window = gtk_builder_get_object(builder.get(), "shortcuts");
-  if (!GTK_IS_SHORTCUTS_WINDOW(window)) return;
-  gtk_widget_set_name(GTK_WIDGET(window), "shortcuts-window");
-  // The parent holds it from here on.
-  gtk_application_window_set_help_overlay(parent, GTK_SHORTCUTS_WINDOW(window));
+  if (!GTK_IS_WINDOW(window)) return;
+  window_ = retain(GTK_WIDGET(window));
+  gtk_widget_set_name(window_.get(), "shortcuts-window");
+}
+
+ShortcutsWindow::~ShortcutsWindow() {
+  activated_.disconnect();
+  if (window_) gtk_window_destroy(GTK_WINDOW(window_.get()));
+}
+
+void ShortcutsWindow::onShow(GSimpleAction*, GVariant*) {
+  if (!window_) return;
+  gtk_window_set_transient_for(GTK_WINDOW(window_.get()), parent_);
+  gtk_window_present(GTK_WINDOW(window_.get()));
 }
 
 }  // namespace holmvik::gtk
