@@ -105,11 +105,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sign-in opens the default browser through the desktop's URL handlers.
 # Spelling is checked with whichever hunspell dictionaries are installed.
-# Screen capture goes through the desktop portal's ScreenCast interface, which
-# needs a back end that has it, PipeWire and its GStreamer source.
+# File choosers and screen capture go through the desktop portal. Its back end is
+# whichever the desktop already has (GNOME, KDE, sway and the other wlroots desktops
+# each bring their own); only where none is installed does apt take the first, the
+# GTK one, which pulls in no desktop. The GNOME one first would bring GNOME Shell and
+# its display manager onto an Xfce or openbox machine. Screen capture needs a back end
+# with ScreenCast (not the GTK one), PipeWire and its GStreamer source.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "xdg-utils, hunspell-en-us | hunspell-dictionary, xdg-desktop-portal, \
-xdg-desktop-portal-gnome | xdg-desktop-portal-kde | xdg-desktop-portal-wlr, pipewire, \
-gstreamer1.0-pipewire")
+xdg-desktop-portal-gtk | xdg-desktop-portal-backend, pipewire, gstreamer1.0-pipewire")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hunspell-de-de, hunspell-fr, hunspell-ar")
 include(CPack)

@@ -23,6 +23,7 @@ PACKAGES=(
   firefox-esr libnss3-tools
   librsvg2-bin appstream dpkg-dev file weston python3-pyatspi lintian libadwaita-1-dev
   tinyproxy debootstrap libgtk-4-bin
+  xfce4-notifyd xfce4-panel xfconf
   hunspell-en-us hunspell-de-de hunspell-fr hunspell-ar
 )
 

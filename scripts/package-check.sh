@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a release would (no demo, no tests, no test probe),
-# checks what it installs, installs it with apt, starts the installed app under
+# checks what it installs and what apt would bring with it onto other desktops,
+# installs it with apt, starts the installed app under
 # Xvfb on a private session bus, hands it a sign-in callback URL with xdg-open,
 # and removes the package again. Needs root (or sudo) for apt.
 #
@@ -144,6 +145,9 @@ echo "== lintian"
 # Errors fail the check; warnings and notes are shown.
 lintian --fail-on error --display-info "$DEB" || fail "lintian reports errors"
 
+echo "== what it brings onto other desktops"
+scripts/desktop-pull-check.sh "$DEB" || fail "the package pulls a desktop onto another"
+
 echo "== install"
 apt_get() {
   for _ in $(seq 1 60); do
@@ -161,7 +165,7 @@ apt_get install -y --no-install-recommends "$DEB"
 # From here on a failure still takes the package off the machine.
 trap 'rm -rf "$extract"; apt_get remove -y holmvik >/dev/null 2>&1 || true' EXIT
 [ -x /usr/bin/holmvik ] || fail "/usr/bin/holmvik missing after install"
-desktop-file-validate "/usr/share/applications/$APP_ID.desktop"
+scripts/validate-desktop-entry.sh "/usr/share/applications/$APP_ID.desktop"
 appstreamcli validate --no-net --pedantic "/usr/share/metainfo/$APP_ID.metainfo.xml"
 for size in 16 24 32 48 64 128 256 512; do
   [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png" ] || fail "no ${size}x${size} icon"

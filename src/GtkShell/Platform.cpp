@@ -1,5 +1,6 @@
 #include "Platform.h"
 
+#include "MacCore/Texts.h"
 #include "MacCore/Wording.h"
 #include "panels/WebAuthenticationSession.h"
 #include "support/Adwaita.h"
@@ -55,6 +56,9 @@ Platform::Platform(GtkApplication* application, const Options& options)
   const Wording wording(workspace_.preferredLanguages());
   language_ = wording.language();
   panels_.setLanguage(language_);
+  notifications_.setLanguage(language_);
+  const Texts texts(language_);
+  application_.setWindowEntries({texts(Text::keyboardShortcuts), texts(Text::about)});
   // Menus, panels and sheets follow the app's language, not GTK's own.
   gtk_widget_set_default_direction(wording.rightToLeft() ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   application_.setEditTarget([this]() -> GtkWidget* {
@@ -78,8 +82,9 @@ GtkWindow* Platform::mainGtkWindow() const {
 }
 
 std::shared_ptr<platform::Window> Platform::makeWindow(const platform::WindowSpec& spec) {
-  const MainWindow::Context context{frames_, dispatcher_, workspace_, application_.menuModel(),
-                                    language_};
+  const MainWindow::Context context{
+      frames_,  dispatcher_, workspace_, application_.menuModel(), application_.allEntries(),
+      language_};
   auto window = std::make_shared<MainWindow>(application_.gtkApplication(), spec, context);
   window_ = window;
   return window;

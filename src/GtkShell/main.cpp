@@ -6,8 +6,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HolmvikMac/AppDelegate.h"
@@ -53,6 +55,7 @@ class App {
 
   // The option a login start passes (see AutostartEntry), without its dashes.
   static constexpr const char* kBackground = holmvik::AutostartEntry::backgroundOption + 2;
+  static constexpr const char* kVersion = "version";
 
  private:
   void onStartup(GApplication* application) {
@@ -92,6 +95,11 @@ class App {
 
   // Options read in the launching process, before any instance is reached.
   gint handleLocalOptions(GApplication* application, GVariantDict* options) {
+    if (g_variant_dict_contains(options, kVersion)) {
+      const holmvik::Settings& settings = holmvik::settings();
+      g_print("Holmvik %s (%s)\n", settings.version.c_str(), settings.build.c_str());
+      return 0;
+    }
     if (!g_variant_dict_contains(options, kBackground)) return -1;
     GError* raw = nullptr;
     const bool registered = g_application_register(application, nullptr, &raw);
@@ -151,14 +159,26 @@ class App {
 int main(int argc, char** argv) {
   holmvik::gtk::chooseRenderer();
   const std::string id = applicationId(holmvik::settings());
-  // The window class and the desktop entry's StartupWMClass are the app id.
-  g_set_prgname(id.c_str());
+  // The window class and the desktop entry's StartupWMClass are the app id; only the
+  // help, which ends the process before any window, names the command the user typed.
+  const bool help = std::any_of(argv + 1, argv + argc, [](const char* arg) {
+    return std::string_view(arg) == "-h" || std::string_view(arg).substr(0, 6) == "--help";
+  });
+  g_set_prgname(help ? "holmvik" : id.c_str());
   g_set_application_name("Holmvik");
   holmvik::gtk::GRef<GtkApplication> application(
       holmvik::gtk::activatingApplicationNew(id.c_str(), G_APPLICATION_HANDLES_OPEN));
   g_application_add_main_option(
       G_APPLICATION(application.get()), App::kBackground, 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
       "Start with no window: notifications and the status icon only", nullptr);
+  g_application_add_main_option(G_APPLICATION(application.get()), App::kVersion, 0,
+                                G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                "Show the version and build, and end", nullptr);
+  g_application_set_option_context_parameter_string(G_APPLICATION(application.get()), "[URL]");
+  g_application_set_option_context_summary(
+      G_APPLICATION(application.get()),
+      "Your company's Holmvik workspace in a window of its own. A URL is the sign-in's "
+      "callback, which the browser hands back.");
   App app(application.get(), id);
   return g_application_run(G_APPLICATION(application.get()), argc, argv);
 }

@@ -40,7 +40,7 @@ GtkWindow* activeWindow(GtkApplication* application) {
 }  // namespace
 
 ApplicationBackend::ApplicationBackend(GtkApplication* application)
-    : application_(application), menuModel_(g_menu_new()) {}
+    : application_(application), menuModel_(g_menu_new()), allEntries_(g_menu_new()) {}
 
 ApplicationBackend::~ApplicationBackend() {
   actionSignals_.clear();
@@ -150,15 +150,15 @@ void ApplicationBackend::setMainMenu(const platform::MainMenu& menu,
     g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(gaction.get()));
   }
 
-  // The menus become the window's primary menu: each run of entries between
-  // separators a section, the first of each menu titled with the menu's title
-  // (but for the application's own menu).
-  GMenu* primary = menuModel_.get();
+  // Every menu, as the Keyboard Shortcuts window lists them: each run of entries
+  // between separators a section, the first of each menu titled with the menu's
+  // title (but for the application's own menu). The primary menu is the short one.
+  fillPrimaryMenu(menuModel_.get(), menu, windowEntries_);
+  GMenu* primary = allEntries_.get();
   g_menu_remove_all(primary);
   std::map<MenuAction, std::vector<std::string>> accels;
   for (const auto& submenu : menu.menus) {
-    std::string title =
-        submenu.title.empty() ? std::string() : shell::withoutMnemonics(submenu.title);
+    std::string title = shell::withoutMnemonics(displayedTitle(submenu));
     GRef<GMenu> section(g_menu_new());
     const auto close = [&] {
       if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) == 0) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Application.h"
+#include "desktop/PrimaryMenu.h"
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
 
@@ -47,6 +48,12 @@ class ApplicationBackend final : public platform::Application {
   // The menus as sections, filled by setMainMenu; the same object for the
   // process's life, so a window made before the menus shows them too.
   GMenuModel* menuModel() const { return G_MENU_MODEL(menuModel_.get()); }
+  // The labels of the window's own entries of the primary menu, in the app's
+  // language; before setMainMenu.
+  void setWindowEntries(WindowEntries entries) { windowEntries_ = std::move(entries); }
+  // Every menu and entry, each menu a section titled with its title: what the
+  // Keyboard Shortcuts window lists.
+  GMenuModel* allEntries() const { return G_MENU_MODEL(allEntries_.get()); }
 
   // The accelerator of an entry in GTK's notation, "" for none.
   static std::string accelerator(const platform::MenuItem& item);
@@ -62,6 +69,8 @@ class ApplicationBackend final : public platform::Application {
   GtkApplication* application_;  // owned by the process entry
   platform::MainMenu menu_;
   GRef<GMenu> menuModel_;
+  GRef<GMenu> allEntries_;
+  WindowEntries windowEntries_;
   std::function<void(platform::MenuAction)> menuHandler_;
   std::function<void()> reopenHandler_;
   std::vector<SignalConnection> actionSignals_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "MacCore/Texts.h"
 #include "support/Activation.h"
 
 namespace holmvik::gtk {
@@ -25,7 +26,8 @@ NotificationCenter::NotificationCenter(GDBusConnection* connection, std::string 
       bus_(retain(connection)),
       cancellable_(g_cancellable_new()),
       desktopEntry_(std::move(desktopEntry)),
-      iconName_(std::move(iconName)) {
+      iconName_(std::move(iconName)),
+      defaultLabel_(Texts("en")(Text::notificationOpen)) {
   if (!bus_) return;
   // Only the service's own signals: the bus matches the well-known name to its owner.
   actionSubscription_ = g_dbus_connection_signal_subscribe(
@@ -108,6 +110,10 @@ void NotificationCenter::setDelegate(std::weak_ptr<platform::NotificationCenterD
   delegate_ = std::move(delegate);
 }
 
+void NotificationCenter::setLanguage(const std::string& language) {
+  defaultLabel_ = Texts(language)(Text::notificationOpen);
+}
+
 void NotificationCenter::add(const platform::NotificationRequest& request) {
   if (auto delegate = delegate_.lock()) {
     // A delegate that never answers shows nothing. Cancelled, the cancellable
@@ -145,7 +151,7 @@ void NotificationCenter::notify(const std::string& identifier, Shown shown) {
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
-  g_variant_builder_add(&actions, "s", "");
+  g_variant_builder_add(&actions, "s", defaultLabel_.c_str());
   for (const auto& action : shown.request.actions) {
     if (action.identifier == "default") continue;  // the click on the notification itself
     g_variant_builder_add(&actions, "s", action.identifier.c_str());

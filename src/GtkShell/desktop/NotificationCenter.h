@@ -19,7 +19,9 @@ namespace holmvik::gtk {
 //
 // - Notify delivers at once; an identifier in use replaces its notification
 //   (replaces_id). A click arrives as ActionInvoked(id, "default"), a button
-//   of the request's own actions as ActionInvoked(id, its identifier).
+//   of the request's own actions as ActionInvoked(id, its identifier). The
+//   default action has a label, so that servers which take no click on the
+//   bubble but draw actions as buttons (Xfce's) offer it as one.
 // - Authorisation: there is no per-app permission on Linux; the app counts as
 //   authorised when the service answers within a second, else as denied.
 // - The app is always "in front" here: the delegate's willPresent is asked
@@ -44,6 +46,8 @@ class NotificationCenter final : public platform::NotificationCenter {
   void removeDelivered(const std::vector<std::string>& identifiers) override;
   void removePending(const std::vector<std::string>& identifiers) override;
   void setDelegate(std::weak_ptr<platform::NotificationCenterDelegate> delegate) override;
+  // The language of the default action's label ("Open"), chosen once for the run.
+  void setLanguage(const std::string& language);
 
   // What it keeps track of: identifiers, and notifications the server shows.
   std::size_t trackedIdentifiers() const { return entries_.size(); }
@@ -76,6 +80,7 @@ class NotificationCenter final : public platform::NotificationCenter {
   GRef<GCancellable> cancellable_;
   std::string desktopEntry_;
   std::string iconName_;
+  std::string defaultLabel_;
   guint actionSubscription_ = 0;
   guint closedSubscription_ = 0;
   guint tokenSubscription_ = 0;

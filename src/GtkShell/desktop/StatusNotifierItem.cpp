@@ -167,7 +167,10 @@ void StatusNotifierItem::update(const platform::StatusItemState& state) {
   if (!item_) return;
   emit(itemPath, kItemInterface, "NewTitle", nullptr);
   emit(itemPath, kItemInterface, "NewToolTip", nullptr);
-  if (iconChanged) emit(itemPath, kItemInterface, "NewAttentionIcon", nullptr);
+  if (iconChanged) {
+    emit(itemPath, kItemInterface, "NewIcon", nullptr);
+    emit(itemPath, kItemInterface, "NewAttentionIcon", nullptr);
+  }
   if (statusChanged) {
     emit(itemPath, kItemInterface, "NewStatus",
          g_variant_new("(s)", state_.needsAttention ? "NeedsAttention" : "Active"));
@@ -200,11 +203,16 @@ GVariant* StatusNotifierItem::itemProperty(const std::string& name) {
   if (name == "Title") return g_variant_new_string(state_.title.c_str());
   if (name == "Status") return g_variant_new_string(status.c_str());
   if (name == "WindowId") return g_variant_new_int32(0);
+  // While something waits, both icons are the badged bitmap and neither has a name:
+  // a tray draws a name before a bitmap (xfce4-panel's showed the plain icon while
+  // the attention icon's name was the app's), and some ignore the status altogether.
+  const bool waiting = state_.count > 0;
   if (name == "IconName" || name == "AttentionIconName") {
-    return g_variant_new_string(iconName_.c_str());
+    return g_variant_new_string(waiting ? "" : iconName_.c_str());
   }
-  if (name == "IconPixmap") return statusIconPixmaps(iconName_, 0);
-  if (name == "AttentionIconPixmap") return statusIconPixmaps(iconName_, state_.count);
+  if (name == "IconPixmap" || name == "AttentionIconPixmap") {
+    return statusIconPixmaps(iconName_, state_.count);
+  }
   if (name == "OverlayIconName" || name == "AttentionMovieName") return g_variant_new_string("");
   if (name == "OverlayIconPixmap") return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
   if (name == "ToolTip") {

@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -247,7 +248,24 @@ json TestProbe::menu() const {
     }
     menus.push_back({{"title", ApplicationBackend::displayedTitle(submenu)}, {"items", items}});
   }
-  return {{"menus", menus}};
+  // The primary menu's entries in order, its sections' entries one after another;
+  // "zoom" stands for the zoom row.
+  json primary = json::array();
+  const std::function<void(GMenuModel*)> collect = [&](GMenuModel* model) {
+    for (int i = 0; model && i < g_menu_model_get_n_items(model); ++i) {
+      for (const char* attribute : {G_MENU_ATTRIBUTE_LABEL, "custom"}) {
+        char* raw = nullptr;
+        if (!g_menu_model_get_item_attribute(model, i, attribute, "s", &raw)) continue;
+        const GChars text(raw);
+        primary.push_back(text.get());
+        break;
+      }
+      GRef<GMenuModel> section(g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION));
+      collect(section.get());
+    }
+  };
+  if (const auto window = platform_.mainWindow()) collect(window->primaryMenu());
+  return {{"menus", menus}, {"primary", primary}};
 }
 
 void TestProbe::noteShownWebView() {

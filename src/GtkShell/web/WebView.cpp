@@ -91,6 +91,7 @@ void WebView::connectSignals() {
                                                                      reportSignal.c_str(), this));
   signals_.push_back(SignalConnection::make<&WebView::onDecidePolicy>(view, "decide-policy", this));
   signals_.push_back(SignalConnection::make<&WebView::onCreate>(view, "create", this));
+  signals_.push_back(SignalConnection::make<&WebView::onContextMenu>(view, "context-menu", this));
   signals_.push_back(SignalConnection::make<&WebView::onLoadChanged>(view, "load-changed", this));
   signals_.push_back(SignalConnection::make<&WebView::onWebProcessTerminated>(
       view, "web-process-terminated", this));

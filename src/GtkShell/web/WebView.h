@@ -127,6 +127,8 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type);
   GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action);
+  // Undo and Redo join the engine's own editing entries in a text field's menu.
+  gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit);
   void onLoadChanged(WebKitWebView*, WebKitLoadEvent event);
   void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason);
   gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog);

@@ -9,8 +9,10 @@
 #include "support/Adwaita.h"
 #include "support/MemoryTrim.h"
 #include "web/WebKitContext.h"
+#include "window/Banner.h"
 #include "window/CaptureIndicator.h"
 #include "window/DownloadsButton.h"
+#include "window/ShortcutsWindow.h"
 #include "window/StartView.h"
 #include "window/Toasts.h"
 #include "window/WebChrome.h"
@@ -37,9 +39,10 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   // A close that is let through hides the window: the object stays usable.
   gtk_window_set_hide_on_close(window, TRUE);
 
-  header_ =
-      std::make_unique<WindowHeader>(context.menu, texts_(Text::mainMenu), texts_(Text::about));
+  header_ = std::make_unique<WindowHeader>(context.menu, texts_);
   header_->setTitle(title_);
+  shortcuts_ = std::make_unique<ShortcutsWindow>(application, window, context.allEntries,
+                                                 texts_(Text::keyboardShortcuts));
   toasts_ = std::make_unique<Toasts>();
   downloads_ = std::make_unique<DownloadsButton>(
       context.workspace, texts_, [this](const std::string& text) { toasts_->show(text); });
@@ -50,6 +53,9 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   capture_ = std::make_unique<CaptureIndicator>();
   header_->packEnd(capture_->widget());
   gtk_box_append(GTK_BOX(frame), header_->widget());
+  // Lasting states stand between the header bar and the page.
+  banner_ = std::make_unique<Banner>();
+  gtk_box_append(GTK_BOX(frame), banner_->widget());
   holder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_name(holder_, "content");
   gtk_widget_set_size_request(holder_, std::max(spec.minWidth, 1), std::max(spec.minHeight, 1));
@@ -78,6 +84,7 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   closeRequest_ =
       SignalConnection::make<&MainWindow::onCloseRequest>(window, "close-request", this);
   active_ = SignalConnection::make<&MainWindow::onActiveChanged>(window, "notify::is-active", this);
+  shown_ = SignalConnection::make<&MainWindow::onShown>(window, "map", this);
   g_weak_ref_init(&lastFocus_, nullptr);
   focus_ =
       SignalConnection::make<&MainWindow::onFocusChanged>(window, "notify::focus-widget", this);
@@ -92,6 +99,7 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
 MainWindow::~MainWindow() {
   closeRequest_.disconnect();
   active_.disconnect();
+  shown_.disconnect();
   focus_.disconnect();
   g_weak_ref_clear(&lastFocus_);
   for (auto& change : stateChanges_) change.disconnect();
@@ -133,6 +141,9 @@ void MainWindow::showStartView(std::shared_ptr<platform::StartViewModel> model,
   // company's page, its process and its memory alive.
   webView_.reset();
   screen_ = Screen::start;
+  // What it said was about the page.
+  banner_->hide();
+  header_->followZoom(nullptr);
   enablePageActions(false);
   trimMemorySoon();
 }
@@ -148,6 +159,7 @@ void MainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
   if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
   chrome_ = std::make_unique<WebChrome>(gtkWindow(), WEBKIT_WEB_VIEW(widget), findBar_);
   capture_->follow(WEBKIT_WEB_VIEW(widget));
+  header_->followZoom(WEBKIT_WEB_VIEW(widget));
   setContent(chrome_->widget());
   startView_.reset();
   webView_ = std::move(webView);
@@ -209,6 +221,23 @@ void MainWindow::showNotice(const std::string& text, platform::LayoutDirection,
   toasts_->show(text, std::move(action));
 }
 
+void MainWindow::showBanner(const std::string& text, platform::LayoutDirection,
+                            std::optional<platform::NoticeAction> action) {
+  banner_->show(text, std::move(action));
+}
+
+void MainWindow::hideBanner() {
+  banner_->hide();
+}
+
+std::string MainWindow::bannerText() const {
+  return banner_->text();
+}
+
+GMenuModel* MainWindow::primaryMenu() const {
+  return gtk_menu_button_get_menu_model(GTK_MENU_BUTTON(header_->menuButton()));
+}
+
 std::string MainWindow::lastNotice() const {
   return toasts_->lastText();
 }
@@ -231,6 +260,12 @@ void MainWindow::setActiveHandler(std::function<void(bool)> handler) {
 
 void MainWindow::onActiveChanged(GtkWindow* window, GParamSpec*) {
   if (activeHandler_) activeHandler_(gtk_window_is_active(window));
+}
+
+// A window hidden while it had the focus may come back with it, without a change of
+// is-active to tell (no window manager, or one that keeps the focus on it meanwhile).
+void MainWindow::onShown(GtkWidget* window) {
+  if (activeHandler_ && gtk_window_is_active(GTK_WINDOW(window))) activeHandler_(true);
 }
 
 void MainWindow::onFocusChanged(GtkWindow* window, GParamSpec*) {

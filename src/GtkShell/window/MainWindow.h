@@ -23,6 +23,8 @@ namespace holmvik::gtk {
 class StartView;
 class WebChrome;
 class CaptureIndicator;
+class Banner;
+class ShortcutsWindow;
 class Toasts;
 class WindowHeader;
 class DownloadsButton;
@@ -41,7 +43,8 @@ class MainWindow final : public platform::Window {
     const shell::WindowFrameStore& frames;
     platform::Dispatcher& dispatcher;
     platform::Workspace& workspace;
-    GMenuModel* menu = nullptr;  // the app's menus
+    GMenuModel* menu = nullptr;        // the app's primary menu
+    GMenuModel* allEntries = nullptr;  // every entry, for the Keyboard Shortcuts window
     std::string language;
   };
 
@@ -82,10 +85,18 @@ class MainWindow final : public platform::Window {
   GtkWidget* editTarget() const;
   // The latest in-window message, also once it has gone.
   std::string lastNotice() const;
+  // The header bar's primary menu as it stands.
+  GMenuModel* primaryMenu() const;
+  void showBanner(const std::string& text, platform::LayoutDirection direction,
+                  std::optional<platform::NoticeAction> action) override;
+  void hideBanner() override;
+  // The bar's text while it shows.
+  std::string bannerText() const;
 
  private:
   gboolean onCloseRequest(GtkWindow* window);
   void onActiveChanged(GtkWindow* window, GParamSpec* spec);
+  void onShown(GtkWidget* window);
   void onFocusChanged(GtkWindow* window, GParamSpec* spec);
   void onStateChanged(GtkWindow* window, GParamSpec* spec);
   void onAbout(GSimpleAction* action, GVariant* parameter);
@@ -100,6 +111,8 @@ class MainWindow final : public platform::Window {
   const Texts texts_;
   std::unique_ptr<WindowHeader> header_;
   std::unique_ptr<Toasts> toasts_;
+  std::unique_ptr<Banner> banner_;
+  std::unique_ptr<ShortcutsWindow> shortcuts_;
   std::unique_ptr<DownloadsButton> downloads_;
   std::unique_ptr<CaptureIndicator> capture_;
   const shell::WindowFrameStore& frames_;
@@ -119,6 +132,7 @@ class MainWindow final : public platform::Window {
   SignalConnection aboutActivated_;
   SignalConnection closeRequest_;
   SignalConnection active_;
+  SignalConnection shown_;
   SignalConnection focus_;
   mutable GWeakRef lastFocus_{};
   std::array<SignalConnection, 4> stateChanges_;

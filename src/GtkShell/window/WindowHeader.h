@@ -1,12 +1,17 @@
 #pragma once
 
 #include <adwaita.h>
+#include <webkit/webkit.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "MacCore/Texts.h"
 #include "support/ObjectRef.h"
+#include "support/SignalConnection.h"
 #include "window/MenuItemNames.h"
+#include "window/ZoomRow.h"
 
 namespace holmvik::gtk {
 
@@ -15,8 +20,10 @@ namespace holmvik::gtk {
 // whatever else is packed with packEnd). Main thread only.
 class WindowHeader {
  public:
-  // `menu` holds the app's menus as sections; the about entry follows them.
-  WindowHeader(GMenuModel* menu, const std::string& menuName, const std::string& aboutLabel);
+  // `menu` is the app's primary menu (desktop/PrimaryMenu.h): its zoom row a
+  // custom item, Keyboard Shortcuts and About in its last section.
+  WindowHeader(GMenuModel* menu, const Texts& texts);
+  ~WindowHeader();
   WindowHeader(const WindowHeader&) = delete;
   WindowHeader& operator=(const WindowHeader&) = delete;
 
@@ -26,17 +33,25 @@ class WindowHeader {
   // latest packed stands furthest from the end.
   void packEnd(GtkWidget* indicator);
   GtkWidget* menuButton() const { return menuButton_; }
+  // The page whose zoom the zoom row shows, as it changes; none: 100%.
+  void followZoom(WebKitWebView* view);
 
   // The window action of the about entry.
   static constexpr const char* kAboutAction = "win.about";
+  static constexpr const char* kShortcutsAction = "win.show-help-overlay";
 
  private:
   GRef<GtkWidget> bar_;
-  GtkWidget* title_ = nullptr;       // owned by bar_
-  GtkWidget* menuButton_ = nullptr;  // owned by bar_
-  GtkWidget* indicators_ = nullptr;  // owned by bar_
-  GRef<GMenu> menu_;
+  GtkWidget* title_ = nullptr;                // owned by bar_
+  GtkWidget* menuButton_ = nullptr;           // owned by bar_
+  GtkWidget* indicators_ = nullptr;           // owned by bar_
   std::unique_ptr<MenuItemNames> itemNames_;  // before bar_ goes, with its menu
+  std::unique_ptr<ZoomRow> zoomRow_;
+  SignalConnection menuShown_;
+  SignalConnection zoomChanged_;
+
+  void onMenuShown(GtkWidget* popover);
+  void onZoomChanged(WebKitWebView* view, GParamSpec*);
 };
 
 }  // namespace holmvik::gtk

@@ -142,9 +142,10 @@ void MainWindowController::showWeb(const Company& company, WebController::Load l
         [weak] {
           if (const auto self = weak.lock()) self->wantsSignIn();
         });
-    web_->setNoticeHandler([weak](const std::string& text, platform::LayoutDirection direction) {
+    web_->setNoticeHandler([weak](const std::string& text, platform::LayoutDirection direction,
+                                  std::optional<platform::NoticeAction> action) {
       if (const auto self = weak.lock(); self && self->window_) {
-        self->window_->showNotice(text, direction, std::nullopt);
+        self->window_->showNotice(text, direction, std::move(action));
       }
     });
     web_->setCallsUnavailableHandler([weak] {
@@ -179,7 +180,8 @@ void MainWindowController::callsUnavailable() {
   callsNoticeShown_ = true;
   const Texts notices(wording_);
   const std::weak_ptr<MainWindowController> weak = weak_from_this();
-  window_->showNotice(notices(Text::callsUnavailable),
+  // It holds for the whole run: a bar above the page, where its text shows whole.
+  window_->showBanner(notices(Text::callsUnavailable),
                       notices.rightToLeft() ? platform::LayoutDirection::rightToLeft
                                             : platform::LayoutDirection::leftToRight,
                       platform::NoticeAction{notices(Text::openInBrowser), [weak] {

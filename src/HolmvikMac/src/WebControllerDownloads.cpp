@@ -8,6 +8,27 @@
 #include "MacCore/Texts.h"
 
 namespace holmvik {
+namespace {
+
+// A local file's address: every byte outside the unreserved set and "/" escaped,
+// so that blanks and non-ASCII names reach the default application intact.
+std::string fileURL(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const unsigned char c : path) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 0xF];
+    }
+  }
+  return url;
+}
+
+}  // namespace
 
 // Answers for one download. It holds the download so that its identity stays
 // unique while the entry lives, and it answers the destination even when the
@@ -51,7 +72,7 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
                                             [owner = owner_, path = *destination](bool shown) {
                                               if (shown) return;
                                               if (const auto self = owner.lock()) {
-                                                self->tellUser(Text::downloadSavedAt, path);
+                                                self->tellSaved(path);
                                               }
                                             },
                                             true));
@@ -122,12 +143,37 @@ void WebController::tellUser(Text key, const std::string& subject) {
   noticeUser(key, subject);
 }
 
-void WebController::noticeUser(Text key, const std::string& subject) {
+void WebController::noticeUser(Text key, const std::string& subject,
+                               std::optional<platform::NoticeAction> action) {
   if (!noticeHandler_) return;
   const Texts notices(wording_);
-  noticeHandler_(notices(key, subject), notices.rightToLeft()
-                                            ? platform::LayoutDirection::rightToLeft
-                                            : platform::LayoutDirection::leftToRight);
+  noticeHandler_(notices(key, subject),
+                 notices.rightToLeft() ? platform::LayoutDirection::rightToLeft
+                                       : platform::LayoutDirection::leftToRight,
+                 std::move(action));
+}
+
+// The name says which file; the folder is the Downloads folder the user knows (or,
+// when that could not be made, a private one the Open button still reaches).
+void WebController::tellSaved(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const Texts notices(wording_);
+  const std::weak_ptr<WebController> weak = weak_from_this();
+  noticeUser(Text::downloadFinished, name,
+             platform::NoticeAction{
+                 notices(Text::downloadOpen), [weak, path, name] {
+                   const auto self = weak.lock();
+                   if (!self) return;
+                   self->platform_.workspace().openURL(
+                       fileURL(path), platform::Completion<void(bool)>(
+                                          [weak, name](bool opened) {
+                                            const auto again = weak.lock();
+                                            if (!opened && again) {
+                                              again->noticeUser(Text::noApplicationForLink, name);
+                                            }
+                                          },
+                                          true));
+                 }});
 }
 
 void WebController::forgetDownload(const platform::Download* download) {

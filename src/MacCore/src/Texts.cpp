@@ -24,8 +24,9 @@ constexpr Entry entry(std::string_view context, std::string_view english, Insert
 
 // In the order of Text.
 constexpr std::array<Entry, kTextCount> kEnglish{{
-    // TRANSLATORS: %@ is the downloaded file's path.
-    entry("downloadSavedAt", "The download was saved as %@", Insert::isolated),
+    // TRANSLATORS: A finished download no file manager could show; %@ is the file's name. Its
+    // button opens the file.
+    entry("downloadFinished", "Downloaded %@", Insert::isolated),
     // TRANSLATORS: %@ is the link.
     entry("noApplicationForLink", "No application on this computer can open %@", Insert::isolated),
     // TRANSLATORS: %@ is the file's name.
@@ -43,6 +44,9 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
     entry("startAtLogin", "Start at Login", Insert::asGiven),
     entry("about", "About Holmvik", Insert::asGiven),
     entry("mainMenu", "Main Menu", Insert::asGiven),
+    // TRANSLATORS: The primary menu's entry and the title of the window that lists the keyboard
+    // shortcuts (Ctrl+?).
+    entry("keyboardShortcuts", "Keyboard Shortcuts", Insert::asGiven),
     entry("findPlaceholder", "Find in page", Insert::asGiven),
     entry("findPrevious", "Previous match", Insert::asGiven),
     entry("findNext", "Next match", Insert::asGiven),
@@ -73,6 +77,9 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
           "your applications.",
           Insert::asGiven),
     entry("backgroundQuit", "Quit", Insert::asGiven),
+    // TRANSLATORS: A button on a notification, where the desktop draws one: it opens the
+    // notification as a click on it does.
+    entry("notificationOpen", "Open", Insert::asGiven),
     // TRANSLATORS: A check box on a panel, offered once a page has shown panel after panel.
     entry("stopPagePanels", "Don't let this page show more dialogs", Insert::asGiven),
     // TRANSLATORS: The single button of a page's alert.

@@ -184,24 +184,25 @@ TEST_F(Accessibility, GermanStartScreenIsUsableThroughTheAccessibilityTree) {
 }
 
 // The header bar's primary menu, in German, opened and used through the tree
-// alone: every menu entry is a named menu item there, and its last entry opens
-// the about window.
+// alone: every entry is a named menu item there, and its last entry opens the
+// about window.
 TEST_F(Accessibility, ThePrimaryMenuIsUsableThroughTheAccessibilityTree) {
   const AppOptions options = startForGermanScreenReader();
   startApp(options);
   ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }));
+  // The primary menu's entries, its zoom row aside: its buttons are no menu items.
   json entries = json::array();
-  for (const auto& menu : probe().menu()["menus"]) {
-    for (const auto& item : menu["items"]) {
-      if (item.value("title", "-") != "-") entries.push_back(item.value("title", ""));
-    }
+  const json menu = probe().menu();
+  for (const auto& entry : menu["primary"]) {
+    if (entry != "zoom") entries.push_back(entry);
   }
-  entries.push_back("Über Holmvik");
-  const json menu{{"button", "Hauptmenü"}, {"entries", entries}};
+  ASSERT_FALSE(entries.empty()) << menu.dump();
+  EXPECT_EQ(entries.back(), "Über Holmvik");
+  const json names{{"button", "Hauptmenü"}, {"entries", entries}};
   std::string output;
   EXPECT_EQ(runCommand({"/usr/bin/python3", "-B",
                         (paths::sourceDir() / "tests/e2e/accessibility/primary_menu.py").string(),
-                        menu.dump()},
+                        names.dump()},
                        desktop().environment(), 90s, &output),
             0)
       << output;

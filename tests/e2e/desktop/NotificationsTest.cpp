@@ -92,7 +92,8 @@ TEST_F(Notifications, ThroughTheDesktopsNotificationService) {
   ASSERT_FALSE(hello.is_null()) << json(notifications().calls()).dump();
   EXPECT_EQ(hello["body"], "World");
   EXPECT_EQ(hello["replaces_id"], 0);
-  EXPECT_EQ(hello["actions"], json({"default", ""}));
+  // Labelled, for servers that draw the default action as a button (Xfce's).
+  EXPECT_EQ(hello["actions"], json({"default", "Open"}));
   EXPECT_TRUE(hello["hints"].contains("desktop-entry")) << hello.dump();
   const std::uint32_t helloId = hello["id"];
 

@@ -198,7 +198,8 @@ TEST_F(SpellingAndLauncher, TheBackgroundNoticeComesOnceAndItsButtonQuits) {
   ASSERT_TRUE(waitFor([&] { return notices().size() == 1; }))
       << json(notifications().calls()).dump();
   const json notice = notices().front();
-  EXPECT_EQ(notice["actions"], json::array({"default", "", "quit", "Quit"})) << notice.dump();
+  // The default action is labelled, for servers that draw it as a button (Xfce's).
+  EXPECT_EQ(notice["actions"], json::array({"default", "Open", "quit", "Quit"})) << notice.dump();
   EXPECT_TRUE(appRunning());
 
   // Closed again in the same run, and in the next run: nothing more.

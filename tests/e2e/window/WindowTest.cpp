@@ -96,23 +96,54 @@ class Window : public E2eTest {
     return entries;
   }
 
-  // Chooses an entry as a keyboard user would: F10 opens the menu on its first
-  // entry, Down moves over the enabled ones, Return chooses.
+  // What has the keyboard focus in the open primary menu: an entry's label, "zoom"
+  // for the zoom row, empty for nothing.
+  static std::string focusedEntry(const json& tree) {
+    for (const auto& node : nodesOf(tree)) {
+      if (node.value("type", "") != "GtkPopoverMenu" || !node.value("visible", false)) continue;
+      std::vector<json> inside;
+      collect(node, inside);
+      for (const auto& part : inside) {
+        if (!part.value("focus", false)) continue;
+        if (part.value("type", "") == "GtkModelButton") {
+          std::vector<json> labels;
+          collect(part, labels);
+          for (const auto& label : labels) {
+            if (label.value("type", "") == "GtkLabel" && !label.value("text", "").empty())
+              return label.value("text", "");
+          }
+        }
+        const std::string id = part.value("id", "");
+        if (id == "zoom-out" || id == "actual-size" || id == "zoom-in") return "zoom";
+      }
+    }
+    return {};
+  }
+
+  // Chooses an entry as a keyboard user would: F10 opens the menu, Down moves the
+  // focus over its enabled entries until it is on the entry, Return chooses.
   bool choose(const std::string& entry) {
     if (!focusApp() || !desktop().key("F10")) return false;
-    std::vector<std::string> entries;
+    std::string focused;
     if (!waitForTree([&](const json& tree) {
-          entries = enabledEntries(tree);
-          return !entries.empty();
+          focused = focusedEntry(tree);
+          return !focused.empty();
         })) {
       return false;
     }
-    const auto at = std::find(entries.begin(), entries.end(), entry);
-    if (at == entries.end()) return false;
-    for (auto i = entries.begin(); i != at; ++i) {
+    const auto entries = enabledEntries(lastTree());
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) return false;
+    for (std::size_t press = 0; press <= entries.size() && focused != entry; ++press) {
+      const std::string before = focused;
       if (!desktop().key("Down")) return false;
+      if (!waitForTree([&](const json& tree) {
+            focused = focusedEntry(tree);
+            return !focused.empty() && focused != before;
+          })) {
+        return false;
+      }
     }
-    return desktop().key("Return");
+    return focused == entry && desktop().key("Return");
   }
 
   bool prefersDark() {
@@ -128,9 +159,12 @@ class Window : public E2eTest {
   }
 };
 
-// The menus' entries stand in the primary menu in the menus' order, with their
-// shortcuts (Full Screen shows F11), and F10 opens it. There is no menu bar.
-TEST_F(Window, ThePrimaryMenuHoldsEveryEntryInOrderAndF10OpensIt) {
+// The primary menu is short, as a GNOME app's is: zoom as a row, the page's and the
+// company's entries, Keyboard Shortcuts and About; no editing entries, no Hide,
+// Minimize or Close Window. F10 opens it. Ctrl+? opens the Keyboard Shortcuts window,
+// which lists every entry of the menus that has a shortcut, with it. There is no
+// menu bar.
+TEST_F(Window, ThePrimaryMenuIsShortAndTheShortcutsWindowListsEveryShortcut) {
   startService();
   startApp();
   ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }));
@@ -148,33 +182,66 @@ TEST_F(Window, ThePrimaryMenuHoldsEveryEntryInOrderAndF10OpensIt) {
       << describeLastTree();
   screenshot("primary-menu");
   const auto shown = menuTexts(lastTree());
-  // Each menu's title (but the application's own) and then its entries, in order.
-  std::vector<std::string> expected;
-  for (const auto& menu : probe().menu()["menus"]) {
-    if (!menu.value("title", "").empty()) expected.push_back(menu.value("title", ""));
-    for (const auto& item : menu["items"]) {
-      if (item.value("title", "") != "-" && !item.value("title", "").empty()) {
-        expected.push_back(item.value("title", ""));
-      }
-    }
-  }
-  expected.push_back("About Holmvik");
-  std::size_t at = 0;
-  for (const auto& text : shown) {
-    if (at < expected.size() && text == expected[at]) ++at;
-  }
-  EXPECT_EQ(at, expected.size()) << "missing from " << at << ": "
-                                 << (at < expected.size() ? expected[at] : "") << " in "
-                                 << json(shown).dump();
-  for (const char* key : {"F11", "Ctrl+Q", "Shift+Ctrl+Z", "Ctrl+R", "Ctrl+W"}) {
-    EXPECT_NE(std::find(shown.begin(), shown.end(), key), shown.end()) << key;
-  }
+  const std::vector<std::string> expected{"100%",         "Reload",          "Ctrl+R",
+                                          "Find…",        "Ctrl+F",          "Print…",
+                                          "Ctrl+P",       "Open in Browser", "Full Screen",
+                                          "F11",          "Change company…", "Start at Login",
+                                          "Quit Holmvik", "Ctrl+Q",          "Keyboard Shortcuts",
+                                          "Ctrl+?",       "About Holmvik"};
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(ui::visible(lastTree(), "zoom-in") && ui::visible(lastTree(), "zoom-out"));
   ASSERT_TRUE(desktop().key("Escape"));
   EXPECT_TRUE(waitForTree([](const json& t) { return menuTexts(t).empty(); }));
+
+  // Every entry with a shortcut, under its menu's title, in the shortcuts window.
+  ASSERT_TRUE(desktop().key("ctrl+question"));
+  const auto shortcutsTexts = [](const json& t) {
+    std::vector<std::string> texts;
+    for (const auto& window : t["windows"]) {
+      if (!window.value("visible", false) || window["root"].value("id", "") != "shortcuts-window")
+        continue;
+      std::vector<json> inside;
+      collect(window["root"], inside);
+      for (const auto& part : inside) {
+        if (part.value("type", "") == "GtkLabel" && !part.value("text", "").empty())
+          texts.push_back(part.value("text", ""));
+      }
+    }
+    return texts;
+  };
+  ASSERT_TRUE(waitForTree([&](const json& t) { return !shortcutsTexts(t).empty(); }))
+      << describeLastTree();
+  screenshot("shortcuts-window");
+  const auto listed = shortcutsTexts(lastTree());
+  std::size_t withShortcut = 0;
+  const json menus = probe().menu()["menus"];
+  for (const auto& menu : menus) {
+    bool titled = false;
+    for (const auto& item : menu["items"]) {
+      if (item.value("accel", "").empty()) continue;
+      ++withShortcut;
+      const std::string title = item.value("title", "");
+      EXPECT_NE(std::find(listed.begin(), listed.end(), title), listed.end()) << title;
+      titled = true;
+    }
+    if (titled) {
+      const std::string heading = menu.value("title", "");
+      EXPECT_NE(std::find(listed.begin(), listed.end(), heading), listed.end()) << heading;
+    }
+  }
+  EXPECT_GE(withShortcut, 14u) << "the menus' shortcuts";
+  for (const char* entry : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Close Window",
+                            "Keyboard Shortcuts"}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), entry), listed.end()) << entry;
+  }
+  ASSERT_TRUE(desktop().key("Escape"));
+  EXPECT_TRUE(waitForTree([&](const json& t) { return shortcutsTexts(t).empty(); }));
 }
 
-// Entries chosen in the primary menu do what the menus did. Minimize, Hide and
-// Full Screen need a window manager, which this session lacks: they are chosen,
+// Entries chosen in the primary menu do what the menus did; the editing entries,
+// which the menu no longer holds, answer their keys. Minimize, Hide and Full Screen
+// need a window manager, which this session lacks: they are chosen (Minimize and
+// Hide through their actions: the window manager's title bar and menu hold them),
 // and the window goes on answering.
 TEST_F(Window, EntriesOfThePrimaryMenuActOnTheStartScreen) {
   startService();
@@ -185,23 +252,27 @@ TEST_F(Window, EntriesOfThePrimaryMenuActOnTheStartScreen) {
   const auto field = [&] { return ui::text(probe().tree(), "email").value_or("?"); };
   ASSERT_TRUE(waitFor([&] { return field() == "ada@acme.example"; }));
   struct Step {
-    const char* entry;
+    const char* keys;
     const char* field;
   };
   for (const Step& step :
-       {Step{"Select All", "ada@acme.example"}, Step{"Cut", ""}, Step{"Undo", "ada@acme.example"},
-        Step{"Redo", ""}, Step{"Paste", "ada@acme.example"}, Step{"Select All", nullptr},
-        Step{"Copy", "ada@acme.example"}, Step{"Paste", "ada@acme.example"}}) {
-    SCOPED_TRACE(step.entry);
-    ASSERT_TRUE(choose(step.entry)) << describeLastTree();
+       {Step{"ctrl+a", "ada@acme.example"}, Step{"ctrl+x", ""}, Step{"ctrl+z", "ada@acme.example"},
+        Step{"shift+ctrl+z", ""}, Step{"ctrl+v", "ada@acme.example"}, Step{"ctrl+a", nullptr},
+        Step{"ctrl+c", "ada@acme.example"}, Step{"ctrl+v", "ada@acme.example"}}) {
+    SCOPED_TRACE(step.keys);
+    ASSERT_TRUE(focusApp() && desktop().key(step.keys));
     if (step.field) {
       EXPECT_TRUE(waitFor([&] { return field() == step.field; })) << field();
     }
   }
-  for (const char* entry : {"Full Screen", "Full Screen", "Minimize", "Hide Holmvik"}) {
+  for (const char* entry : {"Full Screen", "Full Screen"}) {
     SCOPED_TRACE(entry);
     ASSERT_TRUE(choose(entry));
     EXPECT_TRUE(waitFor([&] { return menuTexts(probe().tree()).empty(); }));
+  }
+  for (const char* action : {"minimize", "hide"}) {
+    SCOPED_TRACE(action);
+    EXPECT_TRUE(probe().call({{"cmd", "action"}, {"name", action}}).value("enabled", false));
   }
   ASSERT_TRUE(choose("About Holmvik"));
   ASSERT_TRUE(waitForTree(ui::aboutShown));
@@ -217,13 +288,27 @@ TEST_F(Window, EntriesOfThePrimaryMenuActOnTheWorkspace) {
   startAndSignIn();
   ASSERT_FALSE(HasFatalFailure());
   const auto zoom = [&] { return probe().call({{"cmd", "zoom"}}).value("zoom", 0.0); };
-  ASSERT_TRUE(choose("Zoom In"));
+  // The zoom row's buttons, pressed in the open menu, which stays open; its middle
+  // shows the zoom.
+  ASSERT_TRUE(focusApp() && desktop().key("F10"));
+  ASSERT_TRUE(waitForTree([](const json& t) { return ui::visible(t, "zoom-in"); }));
+  ASSERT_TRUE(probe().activate("zoom-in"));
   EXPECT_TRUE(waitFor([&] { return zoom() > 1.0; })) << zoom();
-  ASSERT_TRUE(choose("Zoom Out"));
-  ASSERT_TRUE(choose("Zoom Out"));
+  EXPECT_TRUE(ui::visible(probe().tree(), "zoom-out")) << "the menu stays open";
+  ASSERT_TRUE(probe().activate("zoom-out"));
+  ASSERT_TRUE(probe().activate("zoom-out"));
   EXPECT_TRUE(waitFor([&] { return zoom() < 1.0; })) << zoom();
-  ASSERT_TRUE(choose("Actual Size"));
+  const auto middle = [&] {
+    const auto node = ui::node(probe().tree(), "actual-size");
+    return node ? node->value("text", "") : std::string();
+  };
+  EXPECT_TRUE(waitFor([&] { return middle() == "90%"; })) << middle();
+  ASSERT_TRUE(probe().activate("actual-size"));
   EXPECT_TRUE(waitFor([&] { return zoom() == 1.0; })) << zoom();
+  EXPECT_TRUE(waitFor([&] { return middle() == "100%"; })) << middle();
+  ASSERT_TRUE(desktop().key("Escape"));
+  ASSERT_TRUE(waitForTree([](const json& t) { return menuTexts(t).empty(); }))
+      << json(menuTexts(lastTree())).dump();
 
   ASSERT_TRUE(choose("Find…"));
   EXPECT_TRUE(waitForTree([](const json& t) { return ui::visible(t, "find-entry"); }));
@@ -258,7 +343,8 @@ TEST_F(Window, EntriesOfThePrimaryMenuActOnTheWorkspace) {
 
   ASSERT_TRUE(choose("Change company…"));
   EXPECT_TRUE(waitForTree([](const json& t) { return ui::visible(t, "email"); }));
-  ASSERT_TRUE(choose("Close Window"));
+  // Close Window is on the close button and its key.
+  ASSERT_TRUE(focusApp() && desktop().key("ctrl+w"));
   EXPECT_TRUE(waitFor([&] { return !probe().call({{"cmd", "window"}}).value("visible", true); }));
   EXPECT_TRUE(quitApp());
 }
@@ -308,10 +394,10 @@ TEST_F(Window, DownloadsAreListedAndNoneAsksAQuestion) {
     ASSERT_TRUE(waitFor([&] { return downloadsIn("saved") == i; })) << downloads().dump();
   }
   EXPECT_TRUE(probe().state()["modal"].is_null()) << "no dialog";
-  // This session has no file manager: the window says where the last one went.
-  EXPECT_EQ(probe().state().value("toast", ""),
-            "The download was saved as \u2068" +
-                (home().home() / "Downloads" / "file-5.txt").string() + "\u2069");
+  // This session has no file manager: the window names the last one and offers to
+  // open it.
+  EXPECT_EQ(probe().state().value("toast", ""), "Downloaded \u2068file-5.txt\u2069");
+  EXPECT_TRUE(ui::visible(probe().tree(), "notice-action")) << describeLastTree();
   // The toast on screen says it, not only the app's record of it.
   const auto shown = ui::texts(probe().tree());
   EXPECT_NE(std::find(shown.begin(), shown.end(), probe().state().value("toast", "")), shown.end());

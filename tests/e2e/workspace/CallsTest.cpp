@@ -22,7 +22,7 @@ class Calls : public E2eTest {
     return waitFor(
         [&] { return probe().eval("window.demoLog.includes(" + json(line).dump() + ")") == true; });
   }
-  // How often the message stands in the window's toast.
+  // How often the message stands in the window.
   long messagesShown(const json& tree) {
     const auto texts = ui::texts(tree);
     return std::count(texts.begin(), texts.end(), std::string(kCallsMessage));
@@ -63,10 +63,16 @@ TEST_F(Calls, StartCameraTellsOnceThatCallsAreUnavailableAndOpensTheWorkspaceInT
   EXPECT_TRUE(showsSignedInWorkspace());
   screenshot("calls-message");
 
-  // Its button, pressed as a person would, reaches the default browser.
-  ASSERT_TRUE(ui::visible(probe().tree(), "notice-action"));
-  ASSERT_TRUE(clickWidget("notice-action") || probe().activate("notice-action"));
+  // It lasts, so it stands in the bar above the page, whole, not in a toast.
+  EXPECT_EQ(probe().state().value("banner", ""), kCallsMessage);
+  EXPECT_TRUE(probe().state()["toast"].is_null()) << probe().state().dump();
+
+  // Its button, pressed as a person would, reaches the default browser, and the bar
+  // goes.
+  ASSERT_TRUE(ui::visible(probe().tree(), "banner-action"));
+  ASSERT_TRUE(clickWidget("banner-action") || probe().activate("banner-action"));
   EXPECT_TRUE(waitFor([&] { return browserOpened(channel) == 1; })) << browserLog();
+  EXPECT_TRUE(waitFor([&] { return probe().state()["banner"].is_null(); }));
 
   // The View menu's entry does the same.
   const json result = probe().call({{"cmd", "action"}, {"name", "open-in-browser"}});

@@ -82,14 +82,14 @@ TEST_F(Workspace, SameNameDownloadsGetTwoFullFilesAndNothingIsOpenToOthers) {
   // The missing Downloads folder was made, for the user only.
   EXPECT_TRUE(privateMode(downloads));
   // This session has no file manager and nothing that opens folders: the window
-  // says where the files went, in a toast that asks nothing (the later one
-  // replaces the earlier), and lists both.
+  // names the file in a toast that asks nothing (the later one replaces the
+  // earlier), and lists both.
   EXPECT_TRUE(waitFor([&] {
     const json state = probe().state();
     const std::string toast = state.value("toast", "");
     return state["downloads"].size() == 2 &&
-           (toast == "The download was saved as \u2068" + first.string() + "\u2069" ||
-            toast == "The download was saved as \u2068" + second.string() + "\u2069");
+           (toast == "Downloaded \u2068" + first.filename().string() + "\u2069" ||
+            toast == "Downloaded \u2068" + second.filename().string() + "\u2069");
   })) << probe().state().dump();
   EXPECT_TRUE(probe().state()["modal"].is_null());
 

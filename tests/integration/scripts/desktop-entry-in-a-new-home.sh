@@ -31,7 +31,7 @@ OTHER
 in_home() { env -i PATH="$PATH" HOME="$HOME_DIR" "$@"; }
 in_home bash "$SRC/tools/install-desktop-entry.sh" "$WORK/bin/holmvik-demo" demo || fail "the installer failed"
 [ -f "$APPS/$ENTRY" ] || fail "no desktop entry at $APPS/$ENTRY"
-desktop-file-validate "$APPS/$ENTRY" || fail "the entry does not validate"
+"$SRC/scripts/validate-desktop-entry.sh" "$APPS/$ENTRY" || fail "the entry does not validate"
 
 default="$(in_home gio mime "x-scheme-handler/$SCHEME" | sed -n 's/^Default application for .*: //p')"
 [ "$default" = "$ENTRY" ] || fail "GIO opens $SCHEME:// URLs with '$default', not $ENTRY"

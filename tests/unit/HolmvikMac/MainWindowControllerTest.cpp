@@ -656,17 +656,19 @@ TEST_F(MainWindowControllerTest, CallsThatCannotConnectAreToldOncePerRunWithTheW
       fresh.dispatcher().runUntilIdle();
     }
     if (peers == PeerConnections::available) {
-      EXPECT_TRUE(window.notices.empty());
+      EXPECT_TRUE(window.banner.empty());
       continue;
     }
+    // A state that lasts: in the bar above the page, not a passing toast.
     const Texts german(Wording({"de"}));
-    ASSERT_EQ(window.notices, std::vector<std::string>{german(Text::callsUnavailable)});
-    ASSERT_TRUE(window.noticeActions[0].has_value());
-    EXPECT_EQ(window.noticeActions[0]->title, "Im Browser öffnen");
+    EXPECT_TRUE(window.notices.empty());
+    ASSERT_EQ(window.banner, german(Text::callsUnavailable));
+    ASSERT_TRUE(window.bannerAction.has_value());
+    EXPECT_EQ(window.bannerAction->title, "Im Browser öffnen");
 
     // The action opens where the workspace is; a page of another origin in
     // the view opens the workspace's origin instead.
-    window.noticeActions[0]->run();
+    window.bannerAction->run();
     view->currentURL = "https://example.org/elsewhere";
     main->openInBrowser();
     fresh.dispatcher().runUntilIdle();
@@ -680,9 +682,10 @@ TEST_F(MainWindowControllerTest, CallsThatCannotConnectAreToldOncePerRunWithTheW
     ASSERT_NE(other, view);
     other->requestMediaCapture({"https", globex.host, 0});
     fresh.dispatcher().runUntilIdle();
+    window.hideBanner();
     other->answerPeerConnections(peers);
     fresh.dispatcher().runUntilIdle();
-    EXPECT_EQ(window.notices.size(), 1u);
+    EXPECT_TRUE(window.banner.empty());
   }
 }
 

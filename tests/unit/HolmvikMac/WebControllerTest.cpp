@@ -141,7 +141,7 @@ TEST_F(WebControllerTest, NavigationActionsFollowThePolicy) {
   };
   std::vector<std::string> notices;
   controller->setNoticeHandler(
-      [&](const std::string& text, platform::LayoutDirection) { notices.push_back(text); });
+      [&](const std::string& text, platform::LayoutDirection, auto) { notices.push_back(text); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform.workspace().openedURLs.clear();
@@ -322,7 +322,7 @@ TEST_F(WebControllerTest, FailedDownloadsAreToldInTheWindowInTheUsersLanguage) {
   controller = makeController();
   std::vector<std::string> notices;
   controller->setNoticeHandler(
-      [&](const std::string& text, platform::LayoutDirection) { notices.push_back(text); });
+      [&](const std::string& text, platform::LayoutDirection, auto) { notices.push_back(text); });
 
   // Failed midway: the partial file and the held name go, and the user hears of it.
   const auto failing = std::make_shared<fake::FakeDownload>();
@@ -414,18 +414,37 @@ TEST_F(WebControllerTest, WithoutAViewerOrHandlerTheUserIsToldInTheirLanguage) {
   platform.workspace().fileViewer = false;
   platform.workspace().handlerForURLs = false;
   std::vector<std::string> notices;
-  controller->setNoticeHandler(
-      [&](const std::string& text, platform::LayoutDirection) { notices.push_back(text); });
+  std::optional<platform::NoticeAction> open;
+  controller->setNoticeHandler([&](const std::string& text, platform::LayoutDirection,
+                                   std::optional<platform::NoticeAction> action) {
+    notices.push_back(text);
+    if (action) open = std::move(action);
+  });
 
   const auto download = std::make_shared<fake::FakeDownload>();
   view().becomeDownload(download);
-  const auto destination = download->decideDestination("a.txt");
+  const auto destination = download->decideDestination("rapport é 1.txt");
   pump();
   { std::ofstream(destination.value()) << "a"; }
   download->finish();
   pump();
+  // No file manager showed it: the toast names the file, not its path, and offers Open,
+  // which hands the file to the default application by its escaped address.
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices.back(), "Le fichier a été enregistré sous \u2068" + folder + "/a.txt\u2069");
+  EXPECT_EQ(notices.back(), "Téléchargé : \u2068rapport é 1.txt\u2069");
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(open->title, "Ouvrir");
+  open->run();
+  pump();
+  ASSERT_EQ(platform.workspace().openedURLs.size(), 1u);
+  EXPECT_EQ(platform.workspace().openedURLs.back(),
+            "file://" + folder + "/rapport%20%C3%A9%201.txt");
+  // No application takes it: said so, by its name.
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices.back(),
+            "Aucune application de cet ordinateur ne peut ouvrir \u2068rapport é 1.txt\u2069");
+  platform.workspace().openedURLs.clear();
+  notices.pop_back();
 
   controller->open();
   pump();

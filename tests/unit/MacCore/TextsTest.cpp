@@ -28,7 +28,7 @@ TEST(Texts, EachLanguageReadsItsCatalogue) {
       {"fr", Text::downloadOpen, "Ouvrir"},
       {"ar", Text::panelOk, "حسنًا"},
       {"ar", Text::mainMenu, "القائمة الرئيسية"},
-      {"sv", Text::downloadSavedAt, "The download was saved as %@"},
+      {"sv", Text::downloadFinished, "Downloaded %@"},
       {"en", Text::quit, "Quit"},
   };
   for (const auto& c : cases) {
@@ -51,8 +51,8 @@ TEST(Texts, PathsAndLinksKeepTheirDirectionCountsGoAsGiven) {
   const std::string path = "/home/ada/Downloads/a.pdf";
   for (const auto language : Wording::languages()) {
     const Texts texts{std::string(language)};
-    for (const auto text : {Text::downloadSavedAt, Text::noApplicationForLink, Text::downloadFailed,
-                            Text::downloadInsecure, Text::noFileManager}) {
+    for (const auto text : {Text::downloadFinished, Text::noApplicationForLink,
+                            Text::downloadFailed, Text::downloadInsecure, Text::noFileManager}) {
       const auto said = texts(text, path);
       EXPECT_NE(said.find("\u2068" + path + "\u2069"), std::string::npos) << language;
       EXPECT_EQ(said.find("%@"), std::string::npos) << language;

@@ -40,7 +40,8 @@ class WebController : public platform::WebViewDelegate,
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   bool opened() const { return opened_; }
   // Where messages that need no answer go (the window the page is shown in).
-  using NoticeHandler = std::function<void(const std::string& text, platform::LayoutDirection)>;
+  using NoticeHandler = std::function<void(const std::string& text, platform::LayoutDirection,
+                                           std::optional<platform::NoticeAction> action)>;
   void setNoticeHandler(NoticeHandler handler) { noticeHandler_ = std::move(handler); }
   // Called when the workspace was given camera or microphone for a call that
   // the engine cannot connect (it has no peer connections).
@@ -116,7 +117,10 @@ class WebController : public platform::WebViewDelegate,
   // An in-window message for what the desktop could not do.
   void tellUser(Text key, const std::string& subject);
   // The same as a notice in the window, asking nothing.
-  void noticeUser(Text key, const std::string& subject = {});
+  void noticeUser(Text key, const std::string& subject = {},
+                  std::optional<platform::NoticeAction> action = std::nullopt);
+  // A finished download that no file manager showed: its name, and Open.
+  void tellSaved(const std::string& path);
 
   platform::Platform& platform_;
   const Wording wording_;

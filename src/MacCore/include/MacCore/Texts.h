@@ -15,7 +15,7 @@ namespace holmvik {
 // compiled in, so a translator adds a language with the usual tools.
 enum class Text {
   // Messages about downloads and links.
-  downloadSavedAt,
+  downloadFinished,
   noApplicationForLink,
   downloadFailed,
   downloadFailedUnnamed,
@@ -30,6 +30,7 @@ enum class Text {
   startAtLogin,
   about,
   mainMenu,
+  keyboardShortcuts,
   // The find bar.
   findPlaceholder,
   findPrevious,
@@ -49,6 +50,9 @@ enum class Text {
   backgroundTitle,
   backgroundBody,
   backgroundQuit,
+  // The label of a notification's default action, drawn as a button by servers
+  // that take no click on the bubble (Xfce's).
+  notificationOpen,
   // The page's panels and a page that does not answer.
   stopPagePanels,
   panelOk,

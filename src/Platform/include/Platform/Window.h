@@ -75,6 +75,13 @@ class Window {
   // stands beside the text.
   virtual void showNotice(const std::string& text, LayoutDirection direction,
                           std::optional<NoticeAction> action) = 0;
+  // A state that lasts (calls this engine cannot connect): a bar above the page
+  // that shows its whole text, with the action's button beside it. A new one
+  // replaces it; it goes when its button is used, when hideBanner is called, or
+  // when the start screen replaces the page.
+  virtual void showBanner(const std::string& text, LayoutDirection direction,
+                          std::optional<NoticeAction> action) = 0;
+  virtual void hideBanner() = 0;
 
   // Called on the main thread when the user asks to close the window (close
   // button, Close Window). Answer true to let it close; false keeps it.

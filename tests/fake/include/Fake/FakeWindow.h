@@ -44,7 +44,19 @@ class FakeWindow final : public platform::Window {
     notices.push_back(text);
     noticeActions.push_back(std::move(action));
   }
+  void showBanner(const std::string& text, platform::LayoutDirection,
+                  std::optional<platform::NoticeAction> action) override {
+    banner = text;
+    bannerAction = std::move(action);
+  }
+  void hideBanner() override {
+    banner.clear();
+    bannerAction.reset();
+  }
   std::vector<std::string> notices;
+  // The bar above the page while it shows, and its action.
+  std::string banner;
+  std::optional<platform::NoticeAction> bannerAction;
   // Beside each notice: its action, if it has one; the test presses it.
   std::vector<std::optional<platform::NoticeAction>> noticeActions;
   bool isVisible() const { return visible; }
