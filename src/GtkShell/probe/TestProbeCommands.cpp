@@ -11,6 +11,7 @@
 #include "TestProbeWindow.h"
 #include "support/Activation.h"
 #include "web/WebKitContext.h"
+#include "web/WebView.h"
 #include "window/MainWindow.h"
 #include "window/WebChrome.h"
 
@@ -282,6 +283,12 @@ json TestProbe::state() const {
     }
     if (const auto& view = window->webView()) {
       if (auto url = view->url()) answer["url"] = *url;
+      if (const auto* shown = dynamic_cast<const WebView*>(view.get())) {
+        const auto healing = shown->healingCount();
+        answer["healing"] = {{"events", healing.events},
+                             {"reloads", healing.reloads},
+                             {"failureShown", healing.failureShown}};
+      }
     }
     // Whether the display gave the window the keyboard focus.
     answer["active"] = gtk_window_is_active(window->gtkWindow()) != FALSE;
