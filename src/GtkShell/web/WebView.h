@@ -164,6 +164,8 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   bool showFailurePage(const std::string& page, const char* failingUri);
 
   platform::FrameInfo topFrameInfo() const;
+  // A serialised origin ("https://host:port"); empty parts for an opaque one.
+  static platform::SecurityOrigin originFromText(const std::string& text);
 
   platform::Dispatcher& dispatcher_;
   GRef<WebKitWebView> view_;
