@@ -7,10 +7,12 @@
 // email=...) and submits it (a page in auto-approve mode needs no form), follows the
 // hand-over page to the app's callback URL and, as Chromium and most browsers on
 // Linux do, hands that URL to `xdg-open`, which starts the app's desktop entry in
-// whichever mode the session's XDG_CURRENT_DESKTOP selects. Any other page of a
-// loopback host it loads as a browser would, following redirects and keeping the
-// cookies they set; at the workspace's own sign-in form it signs in as the plan
-// says, and it notes which page it ended on and whom that page says is signed in.
+// whichever mode the session's XDG_CURRENT_DESKTOP selects. A workspace page (a
+// company host, under holmvik.localhost) it loads as a browser would, following
+// redirects and keeping the cookies they set; at the workspace's own sign-in form
+// it signs in as the plan says, and it notes which page it ended on and whom that
+// page says is signed in. Pages of other hosts it only notes: a test's service
+// log then shows the app's own requests to them alone.
 // Only loopback hosts are contacted, with certificate checks on against the local
 // service's throwaway CA. Codes and challenges never reach the log.
 
@@ -142,6 +144,12 @@ bool isLoopback(const std::string& host) {
           host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
+bool isWorkspaceHost(const std::string& host) {
+  const std::string suffix = ".holmvik.localhost";
+  return host.size() > suffix.size() &&
+         host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 // Hands the URL to the desktop as a browser does for a link to another application.
 int desktopOpen(const std::string& url) {
   std::vector<std::string> env;
@@ -181,8 +189,8 @@ int browse(std::string url, const std::string& ca, std::map<std::string, std::st
     std::unique_ptr<CURLU, UrlDeleter> at(curl_url());
     if (!at || curl_url_set(at.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
         part(at.get(), CURLUPART_SCHEME) != "https" ||
-        !isLoopback(part(at.get(), CURLUPART_HOST))) {
-      note("shown without loading (not a loopback https address)");
+        !isWorkspaceHost(part(at.get(), CURLUPART_HOST))) {
+      note("shown without loading (not a workspace page)");
       return 0;
     }
     const auto reply = fetch(url, ca, form, cookies);
@@ -260,7 +268,11 @@ int main(int argc, char** argv) {
     note("shown without loading (not a loopback https address)");
     return 0;
   }
-  if (path != "/api/mobile/v1/auth/start") return browse(url, ca, plan);
+  if (path != "/api/mobile/v1/auth/start") {
+    if (isWorkspaceHost(host)) return browse(url, ca, plan);
+    note("shown without loading");
+    return 0;
+  }
 
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const auto page = fetch(url, ca, nullptr);
