@@ -42,7 +42,7 @@ std::string objectPathOf(GtkApplication* application) {
 Platform::Platform(GtkApplication* application, const Options& options)
     : application_(application),
       frames_(shell::WindowFrameStore::defaultFile()),
-      workspace_(sessionBusOf(application)),
+      workspace_(sessionBusOf(application), options.osReleaseFile),
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
                      dispatcher_),

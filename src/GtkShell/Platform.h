@@ -34,6 +34,8 @@ class Platform final : public platform::Platform {
     std::string applicationId;
     // PEM file of an extra trusted CA for the web views (demo builds only).
     std::string extraCaFile;
+    // The os-release file that says which release this is; empty: the system's.
+    std::string osReleaseFile;
   };
 
   Platform(GtkApplication* application, const Options& options);

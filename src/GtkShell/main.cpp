@@ -24,6 +24,7 @@
 #include "support/ObjectRef.h"
 #include "support/Renderer.h"
 #include "support/SignalConnection.h"
+#include "support/WebRenderer.h"
 #ifdef HOLMVIK_TEST_PROBE
 #include "TestProbe.h"
 #endif
@@ -65,6 +66,10 @@ class App {
     options.applicationId = id_;
     // Only demo builds trust an extra CA: the local service's throwaway one.
     if (holmvik::settings().demo) options.extraCaFile = holmvik::settings().extraCaFile;
+#ifdef HOLMVIK_TEST_PROBE
+    // Tests say which release the app runs on.
+    if (const char* file = g_getenv("HOLMVIK_TEST_OS_RELEASE")) options.osReleaseFile = file;
+#endif
     platform_ = std::make_unique<Platform>(GTK_APPLICATION(application), options);
 #ifdef HOLMVIK_TEST_PROBE
     probe_ = holmvik::gtk::TestProbe::startFromEnvironment(*platform_);
@@ -158,6 +163,13 @@ class App {
 
 int main(int argc, char** argv) {
   holmvik::gtk::chooseRenderer();
+#ifdef HOLMVIK_TEST_PROBE
+  // Tests lay out a machine's graphics in a folder of their own.
+  if (const char* root = g_getenv("HOLMVIK_TEST_SYSTEM_ROOT")) {
+    holmvik::gtk::chooseWebRenderer(root);
+  }
+#endif
+  holmvik::gtk::chooseWebRenderer();
   const std::string id = applicationId(holmvik::settings());
   // The window class and the desktop entry's StartupWMClass are the app id; only the
   // help, which ends the process before any window, names the command the user typed.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "BrowserSignIn.h"
 #include "DemoCameraWidget.h"
 #include "DemoDownloads.h"
 #include "DemoWorkspace.h"
@@ -64,7 +65,8 @@ void addDemoSites(ServiceSimulator& service, const std::string& callbackScheme, 
     service.route(method, companyHosts, "/.*",
                   [signIn, workspace](const httplib::Request& req, httplib::Response& res,
                                       const std::smatch&) {
-                    if (!signIn->handle(req, res) && !workspace->handleCompany(req, res) &&
+                    if (!signIn->handle(req, res) && !handleBrowserSignIn(*signIn, req, res) &&
+                        !workspace->handleCompany(req, res) &&
                         !demo_downloads::handleCompany(req, res)) {
                       res.status = 404;
                     }

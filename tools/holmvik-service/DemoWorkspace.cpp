@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "BrowserSignIn.h"
 #include "HostileWidget.h"
 #include "SignInRoutes.h"
 
@@ -49,6 +50,31 @@ void answerHtml(httplib::Response& res, int status, const std::string& html) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
   res.set_content(html, "text/html; charset=utf-8");
+}
+
+// "/calls/<id>": a call of the workspace, its id lower-case letters, digits and
+// dashes; empty for any other path.
+std::string callIdOf(const std::string& path) {
+  constexpr std::string_view prefix = "/calls/";
+  if (!path.starts_with(prefix) || path.size() == prefix.size() || path.size() > 64) return {};
+  const std::string id = path.substr(prefix.size());
+  for (const char c : id) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return {};
+  }
+  return id;
+}
+
+// A call: it starts with the camera at once, as a call page does, and says
+// how it went.
+std::string callPage(const std::string& id) {
+  return "<main><section id=\"call\" data-call=\"" + htmlEscaped(id) + "\"><h2>Call " +
+         htmlEscaped(id) +
+         "</h2>\n<p class=\"note\" id=\"call-state\">Starting the camera…</p></section></main>\n"
+         "<script>\n  const state = document.getElementById('call-state');\n"
+         "  navigator.mediaDevices.getUserMedia({ video: true }).then(\n"
+         "    (stream) => { state.textContent = 'In the call'; window.callStream = stream; },\n"
+         "    (e) => { state.textContent = 'The call could not start (' + e.name + ')'; });\n"
+         "</script>";
 }
 
 std::string widgetOrigin(const httplib::Request& req) {
@@ -143,30 +169,22 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
   if (req.method != "GET" && req.method != "HEAD") return false;
   const std::string host = requestHost(req);
 
-  if (req.path == "/login") {
-    // Written down, so that a test can tell that a refused navigation never asked for it.
-    std::cerr << "company host: " << req.method << " /login" << std::endl;
-    answerHtml(res, 200,
-               page("Sign in – " + host,
-                    "<header><h1>" + htmlEscaped(host) +
-                        "</h1></header>\n<main><section><h2>Please sign in</h2>\n"
-                        "<p class=\"note\">Your session has ended. Sign in again through "
-                        "the Holmvik app.</p></section></main>"));
-    return true;
-  }
   if (req.path == "/favicon.ico") {
     res.status = 204;
     return true;
   }
+  const std::string callId = callIdOf(req.path);
   const bool known = req.path == "/" || req.path == "/team" || req.path == "/files/report.txt" ||
-                     req.path == "/files/notes.txt" || req.path == "/files/big.bin";
+                     req.path == "/files/notes.txt" || req.path == "/files/big.bin" ||
+                     !callId.empty();
   if (!known) return false;
 
   const std::optional<std::string> email = signIn_.sessionEmail(req);
   if (!email) {
     res.status = 302;
     res.set_header("Cache-Control", "no-store");
-    res.set_header("Location", "/login");
+    // As a workspace does: sign in first, then back to the page asked for.
+    res.set_header("Location", signInFirst(req));
     return true;
   }
   const std::string name = companyName_ ? companyName_(host, *email) : host;
@@ -200,6 +218,10 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
   const std::string header = "<header><h1 id=\"company\">" + htmlEscaped(name) +
                              "</h1><span id=\"account\">Signed in as " + htmlEscaped(*email) +
                              "</span></header>\n";
+  if (!callId.empty()) {
+    answerHtml(res, 200, page("Call – " + name, header + callPage(callId)));
+    return true;
+  }
   if (req.path == "/team") {
     answerHtml(res, 200,
                page("Team – " + name,
@@ -226,7 +248,9 @@ bool DemoWorkspace::handleCompany(const httplib::Request& req, httplib::Response
       "<section><h2>Dialogs</h2>\n<button id=\"alert\">Alert</button>\n"
       "<button id=\"confirm\">Confirm</button>\n<button id=\"prompt\">Prompt</button></section>\n"
       "<section><h2>Camera</h2>\n<p class=\"note\">For video calls.</p>\n"
-      "<button id=\"camera\">Start camera</button></section>\n"
+      "<button id=\"camera\">Start camera</button>\n"
+      "<a class=\"button\" id=\"call-link\" href=\"/calls/daily\">Join the daily call</a>"
+      "</section>\n"
       "<section><h2>Partner widget</h2>\n<iframe id=\"widget\" title=\"Partner widget\" src=\"" +
       widget +
       "/widget\"></iframe></section>\n"

@@ -327,6 +327,23 @@ void SignInRoutes::redeem(const httplib::Request& req, httplib::Response& res) {
   res.set_content(nlohmann::json{{"ok", true}}.dump(), "application/json");
 }
 
+std::optional<std::string> SignInRoutes::browserSession(const httplib::Request& req,
+                                                        const std::string& email) {
+  const std::string host = requestHost(req);
+  const auto at = email.find('@');
+  if (email.size() > 254 || at == std::string::npos || at == 0 || at + 1 == email.size()) {
+    return std::nullopt;
+  }
+  if (options_.accountBelongs && !options_.accountBelongs(host, email)) return std::nullopt;
+  const std::string session = randomToken();
+  {
+    const std::lock_guard lock(mutex_);
+    sessions_[session] = Session{host, email};
+  }
+  return std::string(kCookieName) + "=" + session +
+         "; Path=/; Max-Age=2592000; Secure; HttpOnly; SameSite=Lax";
+}
+
 std::optional<std::string> SignInRoutes::sessionEmail(const httplib::Request& req) const {
   const std::string value = cookieValue(req, kCookieName);
   if (value.empty()) return std::nullopt;

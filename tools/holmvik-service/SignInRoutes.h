@@ -53,6 +53,11 @@ class SignInRoutes {
   // Handles the sign-in paths of a company host; false when the path is none of them.
   bool handle(const httplib::Request& req, httplib::Response& res);
 
+  // A browser's own sign-in on the request's host, as a workspace's web sign-in
+  // does without the app: the Set-Cookie value of a new session for `email`,
+  // or none when the address is no account of the host.
+  std::optional<std::string> browserSession(const httplib::Request& req, const std::string& email);
+
   // The e-mail of the session that the request's cookie names on its own host, if any.
   std::optional<std::string> sessionEmail(const httplib::Request& req) const;
 

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "MacCore/Wording.h"
+#include "ShellCore/EngineUpdates.h"
 
 namespace holmvik::gtk {
 
@@ -20,8 +23,28 @@ std::string fileUri(const std::string& path) {
 }
 }  // namespace
 
-Workspace::Workspace(GDBusConnection* sessionBus)
-    : sessionBus_(retain(sessionBus)), cancellable_(g_cancellable_new()) {
+namespace {
+
+platform::WebEngineUpdates readEngineUpdates(const std::string& osReleaseFile) {
+  const std::vector<std::string> files =
+      osReleaseFile.empty() ? std::vector<std::string>{"/etc/os-release", "/usr/lib/os-release"}
+                            : std::vector<std::string>{osReleaseFile};
+  for (const auto& file : files) {
+    gchar* raw = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(file.c_str(), &raw, &length, nullptr)) continue;
+    const GChars text(raw);
+    return shell::webEngineUpdates(std::string_view(text.get(), length));
+  }
+  return platform::WebEngineUpdates::received;  // a system that does not say
+}
+
+}  // namespace
+
+Workspace::Workspace(GDBusConnection* sessionBus, const std::string& osReleaseFile)
+    : sessionBus_(retain(sessionBus)),
+      cancellable_(g_cancellable_new()),
+      engineUpdates_(readEngineUpdates(osReleaseFile)) {
   fetchPrettyHostname();
 }
 

@@ -22,10 +22,13 @@ namespace holmvik::gtk {
 // - downloadsFolder: the XDG download folder, else ~/Downloads; made (0700)
 //   when missing;
 // - temporaryFolder: a private folder (0700) in the temporary folder, made
-//   once per run.
+//   once per run;
+// - webEngineUpdates: from the release named in os-release (/etc/os-release,
+//   else /usr/lib/os-release), read once.
 class Workspace final : public platform::Workspace {
  public:
-  explicit Workspace(GDBusConnection* sessionBus);
+  // `osReleaseFile` empty: the system's own.
+  Workspace(GDBusConnection* sessionBus, const std::string& osReleaseFile);
   ~Workspace() override;
 
   Workspace(const Workspace&) = delete;
@@ -39,6 +42,7 @@ class Workspace final : public platform::Workspace {
   std::optional<std::string> computerName() const override;
   std::optional<std::string> downloadsFolder() const override;
   std::string temporaryFolder() const override;
+  platform::WebEngineUpdates webEngineUpdates() const override { return engineUpdates_; }
 
   // Opens `uri` with its default application; `done` learns whether one took it.
   static void launchDefault(const std::string& uri, UniqueFunction<void(bool)> done = {});
@@ -51,6 +55,7 @@ class Workspace final : public platform::Workspace {
   mutable std::mutex mutex_;
   std::optional<std::string> prettyHostname_;
   mutable std::string privateTemporary_;
+  platform::WebEngineUpdates engineUpdates_ = platform::WebEngineUpdates::received;
 };
 
 }  // namespace holmvik::gtk

@@ -12,6 +12,7 @@
 #include "TestProbeWindow.h"
 #include "support/Activation.h"
 #include "web/WebKitContext.h"
+#include "web/WebView.h"
 #include "window/MainWindow.h"
 #include "window/WebChrome.h"
 
@@ -180,8 +181,15 @@ void TestProbe::cmdPrintToFile(const json& request, Reply reply) {
 
 // A menu command, as if chosen from the menu bar: "app.<action>".
 void TestProbe::cmdAction(const json& request, Reply reply) {
-  const auto name = textField(request, "name");
+  auto name = textField(request, "name");
   GActionGroup* actions = G_ACTION_GROUP(platform_.applicationBackend().gtkApplication());
+  // "win.<name>": the main window's own actions (About).
+  if (name && name->starts_with("win.")) {
+    const auto window = platform_.mainWindow();
+    if (!window) return reply(error("no window"));
+    actions = G_ACTION_GROUP(window->gtkWindow());
+    name->erase(0, 4);
+  }
   if (!name || !g_action_group_has_action(actions, name->c_str())) {
     return reply(error("no such action"));
   }
@@ -293,11 +301,20 @@ json TestProbe::state() const {
     }
     if (const auto& view = window->webView()) {
       if (auto url = view->url()) answer["url"] = *url;
+      if (const auto* shown = dynamic_cast<const WebView*>(view.get())) {
+        const auto healing = shown->healingCount();
+        answer["healing"] = {{"events", healing.events},
+                             {"reloads", healing.reloads},
+                             {"failureShown", healing.failureShown}};
+      }
     }
     // Whether the display gave the window the keyboard focus.
     answer["active"] = gtk_window_is_active(window->gtkWindow()) != FALSE;
   }
   if (auto title = platform_.modals().frontTitle()) answer["modal"] = *title;
+  // The engine's renderer as the app left it for the engine to read.
+  const char* dmabufOff = g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+  answer["disableDmabufRenderer"] = dmabufOff ? json(dmabufOff) : json(nullptr);
   answer.update(windowProbeState(platform_));
   return answer;
 }

@@ -29,6 +29,7 @@ void showAboutWindow(GtkWindow* parent, const AboutInfo& about) {
   adw_about_dialog_set_developer_name(details, about.developer.c_str());
   adw_about_dialog_set_license_type(details, GTK_LICENSE_CUSTOM);
   adw_about_dialog_set_license(details, about.licence.c_str());
+  if (!about.comments.empty()) adw_about_dialog_set_comments(details, about.comments.c_str());
   adw_dialog_present(dialog, GTK_WIDGET(parent));
 #else
   GtkWidget* window = adw_about_window_new();
@@ -40,6 +41,7 @@ void showAboutWindow(GtkWindow* parent, const AboutInfo& about) {
   adw_about_window_set_developer_name(details, about.developer.c_str());
   adw_about_window_set_license_type(details, GTK_LICENSE_CUSTOM);
   adw_about_window_set_license(details, about.licence.c_str());
+  if (!about.comments.empty()) adw_about_window_set_comments(details, about.comments.c_str());
   gtk_window_set_transient_for(GTK_WINDOW(window), parent);
   gtk_window_set_modal(GTK_WINDOW(window), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);

@@ -24,6 +24,7 @@ struct AboutInfo {
   std::string version;  // as shown: "2.3 (41)"
   std::string developer;
   std::string licence;
+  std::string comments;  // shown when not empty
 };
 
 // The about window (a dialog from libadwaita 1.5 on) over `parent`.

@@ -9,8 +9,8 @@
 
 #include "MacCore/SpellingDictionaries.h"
 #include "support/ObjectRef.h"
-#include "support/Renderer.h"
 #include "support/SignalConnection.h"
+#include "support/WebRenderer.h"
 #include "web/Download.h"
 #include "web/WebProcessLimits.h"
 #include "web/WebTlsTrust.h"
@@ -19,13 +19,6 @@
 
 namespace holmvik::gtk {
 namespace {
-
-// Without a GPU render node (virtual machines, Xvfb) the engine's DMA-BUF
-// renderer shows nothing but a blank view; its shared-memory path works.
-void preferSharedMemoryWithoutRenderNode() {
-  if (hasGpuRenderNode()) return;
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);  // an explicit choice wins
-}
 
 // The engine's folders hold the session cookies: only the user may enter
 // them, also when an earlier run left them open.
@@ -84,7 +77,7 @@ class WebKitContextImpl final : public WebKitContext {
  public:
   WebKitContextImpl(const Options& options, platform::Dispatcher& dispatcher)
       : dispatcher_(dispatcher) {
-    preferSharedMemoryWithoutRenderNode();
+    chooseWebRenderer();  // unless the entry point chose already
     enableSpellChecking(options.spellingLanguages);
     auto dataDir = std::filesystem::path(g_get_user_data_dir()) / options.appFolder / "webkit";
     auto cacheDir = std::filesystem::path(g_get_user_cache_dir()) / options.appFolder / "webkit";

@@ -23,6 +23,7 @@ std::shared_ptr<WebView> WebView::create(WebKitNetworkSession* session,
   std::shared_ptr<WebView> view(new WebView(dispatcher));  // private constructor
   view->configure(session, configuration);
   view->attachOwner();
+  view->watchConnectivity();
   return view;
 }
 
@@ -239,14 +240,20 @@ void WebView::load(const platform::URLRequest& request) {
   // the load is handed over, ahead of the navigation's policy question, and a
   // certificate allowed only then would cost that connection.
   if (navigationObserver_) navigationObserver_(request.url);
+  healArmed_ = true;
   webkit_web_view_load_uri(view_.get(), request.url.c_str());
 }
 
 void WebView::reload() {
+  healArmed_ = true;
+  reloadShown();
+}
+
+void WebView::reloadShown() {
   endIfNotAnswering();
   if (auto current = url()) expectOwnLoad(*current);
   webkit_web_view_reload(view_.get());
-  redoIfStuck([](WebView& self) { self.reload(); });
+  redoIfStuck([](WebView& self) { self.reloadShown(); });
 }
 
 void WebView::stopLoading() {

@@ -6,7 +6,8 @@
 // WebViewPanels.cpp (script dialogs and file choosers), WebViewCapture.cpp
 // (camera and microphone), WebViewMessages.cpp (page messages and the isolated
 // world's frame reports), WebViewFailure.cpp (the app's own page in place of
-// the engine's error page) and WebViewZoom.cpp (zoom levels).
+// the engine's error page), WebViewHealing.cpp (that page reloaded once when the
+// network or the computer is back) and WebViewZoom.cpp (zoom levels).
 
 #include <webkit/webkit.h>
 
@@ -19,6 +20,7 @@
 #include "Platform/Dispatcher.h"
 #include "Platform/WebView.h"
 #include "ShellCore/WebFrameTracker.h"
+#include "support/ConnectivityWatch.h"
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
 #include "web/WebViewHelperWidgets.h"
@@ -69,6 +71,16 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   void setPageZoom(double zoom) override;
   double pageZoom() const override;
 
+  // What the healing of failed loads saw, for tests: connectivity events
+  // weighed, the reloads they made, and whether a failure page stands ready
+  // to be healed (shown in full, nothing loading).
+  struct HealingCount {
+    int events = 0;
+    int reloads = 0;
+    bool failureShown = false;
+  };
+  HealingCount healingCount() const;
+
  private:
   // What a held policy decision is finally told.
   enum class Verdict { use, ignore, download };
@@ -107,6 +119,17 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   void redoIfStuck(std::function<void(WebView&)> action);
   void onResponsive(WebKitWebView*, GParamSpec*);
   void onApplicationShutdown(GApplication*);
+  // The engine's reload of the page shown, as the user's and the healing's.
+  void reloadShown();
+
+  // Healing: the failure page shown for a failed load is reloaded once when
+  // the network returns or the computer wakes (WebViewHealing.cpp).
+  void watchConnectivity();
+  void failureShown(const char* failingUri);
+  void committed();
+  void rearmHealing();
+  void heal();
+  bool failureSettled() const;
 
   // Navigation.
   static PolicyAnswer answerFor(WebKitPolicyDecision* decision);
@@ -143,6 +166,8 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   bool showFailurePage(const std::string& page, const char* failingUri);
 
   platform::FrameInfo topFrameInfo() const;
+  // A serialised origin ("https://host:port"); empty parts for an opaque one.
+  static platform::SecurityOrigin originFromText(const std::string& text);
 
   platform::Dispatcher& dispatcher_;
   GRef<WebKitWebView> view_;
@@ -157,6 +182,17 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   std::function<void(WebView&)> stuckAction_;
   GRef<GApplication> application_;
   std::unique_ptr<WebViewHelperWidgets> helperWidgets_;
+  // A failed load shows (the app's page or the engine's), and whether the
+  // app's page is still to commit in its place.
+  bool failureShown_ = false;
+  bool failurePagePending_ = false;
+  std::string failingUri_;
+  // One automatic reload per failure: spent by a reload, given back by a page
+  // that loads, by the user's own load, and when the network or the computer
+  // goes away again.
+  bool healArmed_ = true;
+  HealingCount healing_;
+  std::unique_ptr<ConnectivityWatch> connectivity_;
   // Last, so that they end first: no signal reaches a view half torn down.
   std::vector<SignalConnection> signals_;
 };

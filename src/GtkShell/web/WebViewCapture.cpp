@@ -10,7 +10,9 @@ namespace {
 
 using Clock = shell::WebFrameTracker::Clock;
 
-platform::SecurityOrigin originFromText(const std::string& text) {
+}  // namespace
+
+platform::SecurityOrigin WebView::originFromText(const std::string& text) {
   platform::SecurityOrigin origin;
   GUriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri) return origin;  // an opaque origin ("null") has no scheme, host or port
@@ -21,8 +23,6 @@ platform::SecurityOrigin originFromText(const std::string& text) {
   origin.port = std::max(g_uri_get_port(uri.get()), 0);
   return origin;
 }
-
-}  // namespace
 
 gboolean WebView::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {

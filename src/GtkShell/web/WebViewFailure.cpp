@@ -26,7 +26,8 @@ bool looksOffline(const GError* error) {
 bool WebView::showFailurePage(const std::string& page, const char* failingUri) {
   if (page.empty() || !failingUri || !*failingUri) return false;
   // The page stands in for the failed address: Reload and its own "Try again"
-  // load that address again. Nothing here retries by itself.
+  // load that address again; WebViewHealing.cpp does once when the network or
+  // the computer is back.
   // With the address as its base too, a reload from the page itself asks for
   // the address, not for an empty document.
   webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failingUri, failingUri);
@@ -37,9 +38,10 @@ gboolean WebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUr
   if (!error || leftToTheEngine(error)) return FALSE;
   g_debug("load failed: %s %d", g_quark_to_string(error->domain), error->code);
   const auto& pages = failurePages_;
-  const std::string& page = error->domain == G_TLS_ERROR ? pages.certificate
-                            : looksOffline(error)        ? pages.offline
-                                                         : pages.notAnswering;
+  if (error->domain == G_TLS_ERROR) return showFailurePage(pages.certificate, failingUri);
+  const std::string& page = looksOffline(error) ? pages.offline : pages.notAnswering;
+  // The app's page, or else the engine's: either stands in for the address.
+  failureShown(failingUri);
   return showFailurePage(page, failingUri) ? TRUE : FALSE;
 }
 

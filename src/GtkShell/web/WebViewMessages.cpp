@@ -85,6 +85,12 @@ void WebView::onFrameReport(WebKitUserContentManager*, JSCValue* value) {
     tracker_.noteNavigation(*url, *frame == "main", boolProperty(value, "download"),
                             boolProperty(value, "form"), now,
                             stringProperty(value, "downloadName").value_or(""));
+  } else if (*kind == "capture-missing") {
+    // Only the top frame's word counts: the workspace itself asked.
+    auto origin = stringProperty(value, "origin");
+    auto delegate = delegate_.lock();
+    if (!origin || !boolProperty(value, "main") || !delegate) return;
+    delegate->mediaCaptureDeviceMissing(originFromText(*origin));
   } else if (*kind == "capture") {
     auto origin = stringProperty(value, "origin");
     if (!origin) return;

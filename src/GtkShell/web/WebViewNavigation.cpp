@@ -247,6 +247,7 @@ void WebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_COMMITTED) {
     tracker_.forgetReports();
     stuckAction_ = nullptr;
+    committed();
     if (auto delegate = delegate_.lock()) delegate->mainFrameDidCommit();
   }
   if (event == WEBKIT_LOAD_FINISHED) {

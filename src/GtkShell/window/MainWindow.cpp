@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "MacCore/Settings.h"
+#include "Platform/Workspace.h"
 #include "desktop/ApplicationBackend.h"
 #include "support/Activation.h"
 #include "support/Adwaita.h"
@@ -34,6 +35,9 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
       autosaveName_(spec.frameAutosaveName),
       title_(spec.title),
       findBar_(spec.findBar) {
+  if (context.workspace.webEngineUpdates() == platform::WebEngineUpdates::ended) {
+    engineNote_ = texts_(Text::engineUpdatesAbout);
+  }
   GtkWindow* window = gtkWindow();
   gtk_window_set_title(window, title_.c_str());
   // A close that is let through hides the window: the object stays usable.
@@ -298,6 +302,7 @@ void MainWindow::onAbout(GSimpleAction*, GVariant*) {
   about.version = build.version + " (" + build.build + ")";
   about.developer = "Holmvik";
   about.licence = texts_(Text::licence);
+  about.comments = engineNote_;
   showAboutWindow(gtkWindow(), about);
 }
 

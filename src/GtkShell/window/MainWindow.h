@@ -119,6 +119,8 @@ class MainWindow final : public platform::Window {
   platform::Dispatcher& dispatcher_;
   std::string autosaveName_;
   std::string title_;
+  // What About says of the web engine's security updates; empty when they go on.
+  std::string engineNote_;
   Screen screen_ = Screen::none;
   std::unique_ptr<StartView> startView_;
   std::shared_ptr<platform::WebView> webView_;

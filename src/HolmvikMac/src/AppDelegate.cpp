@@ -34,6 +34,7 @@ AppDelegate::AppDelegate(platform::Platform& platform, std::shared_ptr<DefaultsS
       notifier_(std::make_shared<Notifier>(platform.notificationCenter(), platform.dispatcher())),
       unread_(std::make_shared<UnreadCount>(platform.launcherBadge())),
       backgroundNotice_(platform.notificationCenter(), state_, wording_),
+      engineNotice_(platform.workspace(), state_, wording_),
       presence_(platform.statusItem(), wording_),
       startAtLogin_(platform.loginItem(), platform.application()) {
   // The defaults keep only the company and the installation identifier.
@@ -100,6 +101,7 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch) {
       *shown = true;
       self->window_->window()->show();
       self->platform_.application().activate();
+      self->engineNotice_.windowShown(*self->window_->window());
     };
     window_->launch(show);
     platform_.dispatcher().after(kLongestHiddenStart, show);
@@ -107,13 +109,17 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch) {
   }
   window_->window()->show();
   platform_.application().activate();
+  engineNotice_.windowShown(*window_->window());
   // The start screen after this handler has returned, so that it lands in a
   // window that is already on screen.
   platform_.dispatcher().post([window = window_] { window->launch(); });
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
-  if (window_) window_->bringForward();
+  if (!window_) return true;
+  window_->bringForward();
+  // A start at login shows the window first here.
+  engineNotice_.windowShown(*window_->window());
   return true;
 }
 

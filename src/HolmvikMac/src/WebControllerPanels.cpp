@@ -136,11 +136,21 @@ void WebController::requestMediaCapturePermission(
         self && self->policy_.mayCapture(WebPolicy::Origin{origin.scheme, origin.host, origin.port},
                                          captureKind(type));
     done(mayCapture ? platform::PermissionDecision::grant : platform::PermissionDecision::deny);
-    if (mayCapture) self->captureGranted();
+    if (mayCapture) self->checkCallsCanConnect();
   });
 }
 
-void WebController::captureGranted() {
+void WebController::mediaCaptureDeviceMissing(const platform::SecurityOrigin& origin) {
+  // A call that fails for want of a camera is as lost as one that cannot
+  // connect: the workspace's own pages hear the same way out.
+  if (!policy_.mayCapture(WebPolicy::Origin{origin.scheme, origin.host, origin.port},
+                          captureKind(platform::MediaCaptureType::camera))) {
+    return;
+  }
+  checkCallsCanConnect();
+}
+
+void WebController::checkCallsCanConnect() {
   // The devices are granted all the same (a page may record, or show a
   // preview); only a call to another person cannot work.
   webView_->peerConnections(platform::Completion<void(platform::PeerConnections)>(

@@ -20,6 +20,7 @@ constexpr const char* kFileName = "state.json";
 constexpr const char* kMarkerName = "leaving";
 constexpr const char* kPageZoom = "pageZoom";
 constexpr const char* kNoticeShown = "backgroundNoticeShown";
+constexpr const char* kEngineNoticeShown = "engineNoticeShown";
 // What older versions kept in the user defaults.
 constexpr std::string_view kOldZoomPrefix = "pageZoom.";
 constexpr const char* kOldNoticeKey = "BackgroundNoticeShown";
@@ -95,6 +96,16 @@ bool LocalState::backgroundNoticeShown() const {
 
 bool LocalState::setBackgroundNoticeShown() {
   state_[kNoticeShown] = true;
+  return write();
+}
+
+bool LocalState::engineNoticeShown() const {
+  const auto shown = state_.find(kEngineNoticeShown);
+  return shown != state_.end() && shown->is_boolean() && shown->get<bool>();
+}
+
+bool LocalState::setEngineNoticeShown() {
+  state_[kEngineNoticeShown] = true;
   return write();
 }
 

@@ -133,6 +133,19 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
     entry("downloadFailedState", "Failed", Insert::asGiven),
     // TRANSLATORS: In the about window.
     entry("licence", "Proprietary software. All rights reserved.", Insert::asGiven),
+    // TRANSLATORS: Shown once in the window on a release whose web engine no longer
+    // gets security updates; one line.
+    entry("engineUpdatesEnded",
+          "This system’s web engine gets no more security updates. Debian 13 gets them.",
+          Insert::asGiven),
+    // TRANSLATORS: The button that closes the message above.
+    entry("engineUpdatesEndedOk", "Got It", Insert::asGiven),
+    // TRANSLATORS: In the about window, on a release whose web engine no longer gets
+    // security updates.
+    entry("engineUpdatesAbout",
+          "This system’s web engine no longer receives security updates. Debian 13 receives "
+          "them: upgrade to keep the workspace safe.",
+          Insert::asGiven),
 }};
 
 constexpr const Entry& entryFor(Text text) {

@@ -141,8 +141,10 @@ constexpr const char* kReporter = R"JS((() => {
     }, true);
   }
   window.addEventListener("holmvik-capture", (event) => {
-    const devices = typeof event.detail === "string" ? event.detail : "";
-    post({ kind: "capture", origin: String(self.origin), url: String(location.href), main: isMain, devices });
+    const detail = typeof event.detail === "string" ? event.detail : "";
+    const missing = detail.startsWith("missing:");
+    post({ kind: missing ? "capture-missing" : "capture", origin: String(self.origin),
+           url: String(location.href), main: isMain, devices: missing ? detail.slice(8) : detail });
   }, true);
 })();)JS";
 
@@ -169,13 +171,24 @@ constexpr const char* kCaptureSignal = R"JS((() => {
   const refused = topOrigin !== null && String(self.origin) !== topOrigin;
   const Refusal = DOMException;
   const reject = (error) => Promise.reject(error);
+  const then = Promise.prototype.then;
+  // Failures for want of a device (none there, or held by another program) come
+  // before any request reaches the app: they are told as such.
+  const missingDevice = new Set(["NotFoundError", "NotReadableError", "OverconstrainedError"]);
   for (const name of ["getUserMedia", "getDisplayMedia"]) {
     const original = devices[name];
     if (typeof original !== "function") { continue; }
     const wrapped = { [name](constraints) {
       if (refused) { return reject(new Refusal("The request is not allowed.", "NotAllowedError")); }
-      signal(kinds(name, constraints));
-      return original.call(this, constraints);
+      const asked = kinds(name, constraints);
+      signal(asked);
+      const result = original.call(this, constraints);
+      if (name === "getUserMedia" && result instanceof Promise) {
+        then.call(result, undefined, (error) => {
+          if (error && missingDevice.has(error.name)) { signal("missing:" + asked); }
+        });
+      }
+      return result;
     } }[name];
     Object.defineProperty(devices, name, { configurable: true, enumerable: true, writable: true, value: wrapped });
   }

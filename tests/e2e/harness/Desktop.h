@@ -52,10 +52,10 @@ class Desktop {
 
   const Environment& environment() const { return env_; }
   const std::string& display() const { return display_; }
-
- private:
+  // Runs xdotool on the display (a drag, a window moved); false when it failed.
   bool xdotool(std::vector<std::string> args, std::string* output = nullptr) const;
 
+ private:
   Environment env_;
   std::string display_;
 };

@@ -35,6 +35,11 @@ void E2eTest::SetUp() {
   session_->desktop().setDefault("x-scheme-handler/https", "holmvik-e2e-browser.desktop");
   session_->desktop().setDefault("x-scheme-handler/http", "holmvik-e2e-browser.desktop");
   session_->desktop().installAppEntry(paths::app(), artefacts_ / "desktop-entry.log");
+  // The release the app is told it runs on, unless a test says another: one
+  // whose web engine is kept up to date, so that no test but the one about it
+  // meets the message of a release without security updates.
+  std::ofstream(session_->home().root() / "os-release")
+      << "PRETTY_NAME=\"Debian GNU/Linux 13 (trixie)\"\nVERSION_ID=\"13\"\nID=debian\n";
 }
 
 void E2eTest::TearDown() {
@@ -79,6 +84,7 @@ Environment E2eTest::appEnvironment(const AppOptions& options) const {
   env["HOLMVIK_DEMO_PORT"] = std::to_string(servicePort_);
   env["HOLMVIK_DEMO_CA"] = serviceCa_.string();
   env["HOLMVIK_TEST_PROBE"] = (session_->home().runtime() / "probe.sock").string();
+  env["HOLMVIK_TEST_OS_RELEASE"] = (session_->home().root() / "os-release").string();
   for (const auto& [k, v] : options.extraEnv) env[k] = v;
   return env;
 }

@@ -15,6 +15,9 @@ inline std::string service() {
 inline std::string standinBrowser() {
   return HOLMVIK_E2E_BROWSER;
 }
+inline std::string fileSource() {
+  return HOLMVIK_E2E_FILE_SOURCE;
+}
 inline std::filesystem::path sourceDir() {
   return HOLMVIK_E2E_SOURCE_DIR;
 }

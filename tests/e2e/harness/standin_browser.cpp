@@ -7,7 +7,12 @@
 // email=...) and submits it (a page in auto-approve mode needs no form), follows the
 // hand-over page to the app's callback URL and, as Chromium and most browsers on
 // Linux do, hands that URL to `xdg-open`, which starts the app's desktop entry in
-// whichever mode the session's XDG_CURRENT_DESKTOP selects. Any other URL is only noted.
+// whichever mode the session's XDG_CURRENT_DESKTOP selects. A workspace page (a
+// company host, under holmvik.localhost) it loads as a browser would, following
+// redirects and keeping the cookies they set; at the workspace's own sign-in form
+// it signs in as the plan says, and it notes which page it ended on and whom that
+// page says is signed in. Pages of other hosts it only notes: a test's service
+// log then shows the app's own requests to them alone.
 // Only loopback hosts are contacted, with certificate checks on against the local
 // service's throwaway CA. Codes and challenges never reach the log.
 
@@ -77,6 +82,7 @@ struct Reply {
   long status = 0;
   std::string body;
   std::string location;
+  std::string cookie;  // name=value of the last Set-Cookie
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -88,13 +94,15 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   const std::string line(data, size * count);
   static const std::regex location("^location:[ \t]*([^\r\n]*)", std::regex::icase);
   std::smatch m;
+  static const std::regex cookie("^set-cookie:[ \t]*([^;\r\n]*)", std::regex::icase);
   if (std::regex_search(line, m, location)) static_cast<Reply*>(user)->location = m[1];
+  if (std::regex_search(line, m, cookie)) static_cast<Reply*>(user)->cookie = m[1];
   return size * count;
 }
 
 // One HTTPS request; none when the transfer failed.
-std::unique_ptr<Reply> fetch(const std::string& url, const std::string& ca,
-                             const std::string* form) {
+std::unique_ptr<Reply> fetch(const std::string& url, const std::string& ca, const std::string* form,
+                             const std::string& cookies = {}) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return nullptr;
   auto reply = std::make_unique<Reply>();
@@ -112,6 +120,7 @@ std::unique_ptr<Reply> fetch(const std::string& url, const std::string& ca,
   curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, reply.get());
   if (form) curl_easy_setopt(curl.get(), CURLOPT_COPYPOSTFIELDS, form->c_str());
+  if (!cookies.empty()) curl_easy_setopt(curl.get(), CURLOPT_COOKIE, cookies.c_str());
   const CURLcode rc = curl_easy_perform(curl.get());
   if (rc != CURLE_OK) {
     note(std::string("transfer failed: ") + curl_easy_strerror(rc));
@@ -135,6 +144,12 @@ bool isLoopback(const std::string& host) {
           host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
+bool isWorkspaceHost(const std::string& host) {
+  const std::string suffix = ".holmvik.localhost";
+  return host.size() > suffix.size() &&
+         host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 // Hands the URL to the desktop as a browser does for a link to another application.
 int desktopOpen(const std::string& url) {
   std::vector<std::string> env;
@@ -156,6 +171,65 @@ int desktopOpen(const std::string& url) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string formEscaped(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::unique_ptr<char, CurlFree> owned(escaped);
+  return escaped ? escaped : "";
+}
+
+// A page as a browser shows it: redirects followed within loopback hosts, the
+// cookies they set kept, the workspace's sign-in form filled in as planned.
+int browse(std::string url, const std::string& ca, std::map<std::string, std::string>& plan) {
+  std::string cookies;
+  const std::string* form = nullptr;
+  std::string formBody;
+  for (int step = 0; step < 10; ++step) {
+    std::unique_ptr<CURLU, UrlDeleter> at(curl_url());
+    if (!at || curl_url_set(at.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        part(at.get(), CURLUPART_SCHEME) != "https" ||
+        !isWorkspaceHost(part(at.get(), CURLUPART_HOST))) {
+      note("shown without loading (not a workspace page)");
+      return 0;
+    }
+    const auto reply = fetch(url, ca, form, cookies);
+    form = nullptr;
+    if (!reply) return 1;
+    if (!reply->cookie.empty()) cookies = reply->cookie;
+    const std::string path = part(at.get(), CURLUPART_PATH);
+    if (reply->status >= 300 && reply->status < 400 && !reply->location.empty()) {
+      if (curl_url_set(at.get(), CURLUPART_URL, reply->location.c_str(), 0) != CURLUE_OK) return 1;
+      url = part(at.get(), CURLUPART_URL);
+      note("redirected to " + part(at.get(), CURLUPART_PATH));
+      continue;
+    }
+    std::smatch m;
+    static const std::regex signInForm(
+        R"RE(<form id="signin-form" method="post" action="([^"]*)">)RE");
+    static const std::regex next(R"RE(<input type="hidden" name="next" value="([^"]*)">)RE");
+    if (reply->status == 200 && std::regex_search(reply->body, m, signInForm)) {
+      note("workspace sign-in form shown");
+      if (plan["action"] != "signin" ||
+          reply->body.find("id=\"signin-error\"") != std::string::npos) {
+        return 0;
+      }
+      const std::string action = htmlUnescape(m[1]);
+      std::string target = std::regex_search(reply->body, m, next) ? htmlUnescape(m[1]) : "/";
+      formBody = "next=" + formEscaped(target) + "&email=" + formEscaped(plan["email"]);
+      form = &formBody;
+      if (curl_url_set(at.get(), CURLUPART_URL, action.c_str(), 0) != CURLUE_OK) return 1;
+      url = part(at.get(), CURLUPART_URL);
+      continue;
+    }
+    static const std::regex account(R"RE(<span id="account">Signed in as ([^<]*)</span>)RE");
+    std::string line = "page " + path + " shown (status " + std::to_string(reply->status) + ")";
+    if (std::regex_search(reply->body, m, account)) line += ", signed in as " + htmlUnescape(m[1]);
+    note(line);
+    return reply->status == 200 ? 0 : 1;
+  }
+  note("too many redirects");
+  return 1;
 }
 
 }  // namespace
@@ -195,6 +269,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (path != "/api/mobile/v1/auth/start") {
+    if (isWorkspaceHost(host)) return browse(url, ca, plan);
     note("shown without loading");
     return 0;
   }

@@ -81,5 +81,64 @@ TEST_F(Calls, StartCameraTellsOnceThatCallsAreUnavailableAndOpensTheWorkspaceInT
   EXPECT_TRUE(showsSignedInWorkspace());
 }
 
+// A call is a page of its own. Whether the page got a camera or failed for want
+// of one, the message's button hands the call's own address to the browser, and
+// the workspace there signs the browser in and brings it back to the call.
+TEST_F(Calls, TheMessageHandsTheCallsAddressToTheBrowserWhichSignsInThereWithOrWithoutACamera) {
+  struct Run {
+    const char* what;
+    bool camera;
+    const char* callState;
+  };
+  const Run runs[] = {
+      // The engine reads a request it has no device for as one it cannot meet.
+      {"no camera on the machine", false, "The call could not start (OverconstrainedError)"},
+      {"a camera", true, "In the call"},
+  };
+  startAndSignIn();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string call =
+      "https://acme.holmvik.localhost:" + std::to_string(servicePort()) + "/calls/daily";
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    if (&run != &runs[0]) {
+      quitApp();
+      startApp();  // the remembered workspace; the message is told once per run
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_TRUE(waitFor([&] { return showsSignedInWorkspace(); }));
+    }
+    if (run.camera) {
+      ASSERT_TRUE(probe().mockCapture());
+    }
+    ASSERT_EQ(probe().eval("document.getElementById('call-link').click(); true"), true);
+    EXPECT_TRUE(waitFor([&] {
+      return probe().eval("document.getElementById('call-state')?.textContent ?? ''") ==
+             run.callState;
+    })) << probe().eval("document.body.innerText.slice(0, 300)").dump();
+    EXPECT_EQ(probe().state().value("url", ""), call);
+    EXPECT_TRUE(waitForTree([&](const json& tree) { return messagesShown(tree) == 1; }))
+        << describeLastTree();
+    screenshot(std::string("call-message-") + (run.camera ? "camera" : "no-camera"));
+
+    const long before = browserOpened(call);
+    ASSERT_TRUE(clickWidget("notice-action") || probe().activate("notice-action"));
+    EXPECT_TRUE(waitFor([&] { return browserOpened(call) == before + 1; })) << browserLog();
+  }
+  // The browser had no session: the workspace asked it to sign in, and brought it
+  // back to the call, signed in, each time.
+  const auto landings = [&] {
+    const std::string log = browserLog();
+    const std::string landed =
+        "page /calls/daily shown (status 200), signed in as ada@acme.example";
+    long count = 0;
+    for (auto at = log.find(landed); at != std::string::npos; at = log.find(landed, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_TRUE(waitFor([&] { return landings() == 2; })) << browserLog();
+  EXPECT_NE(browserLog().find("workspace sign-in form shown"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace holmvik::e2e

@@ -641,11 +641,17 @@ TEST_F(MainWindowControllerTest, CallsThatCannotConnectAreToldOncePerRunWithTheW
     view->currentURL = channel;
     auto& window = *fresh.lastWindow();
 
-    // A refused origin asks nothing about calls.
+    // A refused origin asks nothing about calls, granted nothing or short of a camera.
     const auto refused = view->requestMediaCapture(foreign);
+    view->mediaCaptureDeviceMissing(foreign);
     fresh.dispatcher().runUntilIdle();
     EXPECT_EQ(refused.value(), PermissionDecision::deny);
     EXPECT_TRUE(view->peerQuestions.empty());
+    // The workspace's call that found no camera is a call that cannot work here either.
+    view->mediaCaptureDeviceMissing(acmeOrigin);
+    ASSERT_EQ(view->peerQuestions.size(), 1u);
+    view->answerPeerConnections(peers);
+    fresh.dispatcher().runUntilIdle();
 
     for (int round = 0; round < 2; ++round) {
       const auto granted = view->requestMediaCapture(acmeOrigin);

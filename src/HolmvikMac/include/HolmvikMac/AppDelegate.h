@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HolmvikMac/BackgroundNotice.h"
+#include "HolmvikMac/EngineNotice.h"
 #include "HolmvikMac/MainWindowController.h"
 #include "HolmvikMac/Notifier.h"
 #include "HolmvikMac/StartAtLogin.h"
@@ -76,6 +77,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<Notifier> notifier_;
   std::shared_ptr<UnreadCount> unread_;
   BackgroundNotice backgroundNotice_;
+  EngineNotice engineNotice_;
   StatusPresence presence_;
   StartAtLogin startAtLogin_;
 };

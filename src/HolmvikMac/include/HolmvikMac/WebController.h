@@ -90,6 +90,7 @@ class WebController : public platform::WebViewDelegate,
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
       platform::MediaCaptureType type,
       platform::Completion<void(platform::PermissionDecision)> done) override;
+  void mediaCaptureDeviceMissing(const platform::SecurityOrigin& origin) override;
 
   WebController(platform::Platform& platform, Company company, const Wording& wording,
                 const AppBuild& build, std::shared_ptr<Notifier> notifier,
@@ -111,7 +112,7 @@ class WebController : public platform::WebViewDelegate,
   // when the page shows one after another.
   std::optional<platform::PanelCheckbox> openingPanel();
   void panelClosed();
-  void captureGranted();
+  void checkCallsCanConnect();
   void receiveScriptMessage(const platform::ScriptMessage& message, platform::ScriptReply reply);
   void forgetDownload(const platform::Download* download);
   // An in-window message for what the desktop could not do.

@@ -13,7 +13,8 @@ namespace holmvik {
 // The app's own small state, kept beside the window state and not in the user
 // defaults, which hold only the company and the installation identifier:
 //
-//   {"pageZoom": {"acme.example.com": 1.25}, "backgroundNoticeShown": true}
+//   {"pageZoom": {"acme.example.com": 1.25}, "backgroundNoticeShown": true,
+//    "engineNoticeShown": true}
 //
 // One JSON file, read once and replaced atomically on every change; a damaged
 // file, and one that is not a regular file of at most kMaxFileBytes, reads as
@@ -43,6 +44,10 @@ class LocalState {
 
   bool backgroundNoticeShown() const;
   bool setBackgroundNoticeShown();
+  // The window told that the system's web engine no longer receives security
+  // updates.
+  bool engineNoticeShown() const;
+  bool setEngineNoticeShown();
 
   // The marker of an unfinished change of company. It is an empty file:
   // making it needs no data block, so it can be made on a full disk.

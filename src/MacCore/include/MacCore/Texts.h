@@ -90,8 +90,13 @@ enum class Text {
   downloadSaved,
   downloadFailedState,
   licence,
+  // A release whose web engine no longer receives security updates: told once
+  // in the window (with the button that closes the message), always in About.
+  engineUpdatesEnded,
+  engineUpdatesEndedOk,
+  engineUpdatesAbout,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(Text::licence) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(Text::engineUpdatesAbout) + 1;
 
 // The texts in one language: the one the Wording chose for this run.
 class Texts {

@@ -134,6 +134,9 @@ class WebViewDelegate {
   virtual void requestMediaCapturePermission(const SecurityOrigin& origin, const FrameInfo& frame,
                                              MediaCaptureType type,
                                              Completion<void(PermissionDecision)> done) = 0;
+  // The top frame's request for camera or microphone failed before any
+  // permission was asked: the device is missing or held by another program.
+  virtual void mediaCaptureDeviceMissing(const SecurityOrigin& origin) { (void)origin; }
 };
 
 // A reply to a script message: a value (or none) and an error text (or none).

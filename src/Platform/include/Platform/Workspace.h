@@ -8,6 +8,10 @@
 
 namespace holmvik::platform {
 
+// Whether the system's web engine still receives security updates from the
+// system's vendor.
+enum class WebEngineUpdates { received, ended };
+
 // The desktop around the app. Main thread, except where said.
 class Workspace {
  public:
@@ -32,6 +36,8 @@ class Workspace {
   // A folder for files when there is no Downloads folder; only the user can
   // enter it.
   virtual std::string temporaryFolder() const = 0;
+  // As the running system reports it (its release).
+  virtual WebEngineUpdates webEngineUpdates() const = 0;
 };
 
 }  // namespace holmvik::platform

@@ -75,6 +75,10 @@ class FakeWebView final : public platform::WebView {
   Capture<platform::PermissionDecision> requestMediaCapture(
       platform::SecurityOrigin origin, platform::FrameInfo frame = {},
       platform::MediaCaptureType type = platform::MediaCaptureType::cameraAndMicrophone);
+  // The top frame's capture failed for want of a device.
+  void mediaCaptureDeviceMissing(const platform::SecurityOrigin& origin) {
+    if (auto d = delegate()) d->mediaCaptureDeviceMissing(origin);
+  }
 
   const platform::WebViewConfiguration configuration;
   std::map<std::string, platform::ScriptMessageHandler> handlers;

@@ -25,6 +25,7 @@ class FakeWorkspace final : public platform::Workspace {
   std::optional<std::string> computerName() const override { return name; }
   std::optional<std::string> downloadsFolder() const override { return downloads; }
   std::string temporaryFolder() const override { return temporary; }
+  platform::WebEngineUpdates webEngineUpdates() const override { return engineUpdates; }
 
   std::vector<std::string> openedURLs;
   std::vector<std::string> revealedFiles;
@@ -39,6 +40,7 @@ class FakeWorkspace final : public platform::Workspace {
   std::optional<std::string> name{"Test Computer"};
   std::optional<std::string> downloads;
   std::string temporary{"/tmp"};
+  platform::WebEngineUpdates engineUpdates = platform::WebEngineUpdates::received;
 };
 
 }  // namespace holmvik::fake
