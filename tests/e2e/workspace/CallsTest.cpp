@@ -121,7 +121,7 @@ TEST_F(Calls, TheMessageHandsTheCallsAddressToTheBrowserWhichSignsInThereWithOrW
     screenshot(std::string("call-message-") + (run.camera ? "camera" : "no-camera"));
 
     const long before = browserOpened(call);
-    ASSERT_TRUE(clickWidget("notice-action") || probe().activate("notice-action"));
+    ASSERT_TRUE(clickWidget("banner-action") || probe().activate("banner-action"));
     EXPECT_TRUE(waitFor([&] { return browserOpened(call) == before + 1; })) << browserLog();
   }
   // The browser had no session: the workspace asked it to sign in, and brought it
