@@ -82,6 +82,9 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
     entry("notificationOpen", "Open", Insert::asGiven),
     // TRANSLATORS: A check box on a panel, offered once a page has shown panel after panel.
     entry("stopPagePanels", "Don't let this page show more dialogs", Insert::asGiven),
+    // TRANSLATORS: A panel in place of the print dialog a page opens again and again; OK opens
+    // the dialog, and the panel offers to stop the page's dialogs.
+    entry("pageWantsToPrint", "This page wants to print.", Insert::asGiven),
     // TRANSLATORS: The single button of a page's alert.
     entry("panelOk", "OK", Insert::asGiven),
     entry("pageNotAnswering", "The page is not responding.", Insert::asGiven),

@@ -107,6 +107,18 @@ class PageCannotTakeControl : public E2eTest {
     }
   }
 
+  // GTK's print dialog is up.
+  bool printDialogUp() {
+    const json tree = probe().tree();
+    for (const auto& window : tree["windows"]) {
+      if (window.value("visible", false) &&
+          window["root"].value("type", "") == "GtkPrintUnixDialog") {
+        return true;
+      }
+    }
+    return false;
+  }
+
   bool panelShown() {
     return waitFor([&] { return probe().state()["modal"] == kCompany; });
   }
@@ -185,6 +197,34 @@ TEST_F(PageCannotTakeControl, APagePrint) {
   })) << describeLastTree();
   // The page went on at once.
   EXPECT_TRUE(waitFor([&] { return probe().eval("window.printReturned ?? false") == true; }));
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp();
+}
+
+// print() in a loop: the print dialogs count with the page's panels, so from
+// the third in a row the user is offered to stop them. Stopped, the loop runs
+// on and no dialog shows again.
+TEST_F(PageCannotTakeControl, APrintLoop) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater(
+      "window.prints = 0; (function again() { window.prints += 1; print(); "
+      "setTimeout(again, 300); })();");
+  ASSERT_TRUE(waitFor([&] { return printDialogUp(); })) << describeLastTree();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return hasNode(tree, "stop-panels"); }, 30s))
+      << describeLastTree();
+  screenshot("print-stop-offered");
+  ASSERT_TRUE(probe().activate("stop-panels"));
+  ASSERT_TRUE(probe().answerPanel("ok"));
+  // The dialog the loop opened first is the user's to close.
+  while (printDialogUp()) {
+    ASSERT_TRUE(focusSmallestWindow());
+    ASSERT_TRUE(desktop().key("Escape"));
+    waitFor([&] { return !printDialogUp(); }, 5s);
+  }
+  const int printed = probe().eval("window.prints");
+  ASSERT_TRUE(waitFor([&] { return probe().eval("window.prints") >= printed + 3; }));
+  EXPECT_FALSE(printDialogUp());
+  EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
   expectWindowAnswers();
   expectCtrlQEndsTheApp();
 }

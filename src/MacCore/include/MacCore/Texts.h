@@ -55,6 +55,7 @@ enum class Text {
   notificationOpen,
   // The page's panels and a page that does not answer.
   stopPagePanels,
+  pageWantsToPrint,
   panelOk,
   pageNotAnswering,
   pageWait,
