@@ -138,7 +138,13 @@ WebView::~WebView() {
     webkit_user_content_manager_unregister_script_message_handler(
         contentManager_.get(), shell::webscripts::reportHandlerName, shell::webscripts::worldName);
   }
-  if (view_) g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
+  if (view_) {
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
+    // A page the app lets go of runs nothing more. A page that does not
+    // answer would otherwise live on for seconds, and hold up what waits for
+    // its process (the removal of the website data at a change of company).
+    webkit_web_view_terminate_web_process(view_.get());
+  }
 }
 
 void WebView::setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) {

@@ -26,6 +26,7 @@ void MainWindowController::changeCompany(Done done) {
   }
   // Nothing new starts from the start screen until the company is left.
   start_->setBusy(true);
+  start_->setLeaving(true);
   shutPageDown();
   // What the company showed goes with it: its notifications on the desktop
   // (a click would reach the next company's page), the window's messages.
@@ -45,6 +46,8 @@ void MainWindowController::changeCompany(Done done) {
 
 void MainWindowController::shutPageDown() {
   if (!web_) return;
+  // The page's panels go with it: nothing of the company stays on screen.
+  platform_.panels().cancelAll();
   const auto& webView = web_->webView();
   webView->stopLoading();
   // Also ends the page's hold on the web controller.
@@ -88,6 +91,7 @@ void MainWindowController::leaveTried(bool left) {
   // repeats a change that is already complete.
   state_->clearLeaving();
   leaving_ = false;
+  start_->setLeaving(false);
   start_->setError(std::nullopt);
   // A lookup started since then still owns busy.
   if (running_ == 0) start_->setBusy(false);

@@ -95,6 +95,8 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
           "Signing out has not finished: the company's data could not be removed from this "
           "computer. Is the disk full? Holmvik keeps trying.",
           Insert::asGiven),
+    // TRANSLATORS: The start screen's busy button while the app signs out of the company.
+    entry("signingOut", "Signing out…", Insert::asGiven),
     entry("callsUnavailable",
           "Calls are not available in this app on this system. To take part in a call, open the "
           "workspace in your browser.",

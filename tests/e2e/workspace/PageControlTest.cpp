@@ -119,6 +119,23 @@ class PageCannotTakeControl : public E2eTest {
     return false;
   }
 
+  // "Change company…" while the page holds up its process or shows a panel:
+  // the start screen shows at once, before the change has finished (its
+  // marker is still on disk), and the e-mail step follows once it has.
+  void expectTheStartAtOnceOnChangeCompany() {
+    const std::filesystem::path marker = home().state() / "holmvik" / "leaving";
+    ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "change-company"}})["ok"], true);
+    ASSERT_TRUE(waitFor([&] { return probe().state()["screen"] == "start"; }))
+        << probe().state().dump();
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the start screen came only at the end";
+    screenshot("leaving");
+    EXPECT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }, 30s))
+        << describeLastTree();
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
+    expectWindowAnswers();
+  }
+
   bool panelShown() {
     return waitFor([&] { return probe().state()["modal"] == kCompany; });
   }
@@ -227,6 +244,20 @@ TEST_F(PageCannotTakeControl, APrintLoop) {
   EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
   expectWindowAnswers();
   expectCtrlQEndsTheApp();
+}
+
+TEST_F(PageCannotTakeControl, ChangeCompanyFromASpinningPage) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) {}");
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
+  expectTheStartAtOnceOnChangeCompany();
+}
+
+TEST_F(PageCannotTakeControl, ChangeCompanyWhileAPanelIsUp) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) alert('again');");
+  ASSERT_TRUE(panelShown()) << probe().state().dump();
+  expectTheStartAtOnceOnChangeCompany();
 }
 
 // A 10 MiB alert: the panel shows the start of it, and the window keeps answering.

@@ -184,9 +184,9 @@ TEST(LeavingACompany, AChangeWhileTheCookiesGoInRemovesTheDataAgain) {
   EXPECT_EQ(t.start().step(), StartModel::Step{StartModel::EmailStep{}});
 }
 
-// What the company showed leaves with it, at once: the start screen, its
-// notifications on the desktop (this run's and an earlier run's), the
-// window's messages. A click on a notification then reaches no page.
+// What the company showed leaves with it, at once, and the start screen says
+// it is signing out: the page's panels, its notifications on the desktop (this
+// run's and an earlier run's), the window's messages.
 TEST(LeavingACompany, WhatTheCompanyShowedGoesAtOnce) {
   for (const bool afterRestart : {false, true}) {
     SCOPED_TRACE(afterRestart ? "a change left unfinished by the last run" : "from the menu");
@@ -200,16 +200,23 @@ TEST(LeavingACompany, WhatTheCompanyShowedGoesAtOnce) {
       t.window().showNotice("a download failed", platform::LayoutDirection::leftToRight,
                             std::nullopt);
       ASSERT_TRUE(t.window().showsWeb());
+      const auto alert = t.platform.lastWebView()->alert("still there?");
+      t.pump();
+      ASSERT_EQ(t.platform.panels().pending.size(), 1u);
       t.controller->changeCompany();
+      EXPECT_TRUE(t.platform.panels().pending.empty());
+      EXPECT_EQ(alert.count(), 1u) << "answered as cancelled";
     }
     EXPECT_TRUE(t.window().showsStart()) << "before the data is gone";
     EXPECT_TRUE(t.start().busy());
+    EXPECT_TRUE(t.start().leaving());
     EXPECT_FALSE(t.window().showsNotice());
     EXPECT_EQ(t.platform.notificationCenter().removedAll, std::vector<std::string>{"page"});
     EXPECT_TRUE(t.notifier->pageIDs().empty());
     t.store().releaseRemovals();
     t.pump();
     EXPECT_EQ(t.start().step(), StartModel::Step{StartModel::EmailStep{}});
+    EXPECT_FALSE(t.start().leaving());
   }
 }
 

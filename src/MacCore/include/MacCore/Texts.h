@@ -62,6 +62,7 @@ enum class Text {
   pageReload,
   // The start screen while a change of company has not finished.
   signOutUnfinished,
+  signingOut,
   // Calls this engine cannot connect.
   callsUnavailable,
   // The status item and the capture indicator.
