@@ -2,6 +2,7 @@
 // workspace, hostile scripts started from timers (so that no user gesture carries
 // over to them) leave the window answering, and Ctrl+Q ends the app.
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -197,6 +198,29 @@ TEST_F(PageCannotTakeControl, ASpinningPage) {
   ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
   expectWindowAnswers();
   expectCtrlQEndsTheApp();
+}
+
+// Quit ends a spinning page's web process with the app, as Reload and a change
+// of company do: a process that answers nothing would notice the app gone only
+// after seconds, at full speed meanwhile.
+TEST_F(PageCannotTakeControl, QuitEndsASpinningPagesProcess) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) {}");
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
+  const auto webProcesses = descendantsNamed(appPid(), "WebKitWebProces");
+  ASSERT_FALSE(webProcesses.empty());
+  expectCtrlQEndsTheApp();
+  const auto ended = Clock::now();
+  // A quiet page's processes are gone within a fraction of a second; the
+  // engine's own shutdown of a spinning one takes about ten.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return std::all_of(webProcesses.begin(), webProcesses.end(),
+                           [](pid_t pid) { return processGone(pid); });
+      },
+      5s, 10ms))
+      << "a web process outlived Quit";
+  std::cout << "web process gone " << elapsedMs(ended) << " ms after the app\n";
 }
 
 // The page's own print(): the app's print dialog, which holds nothing.
