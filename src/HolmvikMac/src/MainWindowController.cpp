@@ -296,7 +296,8 @@ void MainWindowController::runSignIn(Done done) {
   const std::weak_ptr<MainWindowController> weak = weak_from_this();
   sheet->beforeInstall = [weak, operation,
                           company = *company](platform::UniqueFunction<void(bool)> proceed) {
-    if (const auto self = weak.lock()) return self->mayInstall(operation, company, std::move(proceed));
+    if (const auto self = weak.lock())
+      return self->mayInstall(operation, company, std::move(proceed));
     proceed(false);
   };
   sheet->run([weak, weakSheet = std::weak_ptr<SignInSheet>(sheet), company = *company, operation,
@@ -318,13 +319,13 @@ void MainWindowController::mayInstall(const std::shared_ptr<Operation>& operatio
   if (operation->ticket != latest_) return proceed(false);  // the newer choice wins
   if (leaving_) {
     // Not while the data is being removed: once it is gone, asked again.
-    afterLeave_.push_back([weak = weak_from_this(), operation, company,
-                           proceed = std::move(proceed)]() mutable {
-      if (const auto self = weak.lock()) {
-        return self->mayInstall(operation, company, std::move(proceed));
-      }
-      proceed(false);
-    });
+    afterLeave_.push_back(
+        [weak = weak_from_this(), operation, company, proceed = std::move(proceed)]() mutable {
+          if (const auto self = weak.lock()) {
+            return self->mayInstall(operation, company, std::move(proceed));
+          }
+          proceed(false);
+        });
     return;
   }
   if (memory_.company() != company) {

@@ -117,19 +117,19 @@ void WebController::runPrintPanel(const platform::FrameInfo&,
     if (!checkbox) return done(true);
     self->printOfferUp_ = true;
     const Texts texts(Wording(self->platform_.workspace().preferredLanguages()));
-    self->platform_.panels().confirm(
-        self->company_.name, texts(Text::pageWantsToPrint),
-        platform::Completion<void(bool)>(
-            [weak, done = std::move(done)](bool ok) mutable {
-              const auto owner = weak.lock();
-              if (owner) owner->printOfferUp_ = false;
-              const bool print = owner && ok && !owner->panelsStopped_;
-              // The dialog that follows closes the streak's panel instead.
-              if (owner && !print) owner->panelClosed();
-              done(print);
-            },
-            false),
-        std::move(checkbox));
+    self->platform_.panels().confirm(self->company_.name, texts(Text::pageWantsToPrint),
+                                     platform::Completion<void(bool)>(
+                                         [weak, done = std::move(done)](bool ok) mutable {
+                                           const auto owner = weak.lock();
+                                           if (owner) owner->printOfferUp_ = false;
+                                           const bool print = owner && ok && !owner->panelsStopped_;
+                                           // The dialog that follows closes the streak's panel
+                                           // instead.
+                                           if (owner && !print) owner->panelClosed();
+                                           done(print);
+                                         },
+                                         false),
+                                     std::move(checkbox));
   });
 }
 

@@ -107,8 +107,8 @@ void NotificationsOnScreen::save() {
   for (const Entry* entry : ordered) {
     std::string keys;
     for (const auto& key : entry->keys) keys += (keys.empty() ? "" : ",") + key;
-    text += entry->server + " " + std::to_string(entry->id) + " " + (keys.empty() ? "-" : keys) +
-            "\n";
+    text +=
+        entry->server + " " + std::to_string(entry->id) + " " + (keys.empty() ? "-" : keys) + "\n";
   }
   if (fs::writeFileAtomically(file_, text)) changed_ = false;
 }

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -249,7 +249,6 @@ std::vector<pid_t> descendantsNamed(pid_t pid, const std::string& name) {
   }
   return found;
 }
-
 
 bool processGone(pid_t pid) {
   const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");

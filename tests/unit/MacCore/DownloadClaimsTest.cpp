@@ -111,7 +111,7 @@ TEST_F(DownloadClaimsTest, DataGoesToAHiddenPartialFileThatTakesTheNameWhenCompl
 // must not share one.
 TEST_F(DownloadClaimsTest, LongNamesKeepTheirNameAndGetAPartialFileThatCanBeCreated) {
   std::string arabic, cjk;
-  for (int i = 0; i < 118; ++i) arabic += "\xd8\xb3";   // 236 bytes
+  for (int i = 0; i < 118; ++i) arabic += "\xd8\xb3";  // 236 bytes
   for (int i = 0; i < 80; ++i) cjk += "\xe6\x96\x87";  // 240 bytes
   const std::string ascii(251, 'x');
   const struct {
