@@ -54,7 +54,11 @@ void WebView::configure(WebKitNetworkSession* session,
   // connections, so calls cannot connect (see PeerConnections.h).
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  // No back and forward swipes: for them the engine keeps a picture of the
+  // whole view for every history entry, also those a web app adds with
+  // history.pushState, up to 400 MB in the app's own process (100 pushState
+  // calls grew it by 380 MiB). The page's own back and forward stay.
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (!configuration.applicationNameForUserAgent.empty()) {
     std::string agent = webkit_settings_get_user_agent(settings);
     agent += " " + configuration.applicationNameForUserAgent;
