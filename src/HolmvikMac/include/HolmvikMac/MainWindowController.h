@@ -60,10 +60,12 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void launch(Done begun = {});
   // Shows the window to the user: restored, key and in front.
   void bringForward();
-  // Forgets the company, shuts the page down and removes all website data;
-  // the e-mail step shows again (the typed e-mail kept) only once the company
-  // is forgotten on disk and the data is gone. Until then the start screen
-  // says so and the removal is tried again, sooner on a second call. A marker
+  // Forgets the company, shuts the page down (its panels, notifications and
+  // the window's messages with it) and removes all website data. The start
+  // screen shows at once, signing out; the e-mail step shows again (the typed
+  // e-mail kept) only once the company is forgotten on disk and the data is
+  // gone. Until then the removal is tried again, sooner on a second call, and
+  // after a failure the start screen says why. A marker
   // in the local state outlives the run, so that the next launch finishes the
   // change before it shows any workspace. `done` runs once it has finished.
   void changeCompany(Done done = {});
