@@ -112,6 +112,18 @@ def pss_kb(pid):
     return total
 
 
+def own_pss_kb(pid):
+    """PSS of the process alone, without its children (the engine's processes)."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def pss_by_process(pid):
     """{process name: (PSS kB, anonymous PSS kB, processes)} over the tree: which process
     holds it, and how much of that is the process's own heap rather than mapped files."""
@@ -577,6 +589,15 @@ class Session:
                         name: (end_split[name][0] - start_split.get(name, (0, 0))[0],
                                end_split[name][1] - start_split.get(name, (0, 0))[1])
                         for name in end_split}
+                if self.args.push_states > 0:
+                    # Same-document navigations, as a web app makes one per view it
+                    # shows: the window's own process is weighed, where the engine
+                    # keeps what it takes for each back-forward item.
+                    before = own_pss_kb(run.pid)
+                    run.probe.eval(f"for (let i = 0; i < {self.args.push_states}; i += 1)"
+                                   " history.pushState({ i }, '', '?view=' + i); 1")
+                    time.sleep(self.args.settle)
+                    figures["push_growth"] = own_pss_kb(run.pid) - before
                 figures["p5"] = self.notification_latency(run, notify)
                 result[side] = figures
             finally:
@@ -696,7 +717,7 @@ def measure(session, args, only):
                                  [r["empty"][1] / 1024 for r in rows], "MB", "<= 1.10",
                                  f"PSS {args.settle:g} s after the first frame")
 
-    if only & {"p2", "p3", "p5", "p6", "reload_growth"}:
+    if only & {"p2", "p3", "p5", "p6", "reload_growth", "push_growth"}:
         log(f"== workspace: {pairs} pairs (+1 warm-up)")
         rows = []
         for i, forward in enumerate(alternating(pairs)):
@@ -777,6 +798,12 @@ def measure(session, args, only):
             figures["p3"]["isolated_world"] = summary(
                 column("app", "p3", 1024), column("isolated", "p3", 1024), "MB", "report only",
                 "against the bare view with one empty script in an isolated script world")
+        if args.push_states > 0:
+            figures["push_growth"] = summary(
+                column("app", "push_growth", 1024), column("baseline", "push_growth", 1024),
+                "MB", "<= baseline",
+                f"PSS of the window's process after {args.push_states} history.pushState calls "
+                "minus before")
         figures["p5"] = summary(column("app", "p5"), column("baseline", "p5"), "ms", "<= 50 ms",
                                 "page call to the server's Notify; baseline: a page message "
                                 "handler calling Notify directly")
@@ -808,6 +835,7 @@ LABELS = [
     ("p3", "P3 PSS 5 s after the load, process tree"),
     ("p3.isolated_world", "P3, against the bare view with an isolated script world"),
     ("reload_growth", "PSS growth over 20 reloads"),
+    ("push_growth", "PSS growth of the window's process over 100 history.pushState calls"),
     ("reload_growth.isolated_world",
      "PSS growth over 20 reloads, against the bare view with an isolated script world"),
     ("p4", "P4 company lookup (vs libcurl GET)"),
@@ -901,7 +929,7 @@ def main():
     parser.add_argument("--no-build", action="store_true", help="use the build as it is")
     parser.add_argument("--pairs", type=int)
     parser.add_argument("--only", help="comma-separated figures: p1,p2,p3,p3s,p4,p5,p6,"
-                        "reload_growth")
+                        "reload_growth,push_growth")
     parser.add_argument("--renderer", default="cairo",
                         help="GSK_RENDERER for both sides ('' keeps GTK's choice)")
     parser.add_argument("--out", default=os.path.join(ROOT, "bench", "results"))
@@ -914,6 +942,9 @@ def main():
     parser.add_argument("--navigation-api", action="store_true",
                         help="also run the bare view with the engine's Navigation API on, as "
                         "a further side of the workspace figures")
+    parser.add_argument("--push-states", type=int, default=100,
+                        help="history.pushState calls for the push_growth figure (0 leaves "
+                        "it out)")
     parser.add_argument("--idle-window", type=float,
                         help="seconds of idle CPU measured (default 30; 5 with --quick)")
     args = parser.parse_args()
@@ -924,7 +955,7 @@ def main():
     args.idle = args.idle_window or (5.0 if quick else 30.0)
     args.reloads = args.reloads if args.reloads is not None else (5 if quick else 20)
     args.notifications = 3 if quick else 5
-    only = set((args.only or "p1,p2,p3,p3s,p4,p5,p6,reload_growth").split(","))
+    only = set((args.only or "p1,p2,p3,p3s,p4,p5,p6,reload_growth,push_growth").split(","))
 
     ensure_tools()
     build_dir = build(args)

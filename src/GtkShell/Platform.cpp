@@ -45,7 +45,7 @@ Platform::Platform(GtkApplication* application, const Options& options)
       workspace_(sessionBusOf(application), options.osReleaseFile),
       panels_([this] { return mainGtkWindow(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
-                     dispatcher_),
+                     dispatcher_, shell::NotificationsOnScreen::defaultFile()),
       launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId),
       statusItem_(sessionBusOf(application), options.applicationId, StartView::iconName()),
       loginItem_(options.applicationId) {

@@ -259,6 +259,7 @@ TEST_F(FaultStress, RedeemsAnswerAsTheirFaultCallsFor) {
       case Fault::good:
         break;
       case Fault::hugeBody:
+      case Fault::gzipBomb:
         session = "from-a-broken-answer";
         break;
       case Fault::notFound:

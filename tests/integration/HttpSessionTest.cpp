@@ -6,6 +6,7 @@
 #include <thread>
 #include <variant>
 
+#include "Gzip.h"
 #include "MacCore/CompanyLookup.h"
 #include "SimulatorFixture.h"
 
@@ -202,6 +203,75 @@ TEST_F(HttpSessionTest, BodiesPastTheirCapAreCutButTheAnswerStands) {
     EXPECT_EQ(response.bodyCut, !c.fits);
     EXPECT_EQ(response.body.size(), c.fits ? cap : 0u);
   }
+}
+
+// A host of pre-compressed files answers gzip: decoded, as a browser does, and
+// the cap counts what it decodes to, so a bomb that decodes to 10 GiB is cut
+// at the cap having read a few KiB of the wire.
+TEST_F(HttpSessionTest, CompressedAnswersAreDecodedAndCappedDecoded) {
+  constexpr std::size_t cap = 64 * 1024;
+  const std::string json = R"({"name":"Acme","host":"acme.holmvik.com"})";
+  sim_->route("GET", "holmvik.localhost", "/gzip/(small|fits|over|bomb)",
+              [json](const httplib::Request&, httplib::Response& res, const std::smatch& path) {
+                res.status = 200;
+                res.set_header("Content-Encoding", "gzip");
+                if (path[1] == "bomb") {
+                  auto zeros = std::make_shared<sim::GzipZeros>(10ULL << 30);
+                  res.set_chunked_content_provider("application/json; charset=utf-8",
+                                                   [zeros](std::size_t, httplib::DataSink& sink) {
+                                                     const std::string piece = zeros->next();
+                                                     if (piece.empty()) return sink.done(), true;
+                                                     return sink.write(piece.data(), piece.size());
+                                                   });
+                  return;
+                }
+                const std::string body = path[1] == "small"  ? json
+                                         : path[1] == "fits" ? std::string(cap, 'x')
+                                                             : std::string(cap + 1, 'x');
+                res.set_content(sim::gzip(body), "application/json; charset=utf-8");
+              });
+  const struct {
+    const char* path;
+    bool cut;
+    std::size_t size;
+  } cases[] = {
+      {"/gzip/small", false, json.size()},
+      {"/gzip/fits", false, cap},
+      {"/gzip/over", true, 0},
+      {"/gzip/bomb", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpRequest request;
+    request.url = sim_->origin("holmvik.localhost") + c.path;
+    request.maxBodyBytes = cap;
+    const HttpResult result = session_->send(request);
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
+    const HttpResponse& response = std::get<HttpResponse>(result);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.bodyCut, c.cut);
+    EXPECT_EQ(response.body.size(), c.size);
+    if (c.size == json.size()) {
+      EXPECT_EQ(response.body, json);
+    }
+  }
+  EXPECT_NE(sim_->requests().back().header("Accept-Encoding").value_or("").find("gzip"),
+            std::string::npos);
+
+  // The lookup reads the decoded answer, from a host that sends its files
+  // compressed whatever the request says.
+  const std::string key = CompanyLookup::lookupKey("acme.example");
+  sim_->route("GET", "holmvik.localhost", "/pre/" + key + "\\.json",
+              [json](const httplib::Request&, httplib::Response& res, const std::smatch&) {
+                res.status = 200;
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(sim::gzip(json), "application/json; charset=utf-8");
+              });
+  const auto answer = CompanyLookup(sim_->origin("holmvik.localhost") + "/pre/", session_,
+                                    folder_ / "answers.json", "test")
+                          .lookup("ann@acme.example");
+  EXPECT_EQ(answer,
+            CompanyLookup::Answer(CompanyLookup::Found{Company{"Acme", "acme.holmvik.com"}}));
 }
 
 TEST_F(HttpSessionTest, HeaderLinesPastTheirCapEndTheTransfer) {

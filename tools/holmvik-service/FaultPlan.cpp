@@ -24,6 +24,8 @@ std::string_view faultName(Fault fault) {
       return "garbage body";
     case Fault::hugeBody:
       return "huge body";
+    case Fault::gzipBomb:
+      return "gzip bomb";
   }
   return "?";
 }
@@ -39,9 +41,9 @@ Fault FaultPlan::forConnection() {
 }
 
 Fault FaultPlan::forRequest() {
-  static constexpr std::array<Fault, 7> kinds{
+  static constexpr std::array<Fault, 8> kinds{
       Fault::good,         Fault::notFound,    Fault::serverError, Fault::stall,
-      Fault::resetMidBody, Fault::garbageBody, Fault::hugeBody};
+      Fault::resetMidBody, Fault::garbageBody, Fault::hugeBody,    Fault::gzipBomb};
   std::lock_guard lock(mutex_);
   const Fault fault =
       kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(random_)];

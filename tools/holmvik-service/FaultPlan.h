@@ -19,6 +19,7 @@ enum class Fault {
   wrongHostCertificate,  // TLS with a certificate of the same CA for another host
   garbageBody,           // a 200 whose body is an HTML page
   hugeBody,              // a 200 whose body runs to megabytes
+  gzipBomb,              // a 200 whose gzip body decodes to 10 GiB from a few MiB
 };
 
 std::string_view faultName(Fault fault);
@@ -33,7 +34,7 @@ class FaultPlan {
   // time in nine, else good (the connection reaches the HTTPS server).
   Fault forConnection();
   // For a lookup or redeem request that reached the HTTPS server: one of the
-  // seven kinds that are not about the connection, evenly.
+  // eight kinds that are not about the connection, evenly.
   Fault forRequest();
   // A fair coin, for the variants of a fault.
   bool coin();

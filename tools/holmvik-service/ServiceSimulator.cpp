@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "FaultFront.h"
+#include "Gzip.h"
 #include "SignInRoutes.h"
 
 namespace holmvik::sim {
@@ -74,6 +75,12 @@ constexpr std::size_t kHugeBodyBytes = 16 * 1024 * 1024;
 constexpr std::size_t kHugeBodyPiece = 64 * 1024;
 // Fault mode's dropped answers announce this much and send half.
 constexpr std::size_t kDroppedBodyBytes = 8 * 1024;
+// JSON in a spelling the server library leaves as it is: it compresses plain
+// "application/json" for a client that accepts it, as many hosts do, but
+// megabytes of it only cost the test process memory.
+constexpr const char* kUncompressedJson = "application/json; charset=utf-8";
+// What the gzip bomb's body decodes to.
+constexpr std::uint64_t kBombDecodedBytes = 10ULL * 1024 * 1024 * 1024;
 
 const std::regex& lookupPath() {
   static const std::regex pattern("/c/[0-9a-f]{32}\\.json");
@@ -274,6 +281,22 @@ void ServiceSimulator::answerWithFault(Fault fault, const httplib::Request& requ
       response.set_content("<html><body>Service temporarily unavailable</body></html>",
                            "text/html");
       return;
+    case Fault::gzipBomb: {
+      goodLooking();
+      response.set_header("Content-Encoding", "gzip");
+      auto zeros = std::make_shared<GzipZeros>(kBombDecodedBytes);
+      // A type the server library does not compress again on its own.
+      response.set_chunked_content_provider(kUncompressedJson,
+                                            [zeros](std::size_t, httplib::DataSink& sink) {
+                                              const std::string piece = zeros->next();
+                                              if (piece.empty()) {
+                                                sink.done();
+                                                return true;
+                                              }
+                                              return sink.write(piece.data(), piece.size());
+                                            });
+      return;
+    }
     case Fault::hugeBody: {
       goodLooking();
       // Half announce their length, half do not, so clients meet both.
@@ -284,13 +307,13 @@ void ServiceSimulator::answerWithFault(Fault fault, const httplib::Request& requ
       };
       if (faults_->coin()) {
         response.set_content_provider(
-            kHugeBodyBytes, "application/json",
+            kHugeBodyBytes, kUncompressedJson,
             [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
               return provide(offset, sink);
             });
       } else {
         response.set_chunked_content_provider(
-            "application/json",
+            kUncompressedJson,
             [provide, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
               if (!provide(sent, sink)) return false;
               sent += kHugeBodyPiece;

@@ -1,6 +1,7 @@
 #include "desktop/NotificationCenter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "MacCore/Texts.h"
@@ -21,14 +22,20 @@ constexpr auto kShowOptions = PresentationOption::banner | PresentationOption::l
 }  // namespace
 
 NotificationCenter::NotificationCenter(GDBusConnection* connection, std::string desktopEntry,
-                                       std::string iconName, platform::Dispatcher& dispatcher)
+                                       std::string iconName, platform::Dispatcher& dispatcher,
+                                       std::filesystem::path onScreenFile)
     : dispatcher_(dispatcher),
       bus_(retain(connection)),
       cancellable_(g_cancellable_new()),
       desktopEntry_(std::move(desktopEntry)),
       iconName_(std::move(iconName)),
-      defaultLabel_(Texts("en")(Text::notificationOpen)) {
+      defaultLabel_(Texts("en")(Text::notificationOpen)),
+      onScreen_(std::move(onScreenFile)) {
   if (!bus_) return;
+  // Which server numbers the notifications: an id means something only to it.
+  nameWatch_ = g_bus_watch_name_on_connection(bus_.get(), kService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                              &NotificationCenter::onNameAppeared,
+                                              &NotificationCenter::onNameVanished, this, nullptr);
   // Only the service's own signals: the bus matches the well-known name to its owner.
   actionSubscription_ = g_dbus_connection_signal_subscribe(
       bus_.get(), kService, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -63,6 +70,9 @@ NotificationCenter::NotificationCenter(GDBusConnection* connection, std::string 
 
 NotificationCenter::~NotificationCenter() {
   g_cancellable_cancel(cancellable_.get());
+  if (saveTimer_ != 0) dispatcher_.cancel(saveTimer_);
+  if (onScreen_.changed()) onScreen_.save();
+  if (nameWatch_) g_bus_unwatch_name(nameWatch_);
   if (bus_) {
     if (actionSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), actionSubscription_);
     if (closedSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), closedSubscription_);
@@ -136,6 +146,8 @@ void NotificationCenter::present(const platform::NotificationRequest& request,
   Shown shown{request, request.sound && platform::has(options, PresentationOption::sound)};
   Entry& entry = entries_[request.identifier];
   entry.withdraw = false;
+  entry.keys.clear();
+  for (const auto& [key, value] : request.userInfo) entry.keys.insert(key);
   if (entry.inFlight) {
     // Replaces the server's notification once its id is known.
     entry.queued = std::move(shown);
@@ -195,9 +207,14 @@ void NotificationCenter::notify(const std::string& identifier, Shown shown) {
         if (reply) {
           guint32 id = 0;
           g_variant_get(reply.get(), "(u)", &id);
-          if (e.serverId != 0 && e.serverId != id) shown_.erase(e.serverId);
+          if (e.serverId != 0 && e.serverId != id) {
+            shown_.erase(e.serverId);
+            onScreen_.gone(server_, e.serverId);
+          }
           e.serverId = id;
           shown_[id] = request;
+          onScreen_.shown(server_, id, e.keys);
+          saveSoon();
         }
         if (e.withdraw) {
           if (e.serverId) closeOnServer(e.serverId);
@@ -243,7 +260,50 @@ void NotificationCenter::withdraw(const std::vector<std::string>& identifiers) {
   }
 }
 
+void NotificationCenter::removeAllDelivered(const std::string& userInfoKey) {
+  std::vector<std::string> identifiers;
+  for (const auto& [identifier, entry] : entries_) {
+    if (entry.keys.contains(userInfoKey)) identifiers.push_back(identifier);
+  }
+  withdraw(identifiers);
+  // What an earlier run left, once the server that shows it is known.
+  withdrawEarlier_.insert(userInfoKey);
+  withdrawEarlier();
+}
+
+void NotificationCenter::withdrawEarlier() {
+  if (server_.empty() || withdrawEarlier_.empty()) return;
+  for (const auto& key : std::exchange(withdrawEarlier_, {})) {
+    for (const guint32 id : onScreen_.takeAll(server_, key)) closeOnServer(id);
+  }
+  saveSoon();
+}
+
+void NotificationCenter::onNameAppeared(GDBusConnection* connection, const gchar*,
+                                        const gchar* owner, gpointer data) {
+  auto* self = static_cast<NotificationCenter*>(data);
+  const gchar* guid = g_dbus_connection_get_guid(connection);
+  self->server_ = std::string(guid ? guid : "") + "/" + (owner ? owner : "");
+  self->withdrawEarlier();
+}
+
+void NotificationCenter::onNameVanished(GDBusConnection*, const gchar*, gpointer data) {
+  static_cast<NotificationCenter*>(data)->server_.clear();
+}
+
+void NotificationCenter::saveSoon() {
+  // Once a burst has settled, not for every notification of it.
+  constexpr std::chrono::milliseconds kSettle{500};
+  if (saveTimer_ != 0 || !onScreen_.changed()) return;
+  saveTimer_ = dispatcher_.after(kSettle, [this] {
+    saveTimer_ = 0;
+    onScreen_.save();
+  });
+}
+
 void NotificationCenter::closeOnServer(guint32 serverId) {
+  onScreen_.gone(server_, serverId);
+  saveSoon();
   if (!bus_) return;
   g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
                          g_variant_new("(u)", serverId), nullptr, G_DBUS_CALL_FLAGS_NONE,
@@ -291,6 +351,8 @@ void NotificationCenter::onSignal(GDBusConnection*, const gchar*, const gchar*, 
     if (shown == self->shown_.end()) return;
     const platform::NotificationRequest request = std::move(shown->second);
     self->shown_.erase(shown);
+    self->onScreen_.gone(self->server_, id);
+    self->saveSoon();
     for (auto it = self->entries_.begin(); it != self->entries_.end(); ++it) {
       if (it->second.serverId == id && !it->second.inFlight) {
         self->entries_.erase(it);

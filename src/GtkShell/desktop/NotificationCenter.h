@@ -3,13 +3,16 @@
 #include <gio/gio.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Platform/Dispatcher.h"
 #include "Platform/NotificationCenter.h"
+#include "ShellCore/NotificationsOnScreen.h"
 #include "support/ObjectRef.h"
 
 namespace holmvik::gtk {
@@ -29,9 +32,10 @@ namespace holmvik::gtk {
 //   banner or list.
 class NotificationCenter final : public platform::NotificationCenter {
  public:
-  // `connection` may be null (no session bus): nothing is shown then.
+  // `connection` may be null (no session bus): nothing is shown then. What
+  // is on screen is kept in `onScreenFile` for a later run (empty: not kept).
   NotificationCenter(GDBusConnection* connection, std::string desktopEntry, std::string iconName,
-                     platform::Dispatcher& dispatcher);
+                     platform::Dispatcher& dispatcher, std::filesystem::path onScreenFile = {});
   ~NotificationCenter() override;
 
   NotificationCenter(const NotificationCenter&) = delete;
@@ -45,6 +49,7 @@ class NotificationCenter final : public platform::NotificationCenter {
   void add(const platform::NotificationRequest& request) override;
   void removeDelivered(const std::vector<std::string>& identifiers) override;
   void removePending(const std::vector<std::string>& identifiers) override;
+  void removeAllDelivered(const std::string& userInfoKey) override;
   void setDelegate(std::weak_ptr<platform::NotificationCenterDelegate> delegate) override;
   // The language of the default action's label ("Open"), chosen once for the run.
   void setLanguage(const std::string& language);
@@ -64,6 +69,7 @@ class NotificationCenter final : public platform::NotificationCenter {
     bool inFlight = false;        // a Notify call is waiting for its answer
     std::optional<Shown> queued;  // the newest request waiting for that answer
     bool withdraw = false;        // removed while the call was in flight
+    std::set<std::string> keys;   // of the request's user information
   };
 
   void serviceAnswers(UniqueFunction<void(bool)> done);
@@ -71,6 +77,14 @@ class NotificationCenter final : public platform::NotificationCenter {
   void notify(const std::string& identifier, Shown shown);
   void withdraw(const std::vector<std::string>& identifiers);
   void closeOnServer(guint32 serverId);
+  // The server that owns the service now: "<bus guid>/<unique name>", empty
+  // while none is known.
+  void serverAppeared(const gchar* owner);
+  void withdrawEarlier();
+  void saveSoon();
+  static void onNameAppeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
+                             gpointer data);
+  static void onNameVanished(GDBusConnection* connection, const gchar* name, gpointer data);
   static void onSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
                        const gchar* interface, const gchar* signal, GVariant* parameters,
                        gpointer data);
@@ -88,6 +102,12 @@ class NotificationCenter final : public platform::NotificationCenter {
   std::map<std::string, Entry> entries_;                    // identifier -> state
   std::map<guint32, platform::NotificationRequest> shown_;  // server id -> request
   std::weak_ptr<platform::NotificationCenterDelegate> delegate_;
+  shell::NotificationsOnScreen onScreen_;
+  std::string server_;
+  guint nameWatch_ = 0;
+  // Keys whose earlier-run notifications wait for the server to be known.
+  std::set<std::string> withdrawEarlier_;
+  platform::Dispatcher::TimerId saveTimer_ = 0;
 };
 
 }  // namespace holmvik::gtk

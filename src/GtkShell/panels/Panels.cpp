@@ -198,6 +198,12 @@ void Panels::finish(std::uint64_t id, bool ok, std::optional<std::vector<std::st
   panel->finish(ok, text, std::move(files));
 }
 
+void Panels::cancelAll() {
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, panel] : open_) ids.push_back(id);
+  for (const auto id : ids) finish(id, false, std::nullopt);
+}
+
 void Panels::alert(const std::string& messageText, const std::string& informativeText,
                    platform::Completion<void()> done,
                    std::optional<platform::PanelCheckbox> checkbox) {

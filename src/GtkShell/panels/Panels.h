@@ -42,6 +42,7 @@ class Panels final : public platform::Panels {
               std::optional<platform::PanelCheckbox> checkbox) override;
   void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
                  platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
+  void cancelAll() override;
 
  private:
   struct Panel;

@@ -54,7 +54,11 @@ void WebView::configure(WebKitNetworkSession* session,
   // connections, so calls cannot connect (see PeerConnections.h).
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  // No back and forward swipes: for them the engine keeps a picture of the
+  // whole view for every history entry, also those a web app adds with
+  // history.pushState, up to 400 MB in the app's own process (100 pushState
+  // calls grew it by 380 MiB). The page's own back and forward stay.
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (!configuration.applicationNameForUserAgent.empty()) {
     std::string agent = webkit_settings_get_user_agent(settings);
     agent += " " + configuration.applicationNameForUserAgent;
@@ -138,7 +142,13 @@ WebView::~WebView() {
     webkit_user_content_manager_unregister_script_message_handler(
         contentManager_.get(), shell::webscripts::reportHandlerName, shell::webscripts::worldName);
   }
-  if (view_) g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
+  if (view_) {
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
+    // A page the app lets go of runs nothing more. A page that does not
+    // answer would otherwise live on for seconds, and hold up what waits for
+    // its process (the removal of the website data at a change of company).
+    webkit_web_view_terminate_web_process(view_.get());
+  }
 }
 
 void WebView::setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) {

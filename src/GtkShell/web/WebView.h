@@ -54,6 +54,8 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
       std::function<bool(const std::string& host, GTlsCertificate*, GTlsCertificateFlags)>;
   void setCertificateCheck(CertificateCheck check) { certificateCheck_ = std::move(check); }
   std::shared_ptr<platform::WebViewDelegate> delegate() const { return delegate_.lock(); }
+  // What the engine says of the top frame, for the asks it does not say the frame of.
+  platform::FrameInfo topFrameInfo() const;
 
   void setDelegate(std::weak_ptr<platform::WebViewDelegate> delegate) override;
   void addScriptMessageHandlerWithReply(const std::string& name,
@@ -165,7 +167,6 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   // Shows `page` in place of the failed address; false when there is none.
   bool showFailurePage(const std::string& page, const char* failingUri);
 
-  platform::FrameInfo topFrameInfo() const;
   // A serialised origin ("https://host:port"); empty parts for an opaque one.
   static platform::SecurityOrigin originFromText(const std::string& text);
 

@@ -142,7 +142,9 @@ void MainWindow::showStartView(std::shared_ptr<platform::StartViewModel> model,
   startView_ = std::move(view);
   chrome_.reset();
   // The web view is no longer shown: holding it here would keep a replaced
-  // company's page, its process and its memory alive.
+  // company's page, its process and its memory alive. Its capture is no
+  // longer the window's to show.
+  capture_->follow(nullptr);
   webView_.reset();
   screen_ = Screen::start;
   // What it said was about the page.
@@ -240,6 +242,10 @@ std::string MainWindow::bannerText() const {
 
 GMenuModel* MainWindow::primaryMenu() const {
   return gtk_menu_button_get_menu_model(GTK_MENU_BUTTON(header_->menuButton()));
+}
+
+void MainWindow::clearNotices() {
+  toasts_->clear();
 }
 
 std::string MainWindow::lastNotice() const {

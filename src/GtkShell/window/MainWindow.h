@@ -64,6 +64,7 @@ class MainWindow final : public platform::Window {
   void deminiaturize() override;
   void makeKeyAndOrderFront() override;
   void orderOut() override;
+  void clearNotices() override;
   void showNotice(const std::string& text, platform::LayoutDirection direction,
                   std::optional<platform::NoticeAction> action) override;
   bool isVisible() const;

@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include "MacCore/Texts.h"
 #include "MacCore/Wording.h"
 #include "support/DisplayStyle.h"
 
@@ -264,7 +265,9 @@ void StartView::render() {
       }
     }
     gtk_widget_set_sensitive(email_, !busy);
-    setButtonLabel(continue_, wording(busy ? Wording::Key::checking : Wording::Key::next));
+    setButtonLabel(continue_, model_->leaving()
+                                  ? Texts(wording)(Text::signingOut)
+                                  : wording(busy ? Wording::Key::checking : Wording::Key::next));
     gtk_widget_set_sensitive(continue_, !busy && !blank(email));
     // Disabling the field while busy took its focus: give it back afterwards.
     if (wasBusy_ && !busy && gtk_widget_get_mapped(email_)) {
@@ -273,7 +276,9 @@ void StartView::render() {
       if (!focus || !gtk_widget_is_ancestor(focus, root_.get())) gtk_widget_grab_focus(email_);
     }
   } else {
-    setButtonLabel(signIn_, wording(busy ? Wording::Key::signingIn : Wording::Key::signInButton));
+    setButtonLabel(signIn_, model_->leaving() ? Texts(wording)(Text::signingOut)
+                                              : wording(busy ? Wording::Key::signingIn
+                                                             : Wording::Key::signInButton));
     gtk_widget_set_sensitive(signIn_, !busy);
     gtk_widget_set_sensitive(otherEmail_, !busy);
   }

@@ -81,6 +81,13 @@ void Toasts::onButtonClicked(AdwToast*) {
   if (run) run();
 }
 
+void Toasts::clear() {
+  if (!current_) return;
+  // A copy: dismissing reports back and drops the member.
+  const GRef<AdwToast> toast = current_;
+  adw_toast_dismiss(toast.get());
+}
+
 void Toasts::onDismissed(AdwToast* toast) {
   if (current_.get() != toast) return;
   clicked_.disconnect();

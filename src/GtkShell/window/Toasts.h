@@ -29,6 +29,8 @@ class Toasts {
   void setChild(GtkWidget* child);
 
   void show(const std::string& text, std::optional<platform::NoticeAction> action = std::nullopt);
+  // Takes the message on screen away.
+  void clear();
   // The latest message, also once it has gone.
   const std::string& lastText() const { return lastText_; }
 

@@ -9,6 +9,7 @@
 
 #include "MacCore/Texts.h"
 #include "support/DisplayStyle.h"
+#include "web/WebView.h"
 
 namespace holmvik::gtk {
 namespace {
@@ -145,6 +146,7 @@ WebChrome::~WebChrome() {
     printResponse_.disconnect();
     gtk_window_destroy(GTK_WINDOW(std::exchange(printDialog_, nullptr)));
   }
+  pagePrintsClosed();
   // Nothing reaches this half-destroyed chrome from here on.
   signals_.clear();
   webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_.get()));
@@ -291,9 +293,42 @@ void WebChrome::onProgress(GObject*, GParamSpec*) {
   gtk_widget_set_visible(progress_, loading);
 }
 
-gboolean WebChrome::onPagePrint(WebKitWebView*, WebKitPrintOperation*) {
-  print();
+gboolean WebChrome::onPagePrint(WebKitWebView* view, WebKitPrintOperation*) {
+  // The page's owner decides, as for its other panels: a print() loop is
+  // counted with them, and may be stopped.
+  const auto owner = WebView::owning(view);
+  const auto delegate = owner ? owner->delegate() : nullptr;
+  if (!delegate) {
+    print();
+    return TRUE;
+  }
+  constexpr bool noDialogIfDropped = false;
+  delegate->runPrintPanel(
+      owner->topFrameInfo(),
+      platform::Completion<void(bool)>(
+          [weak = std::weak_ptr<WebChrome*>(self_),
+           asker = std::weak_ptr<platform::WebViewDelegate>(delegate)](bool show) {
+            const auto self = weak.lock();
+            if (!show) return;
+            if (!self) {
+              // Nothing to show it in: the dialog it allowed is gone already.
+              if (const auto d = asker.lock()) d->printPanelClosed();
+              return;
+            }
+            WebChrome& chrome = **self;
+            chrome.printAsker_ = asker;
+            ++chrome.pagePrints_;
+            chrome.print();
+          },
+          noDialogIfDropped));
   return TRUE;  // handled: the engine shows no dialog of its own
+}
+
+void WebChrome::pagePrintsClosed() {
+  const auto asker = std::exchange(printAsker_, {}).lock();
+  for (std::size_t n = std::exchange(pagePrints_, 0); asker && n > 0; --n) {
+    asker->printPanelClosed();
+  }
 }
 
 // GTK's own print dialog, kept non-blocking so that quitting or closing the
@@ -358,6 +393,7 @@ void WebChrome::onPrintResponse(GtkDialog* dialog, int response) {
   printResponse_.disconnect();
   printDialog_ = nullptr;
   gtk_window_destroy(GTK_WINDOW(dialog));
+  pagePrintsClosed();
 }
 
 void WebChrome::printToFile(const std::string& path, PrintDone done) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/WebView.h"
 #include "Platform/Window.h"
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
@@ -52,6 +53,8 @@ class WebChrome {
   // hears how it ended.
   void startPrint(GtkPrintSettings* settings, GtkPageSetup* pageSetup, PrintDone done);
   void finishPrint(PrintJob* job, std::optional<std::string> error);
+  // Tells the page's owner that the dialogs it let the page open have gone.
+  void pagePrintsClosed();
 
   template <auto Method>
   void addAction(const char* name);
@@ -85,6 +88,11 @@ class WebChrome {
   std::vector<std::unique_ptr<PrintJob>> printJobs_;
   GtkWidget* printDialog_ = nullptr;  // owned by GTK's window list while open
   SignalConnection printResponse_;
+  // The page's owner, and how many print() calls the open dialog answers.
+  std::weak_ptr<platform::WebViewDelegate> printAsker_;
+  std::size_t pagePrints_ = 0;
+  // Held by the answers the page's owner gives later: gone with this chrome.
+  std::shared_ptr<WebChrome*> self_ = std::make_shared<WebChrome*>(this);
   std::vector<SignalConnection> signals_;
   std::unique_ptr<PageNotAnswering> notAnswering_;
 };

@@ -223,18 +223,40 @@ void MainWindowController::ended(std::uint64_t epoch) {
   if (running_ == 0) start_->setBusy(false);
 }
 
-void MainWindowController::findCompany(const std::string& email, Done done) {
+std::shared_ptr<MainWindowController::Operation> MainWindowController::newOperation() {
   started();
+  return std::make_shared<Operation>(Operation{++latest_, epoch_});
+}
+
+void MainWindowController::afterLeaving(platform::UniqueFunction<void()> task) {
+  if (!leaving_) return task();
+  afterLeave_.push_back(std::move(task));
+}
+
+void MainWindowController::findCompany(const std::string& email, Done done) {
+  auto operation = newOperation();
   platform_.dispatcher().background<CompanyLookup::Answer>(
       [lookup = lookupCompany, email] { return lookup(email); },
-      [weak = weak_from_this(), epoch = epoch_,
+      [weak = weak_from_this(), operation,
        done = std::move(done)](CompanyLookup::Answer answer) mutable {
         if (const auto self = weak.lock()) {
-          self->apply(answer);
-          self->ended(epoch);
+          self->looked(operation, answer);
+          self->ended(operation->epoch);
         }
         done();
       });
+}
+
+void MainWindowController::looked(const std::shared_ptr<Operation>& operation,
+                                  const CompanyLookup::Answer& answer) {
+  // The user has looked up another address (or signed in) since: that one wins.
+  if (operation->ticket != latest_) return;
+  // Left behind by a change of company with nothing newer since, the answer
+  // still applies, but only on the e-mail step the change ends at.
+  afterLeaving([weak = weak_from_this(), operation, answer] {
+    const auto self = weak.lock();
+    if (self && operation->ticket == self->latest_) self->apply(answer);
+  });
 }
 
 CompanyLookup::Answer MainWindowController::lookup(
@@ -265,34 +287,91 @@ void MainWindowController::apply(const CompanyLookup::Answer& answer) {
 void MainWindowController::runSignIn(Done done) {
   const auto company = memory_.company();
   if (!company || !window_) return done();
-  started();
+  auto operation = newOperation();
   start_->setError(std::nullopt);
   auto sheet =
       SignInSheet::make(platform_, ServerAddress::company(company->host), memory_.installationID(),
                         platform_.workspace().computerName(), build_, window_, signInTransport);
   signIn_ = sheet;
-  sheet->run([weak = weak_from_this(), weakSheet = std::weak_ptr<SignInSheet>(sheet),
-              company = *company, epoch = epoch_,
+  const std::weak_ptr<MainWindowController> weak = weak_from_this();
+  sheet->beforeInstall = [weak, operation,
+                          company = *company](platform::UniqueFunction<void(bool)> proceed) {
+    if (const auto self = weak.lock())
+      return self->mayInstall(operation, company, std::move(proceed));
+    proceed(false);
+  };
+  sheet->run([weak, weakSheet = std::weak_ptr<SignInSheet>(sheet), company = *company, operation,
               done = std::move(done)](SignInSheet::Result result) mutable {
     if (const auto self = weak.lock()) {
-      self->applySignIn(weakSheet.lock(), company, result);
-      self->ended(epoch);
+      self->signedIn(operation, weakSheet.lock(), company, result);
+      self->ended(operation->epoch);
     }
     done();
   });
 }
 
-void MainWindowController::applySignIn(const std::shared_ptr<SignInSheet>& sheet,
-                                       const Company& company, const SignInSheet::Result& result) {
-  if (std::holds_alternative<SignInSheet::SignedIn>(result)) {
-    // Never into a workspace while the data of the one left is still there.
-    if (!leaving_) showWeb(company, WebController::Load::fresh);
-  } else if (const auto* refused = std::get_if<SignInSheet::Refused>(&result)) {
-    start_->setError(wording_.refusal(refused->reason));
+// The code is redeemed; no cookie is in the store yet. Never signed in to a
+// company the app does not remember: either it is remembered (again), or the
+// cookies never go in.
+void MainWindowController::mayInstall(const std::shared_ptr<Operation>& operation,
+                                      const Company& company,
+                                      platform::UniqueFunction<void(bool)> proceed) {
+  if (operation->ticket != latest_) return proceed(false);  // the newer choice wins
+  if (leaving_) {
+    // Not while the data is being removed: once it is gone, asked again.
+    afterLeave_.push_back(
+        [weak = weak_from_this(), operation, company, proceed = std::move(proceed)]() mutable {
+          if (const auto self = weak.lock()) {
+            return self->mayInstall(operation, company, std::move(proceed));
+          }
+          proceed(false);
+        });
+    return;
   }
+  if (memory_.company() != company) {
+    // Left by a change of company, with nothing newer since: the sign-in
+    // still applies, so the company is remembered first.
+    if (!memory_.remember(company)) return proceed(false);
+    start_->setError(std::nullopt);
+    start_->setStep(StartModel::SignInStep{company});
+  }
+  if (operation->epoch != epoch_) {
+    // It holds the start screen again until the cookies are in.
+    operation->epoch = epoch_;
+    started();
+  }
+  proceed(true);
+}
+
+void MainWindowController::signedIn(const std::shared_ptr<Operation>& operation,
+                                    const std::shared_ptr<SignInSheet>& sheet,
+                                    const Company& company, const SignInSheet::Result& result) {
   // A newer attempt started meanwhile (after a change of company) keeps its
   // sheet: dropping it would end that attempt without an answer.
   if (signIn_ == sheet) signIn_ = nullptr;
+  if (std::holds_alternative<SignInSheet::SignedIn>(result) && operation->epoch != epoch_) {
+    // A change of company came while the cookies went in: they may have
+    // missed its removal, which therefore runs again.
+    if (leaving_) {
+      removeAgain_ = true;
+    } else {
+      changeCompany();
+    }
+    return;
+  }
+  if (operation->ticket != latest_) return;
+  afterLeaving([weak = weak_from_this(), operation, company, result] {
+    const auto self = weak.lock();
+    if (self && operation->ticket == self->latest_) self->applySignIn(company, result);
+  });
+}
+
+void MainWindowController::applySignIn(const Company& company, const SignInSheet::Result& result) {
+  if (std::holds_alternative<SignInSheet::SignedIn>(result)) {
+    showWeb(company, WebController::Load::fresh);
+  } else if (const auto* refused = std::get_if<SignInSheet::Refused>(&result)) {
+    start_->setError(wording_.refusal(refused->reason));
+  }
 }
 
 void MainWindowController::bringForward() {

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "HolmvikMac/MainWindowController.h"
+#include "HolmvikMac/Notifier.h"
 #include "MacCore/Texts.h"
 
 // The change of company: the user leaves the company and its session, and
@@ -25,7 +26,15 @@ void MainWindowController::changeCompany(Done done) {
   }
   // Nothing new starts from the start screen until the company is left.
   start_->setBusy(true);
+  start_->setLeaving(true);
   shutPageDown();
+  // What the company showed goes with it: its notifications on the desktop
+  // (a click would reach the next company's page), the window's messages.
+  if (notifier_) notifier_->withdrawAll();
+  if (window_) window_->clearNotices();
+  // At once, not when the data is gone: a page that does not answer holds
+  // the removal up for seconds, and the user sees the leaving start.
+  showStart();
   if (leaveUnderWay_) return;  // its answer finishes this call too
   if (leaveRetry_ != 0) {
     // The user asks again: try now rather than at the end of the wait.
@@ -37,6 +46,8 @@ void MainWindowController::changeCompany(Done done) {
 
 void MainWindowController::shutPageDown() {
   if (!web_) return;
+  // The page's panels go with it: nothing of the company stays on screen.
+  platform_.panels().cancelAll();
   const auto& webView = web_->webView();
   webView->stopLoading();
   // Also ends the page's hold on the web controller.
@@ -75,15 +86,21 @@ void MainWindowController::leaveTried(bool left) {
     leaveBackoff_ = std::min(leaveBackoff_ * 2, longestLeaveRetry);
     return;
   }
+  if (std::exchange(removeAgain_, false)) return tryToLeave();
   // Should the marker stay (it could not be removed), the next start only
   // repeats a change that is already complete.
   state_->clearLeaving();
   leaving_ = false;
+  start_->setLeaving(false);
   start_->setError(std::nullopt);
   // A lookup started since then still owns busy.
   if (running_ == 0) start_->setBusy(false);
   start_->setStep(StartModel::EmailStep{});
   showStart();
+  // Answers that came meanwhile apply now, on the e-mail step.
+  auto held = std::move(afterLeave_);
+  afterLeave_.clear();
+  for (auto& task : held) task();
   auto waiting = std::move(leftDone_);
   leftDone_.clear();
   for (auto& done : waiting) done();

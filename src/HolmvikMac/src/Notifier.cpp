@@ -31,6 +31,32 @@ constexpr const char* pageKey = "page";
 Notifier::Notifier(platform::NotificationCenter& center, platform::Dispatcher& dispatcher)
     : center_(center), dispatcher_(dispatcher) {}
 
+Notifier::~Notifier() {
+  if (refillTimer_ != 0) dispatcher_.cancel(refillTimer_);
+}
+
+bool Notifier::takeRoom(const std::string& identifier) {
+  // A replacement adds nothing to the desktop; nor does a page whose
+  // notifications go as they come.
+  const bool adds = !pageIDs_.contains(identifier);
+  if (room_ == 0 && adds && pageIDs_.size() >= burst) return false;
+  if (room_ > 0) --room_;
+  refillLater();
+  return true;
+}
+
+void Notifier::refillLater() {
+  // One more each interval, until the burst is whole again.
+  if (refillTimer_ != 0 || room_ >= burst) return;
+  refillTimer_ = dispatcher_.after(refill, [weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->refillTimer_ = 0;
+    ++self->room_;
+    self->refillLater();
+  });
+}
+
 void Notifier::permission(platform::UniqueFunction<void(Permission)> done) {
   // Only the settings are read: the user is never asked from here. A centre
   // that never answers reads as not asked yet.
@@ -40,6 +66,9 @@ void Notifier::permission(platform::UniqueFunction<void(Permission)> done) {
 }
 
 void Notifier::show(const NotificationBridge::Shown& shown) {
+  // Past the bound the page's notification is dropped before anything of it
+  // is kept: nothing on screen is taken away for it.
+  if (!takeRoom(shown.identifier())) return;
   platform::NotificationRequest request;
   request.identifier = shown.identifier();
   request.title = shown.title;
@@ -80,6 +109,15 @@ void Notifier::close(const std::string& pageID) {
   }
   center_.removeDelivered(identifiers);
   center_.removePending(identifiers);
+}
+
+void Notifier::withdrawAll() {
+  if (unread_) {
+    for (const auto& [identifier, page] : pageIDs_) unread_->gone(identifier);
+  }
+  pageIDs_.clear();
+  order_.clear();
+  center_.removeAllDelivered(pageKey);
 }
 
 void Notifier::willPresent(const platform::NotificationRequest&,

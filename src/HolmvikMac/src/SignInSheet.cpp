@@ -127,6 +127,16 @@ void SignInSheet::redeemed(const HttpResult& result, const std::string& requestU
   auto cookies =
       std::make_shared<const std::vector<Cookie>>(DesktopSignIn::cookies(*response, requestURL));
   if (cookies->empty()) return finish(Refused{failed});
+  if (!beforeInstall) return startInstalling(std::move(cookies));
+  beforeInstall([self = shared_from_this(), cookies = std::move(cookies)](bool proceed) mutable {
+    // Cancelled while the answer was awaited: nothing goes in.
+    if (!self->done_) return;
+    if (!proceed) return self->finish(Cancelled{});
+    self->startInstalling(std::move(cookies));
+  });
+}
+
+void SignInSheet::startInstalling(std::shared_ptr<const std::vector<Cookie>> cookies) {
   installing_ = true;
   install(std::move(cookies), 0);
 }

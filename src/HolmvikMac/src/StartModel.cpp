@@ -43,6 +43,12 @@ void StartModel::setBusy(bool busy) {
   changed();
 }
 
+void StartModel::setLeaving(bool leaving) {
+  if (leaving == leaving_) return;
+  leaving_ = leaving;
+  changed();
+}
+
 void StartModel::submitEmail() {
   if (guardedRunning()) return;
   setError(std::nullopt);

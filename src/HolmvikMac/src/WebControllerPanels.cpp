@@ -104,6 +104,39 @@ void WebController::runJavaScriptTextInput(
   });
 }
 
+// The print dialog counts with the page's panels: a print() loop gets the
+// offer to stop, in a panel of its own in place of the dialog (the system's
+// print dialog has no room for it). OK there still opens the dialog.
+void WebController::runPrintPanel(const platform::FrameInfo&,
+                                  platform::Completion<void(bool)> done) {
+  platform_.dispatcher().post([weak = weak_from_this(), done = std::move(done)]() mutable {
+    const auto self = weak.lock();
+    // The page is not held while it asks: one offer at a time, not a pile.
+    if (!self || self->panelsStopped_ || self->printOfferUp_) return done(false);
+    auto checkbox = self->openingPanel();
+    if (!checkbox) return done(true);
+    self->printOfferUp_ = true;
+    const Texts texts(Wording(self->platform_.workspace().preferredLanguages()));
+    self->platform_.panels().confirm(self->company_.name, texts(Text::pageWantsToPrint),
+                                     platform::Completion<void(bool)>(
+                                         [weak, done = std::move(done)](bool ok) mutable {
+                                           const auto owner = weak.lock();
+                                           if (owner) owner->printOfferUp_ = false;
+                                           const bool print = owner && ok && !owner->panelsStopped_;
+                                           // The dialog that follows closes the streak's panel
+                                           // instead.
+                                           if (owner && !print) owner->panelClosed();
+                                           done(print);
+                                         },
+                                         false),
+                                     std::move(checkbox));
+  });
+}
+
+void WebController::printPanelClosed() {
+  panelClosed();
+}
+
 void WebController::mainFrameDidCommit() {
   // A new page: its panels are shown again, and counted afresh.
   panelsStopped_ = false;

@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -48,6 +49,16 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
+// Whether every "%" starts an escape of two hex digits. A URL with any other
+// "%" is no URL a browser or the service makes: the callback fails whole.
+bool wellFormedEscapes(std::string_view text) {
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+    if (i + 2 >= text.size() || !hex(text[i + 1]) || !hex(text[i + 2])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::string& callbackScheme() {
@@ -82,7 +93,7 @@ Outcome outcome(std::string_view callbackURL) {
   const auto url = Url::parse(callbackURL);
   if (!url || url->scheme() != callbackScheme()) return failed;
   if (!url->host() || unicode::lowercase(*url->host()) != callbackHost) return failed;
-  if (!url->rawQuery()) return failed;
+  if (!url->rawQuery() || !wellFormedEscapes(*url->rawQuery())) return failed;
   const auto items = url->queryItems();
   for (const auto& [name, value] : items) {
     if (name != "error") continue;

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "MacCore/DownloadName.h"
 
@@ -18,6 +21,31 @@ bool onDisk(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
 }
+
+// Longest file name, in bytes, of the usual Linux file systems; final names
+// are cut to it, and the partial file's marks must fit beside them.
+constexpr std::size_t kNameMax = 255;
+constexpr std::string_view kPartialSuffix = ".holmvik-partial";
+
+// FNV-1a: the same name gives the same partial file in every run.
+std::string hashOf(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+// The longest prefix of `text` within `bytes` that ends on a UTF-8 character.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
 }  // namespace
 
 std::optional<std::filesystem::path> DownloadClaims::claim(std::string_view suggestedName,
@@ -25,7 +53,8 @@ std::optional<std::filesystem::path> DownloadClaims::claim(std::string_view sugg
   std::set<std::filesystem::path> raced;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     auto candidate = DownloadName::unique(suggestedName, folder, [&](const auto& p) {
-      return claimed_.contains(p) || raced.contains(p) || onDisk(p) || onDisk(partialOf(p));
+      return claimed_.contains(p) || raced.contains(p) || onDisk(p) || onDisk(partialOf(p)) ||
+             partialClaimed(partialOf(p));
     });
     // O_EXCL also refuses a symbolic link planted at the name.
     const int fd =
@@ -42,7 +71,23 @@ std::optional<std::filesystem::path> DownloadClaims::claim(std::string_view sugg
 }
 
 std::filesystem::path DownloadClaims::partialOf(const std::filesystem::path& file) {
-  return file.parent_path() / ("." + file.filename().string() + ".holmvik-partial");
+  const std::string name = file.filename().string();
+  std::string partial = "." + name + std::string(kPartialSuffix);
+  if (partial.size() > kNameMax) {
+    // A long name keeps as much of itself as fits beside the marks, and the
+    // hash of the whole name keeps names with the same beginning apart.
+    const std::string hash = hashOf(name);
+    const std::size_t room = kNameMax - 2 - hash.size() - kPartialSuffix.size();
+    partial = "." + std::string(utf8Prefix(name, room)) + "~" + hash + std::string(kPartialSuffix);
+  }
+  return file.parent_path() / partial;
+}
+
+bool DownloadClaims::partialClaimed(const std::filesystem::path& partial) const {
+  for (const auto& file : claimed_) {
+    if (partialOf(file) == partial) return true;
+  }
+  return false;
 }
 
 bool DownloadClaims::complete(const std::filesystem::path& file) {

@@ -77,6 +77,10 @@ bool setRequestOptions(CURL* h, const HttpRequest& request, const std::optional<
     set(CURLOPT_NOPROXY, "");
   }
   // No cookie engine: COOKIEFILE/COOKIEJAR stay unset, so nothing is sent or kept.
+  // Compressed answers are asked for and decoded, as a browser's session does
+  // (every encoding this curl can decode); the body's cap counts decoded bytes,
+  // so a small answer that decodes to gigabytes is cut like any other.
+  set(CURLOPT_ACCEPT_ENCODING, "");
 
   // "Time without progress": a connect phase (TLS included) longer than the
   // time-out, or, once connected, any stretch of that length in which no byte

@@ -82,6 +82,9 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
     entry("notificationOpen", "Open", Insert::asGiven),
     // TRANSLATORS: A check box on a panel, offered once a page has shown panel after panel.
     entry("stopPagePanels", "Don't let this page show more dialogs", Insert::asGiven),
+    // TRANSLATORS: A panel in place of the print dialog a page opens again and again; OK opens
+    // the dialog, and the panel offers to stop the page's dialogs.
+    entry("pageWantsToPrint", "This page wants to print.", Insert::asGiven),
     // TRANSLATORS: The single button of a page's alert.
     entry("panelOk", "OK", Insert::asGiven),
     entry("pageNotAnswering", "The page is not responding.", Insert::asGiven),
@@ -92,6 +95,8 @@ constexpr std::array<Entry, kTextCount> kEnglish{{
           "Signing out has not finished: the company's data could not be removed from this "
           "computer. Is the disk full? Holmvik keeps trying.",
           Insert::asGiven),
+    // TRANSLATORS: The start screen's busy button while the app signs out of the company.
+    entry("signingOut", "Signing out…", Insert::asGiven),
     entry("callsUnavailable",
           "Calls are not available in this app on this system. To take part in a call, open the "
           "workspace in your browser.",

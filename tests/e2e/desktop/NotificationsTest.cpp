@@ -19,8 +19,8 @@ using nlohmann::json;
 
 // What a notification of the app may be at most: the app's own bound on what it keeps
 // on screen.
-// How many notifications the flood below shows; the fake server keeps them all.
-constexpr std::size_t kFlood = 1000;
+// How many of a page's notifications the desktop gets at once.
+constexpr std::size_t kBurst = 30;
 
 class Notifications : public E2eTest {
  protected:
@@ -173,6 +173,33 @@ TEST_F(Notifications, ThroughTheDesktopsNotificationService) {
 
 // Without a notification service, and with one that never answers: the page learns
 // "denied", nothing is shown, and neither the page nor the app waits on the service.
+// "Change company…" takes the company's notifications off the desktop: this
+// run's and those an earlier run left there. The app's own notice stays.
+TEST_F(Notifications, ChangeCompanyWithdrawsTheCompanysNotificationsAlsoAfterARestart) {
+  signIn();
+  ASSERT_FALSE(HasFatalFailure());
+  page("window.kept = new Notification('Before restart', { body: 'b' }); true");
+  const json before = waitForShown("Before restart");
+  ASSERT_FALSE(before.is_null());
+  ASSERT_TRUE(quitApp());
+
+  startApp();
+  ASSERT_TRUE(waitFor([&] { return showsSignedInWorkspace(); }, 60s)) << describeLastTree();
+  page("window.now = new Notification('This run', { body: 'b' }); true");
+  const json now = waitForShown("This run");
+  ASSERT_FALSE(now.is_null());
+
+  ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "change-company"}})["ok"], true);
+  EXPECT_TRUE(waitFor([&] {
+    return callsOf("CloseNotification", before.value("id", 0u)) == 1 &&
+           callsOf("CloseNotification", now.value("id", 0u)) == 1;
+  })) << json(notifications().calls()).dump();
+  EXPECT_TRUE(notifications().live().empty()) << json(notifications().calls()).dump();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
+      << describeLastTree();
+  EXPECT_EQ(pageIDs(), 0u);
+}
+
 TEST_F(Notifications, AMissingOrHungServiceIsDeniedAndNothingWaits) {
   signIn();
   ASSERT_FALSE(HasFatalFailure());
@@ -280,24 +307,31 @@ TEST_F(Notifications, AHostilePageShowsNothingAndCannotFloodTheDesktop) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(notifications().shown().empty()) << json(notifications().calls()).dump();
 
-  // A thousand notifications at once: the page and the app keep answering, and
-  // none is withdrawn: only the page or the user takes one away, and the
-  // server bounds its own list.
+  // A thousand notifications at once: the page and the app keep answering, the
+  // desktop gets the first burst of them and then about one a second, and none
+  // is withdrawn: only the page or the user takes one away.
   const auto flooded = std::chrono::steady_clock::now();
   page("for (let i = 0; i < 1000; i += 1) { new Notification('Flood ' + i, { body: 'b' }); } true");
   EXPECT_EQ(probe().state().value("screen", ""), "web");
   EXPECT_EQ(page("document.getElementById('account')?.textContent ?? null"),
             "Signed in as ada@acme.example");
   const auto answered = std::chrono::steady_clock::now();
-  EXPECT_TRUE(waitFor([&] { return !waitForShown("Flood 999").is_null(); }, 60s));
   EXPECT_TRUE(waitFor(
       [&] {
         const json c = counts();
-        return notifications().live().size() == kFlood &&
-               c.value("identifiers", 0) == static_cast<int>(kFlood);
+        return notifications().live().size() >= kBurst &&
+               c.value("identifiers", 0) == static_cast<int>(notifications().live().size());
       },
       60s))
       << notifications().live().size() << " " << counts().dump();
+  // The loop ran in one turn of the page: what came later is a second's room each.
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - flooded)
+          .count();
+  EXPECT_LE(notifications().live().size(), kBurst + static_cast<std::size_t>(seconds) + 1);
+  for (const auto& call : notifications().shown()) {
+    EXPECT_NE(call.value("summary", ""), "Flood 999") << "the loop's end is dropped";
+  }
   std::cout << "flood: the probe answered after "
             << std::chrono::duration_cast<std::chrono::milliseconds>(answered - flooded).count()
             << " ms; " << notifications().shown().size() << " Notify calls, "
@@ -306,8 +340,9 @@ TEST_F(Notifications, AHostilePageShowsNothingAndCannotFloodTheDesktop) {
     EXPECT_NE(call.value("method", ""), "CloseNotification") << call.dump();
   }
   const json settled = counts();
-  EXPECT_EQ(settled["app"].value("pageIDs", 0), static_cast<int>(kFlood)) << settled.dump();
-  EXPECT_EQ(settled.value("onServer", 0), static_cast<int>(kFlood)) << settled.dump();
+  const auto live = static_cast<int>(notifications().live().size());
+  EXPECT_EQ(settled["app"].value("pageIDs", 0), live) << settled.dump();
+  EXPECT_EQ(settled.value("onServer", 0), live) << settled.dump();
 }
 
 // Under Wayland (weston): the start flow through the probe, then a click on

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -204,6 +208,53 @@ int runCommand(const std::vector<std::string>& argv, const Environment& env,
     return -1;
   }
   return p.exitCode().value_or(-1);
+}
+
+namespace {
+std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+}  // namespace
+
+// Every process below `pid` whose name is `name` (as /proc shows it, cut to 15 bytes).
+std::vector<pid_t> descendantsNamed(pid_t pid, const std::string& name) {
+  std::multimap<pid_t, pid_t> children;
+  std::map<pid_t, std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string id = entry.path().filename().string();
+    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) continue;
+    const std::string stat = readText(entry.path() / "stat");
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    const pid_t self = std::stoi(id);
+    children.emplace(parent, self);
+    names[self] = stat.substr(open + 1, close - open - 1);
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> todo{pid};
+  while (!todo.empty()) {
+    const pid_t next = todo.back();
+    todo.pop_back();
+    for (auto [it, end] = children.equal_range(next); it != end; ++it) {
+      if (names[it->second] == name) found.push_back(it->second);
+      todo.push_back(it->second);
+    }
+  }
+  return found;
+}
+
+bool processGone(pid_t pid) {
+  const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  // No such process, or one that ended and waits to be reaped.
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
 
 }  // namespace holmvik::e2e

@@ -69,4 +69,9 @@ std::string findExecutable(const std::string& name);
 int runCommand(const std::vector<std::string>& argv, const Environment& env,
                std::chrono::milliseconds timeout, std::string* output = nullptr);
 
+// Every process below `pid` whose name is `name` (as /proc shows it, cut to 15 bytes).
+std::vector<pid_t> descendantsNamed(pid_t pid, const std::string& name);
+// Whether the process has ended (a zombie counts as ended).
+bool processGone(pid_t pid);
+
 }  // namespace holmvik::e2e

@@ -64,6 +64,11 @@ class RecordingDelegate : public platform::WebViewDelegate {
                           platform::Completion<void()> done) override;
   void runJavaScriptConfirm(const std::string& message, const platform::FrameInfo&,
                             platform::Completion<void(bool)> done) override;
+  // The engine's tests print straight away.
+  void runPrintPanel(const platform::FrameInfo&, platform::Completion<void(bool)> done) override {
+    done(true);
+  }
+  void printPanelClosed() override {}
   void runJavaScriptTextInput(const std::string& prompt,
                               const std::optional<std::string>& defaultText,
                               const platform::FrameInfo&,

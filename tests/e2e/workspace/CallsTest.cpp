@@ -140,5 +140,26 @@ TEST_F(Calls, TheMessageHandsTheCallsAddressToTheBrowserWhichSignsInThereWithOrW
   EXPECT_NE(browserLog().find("workspace sign-in form shown"), std::string::npos);
 }
 
+// "Change company…" with the camera on and the message up: neither stays on
+// the e-mail step, where no page is left to capture or to open.
+TEST_F(Calls, ChangeCompanyTakesTheMessageAndTheCaptureIndicatorAway) {
+  startAndSignIn();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(probe().mockCapture());
+  probe().eval("document.getElementById('camera').click(); true");
+  ASSERT_TRUE(waitForTree([&](const json& tree) {
+    return probe().state().value("banner", "") == kCallsMessage &&
+           ui::visible(tree, "capture-indicator");
+  })) << describeLastTree();
+
+  ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "change-company"}})["ok"], true);
+  ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }))
+      << describeLastTree();
+  EXPECT_TRUE(waitFor([&] { return probe().state()["banner"].is_null(); }))
+      << probe().state().dump();
+  EXPECT_FALSE(ui::visible(probe().tree(), "capture-indicator")) << describeLastTree();
+  screenshot("left");
+}
+
 }  // namespace
 }  // namespace holmvik::e2e

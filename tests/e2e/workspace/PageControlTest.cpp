@@ -2,6 +2,7 @@
 // workspace, hostile scripts started from timers (so that no user gesture carries
 // over to them) leave the window answering, and Ctrl+Q ends the app.
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -107,6 +108,35 @@ class PageCannotTakeControl : public E2eTest {
     }
   }
 
+  // GTK's print dialog is up.
+  bool printDialogUp() {
+    const json tree = probe().tree();
+    for (const auto& window : tree["windows"]) {
+      if (window.value("visible", false) &&
+          window["root"].value("type", "") == "GtkPrintUnixDialog") {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // "Change company…" while the page holds up its process or shows a panel:
+  // the start screen shows at once, before the change has finished (its
+  // marker is still on disk), and the e-mail step follows once it has.
+  void expectTheStartAtOnceOnChangeCompany() {
+    const std::filesystem::path marker = home().state() / "holmvik" / "leaving";
+    ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "change-company"}})["ok"], true);
+    ASSERT_TRUE(waitFor([&] { return probe().state()["screen"] == "start"; }))
+        << probe().state().dump();
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the start screen came only at the end";
+    screenshot("leaving");
+    EXPECT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "email"); }, 30s))
+        << describeLastTree();
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
+    expectWindowAnswers();
+  }
+
   bool panelShown() {
     return waitFor([&] { return probe().state()["modal"] == kCompany; });
   }
@@ -170,6 +200,29 @@ TEST_F(PageCannotTakeControl, ASpinningPage) {
   expectCtrlQEndsTheApp();
 }
 
+// Quit ends a spinning page's web process with the app, as Reload and a change
+// of company do: a process that answers nothing would notice the app gone only
+// after seconds, at full speed meanwhile.
+TEST_F(PageCannotTakeControl, QuitEndsASpinningPagesProcess) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) {}");
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
+  const auto webProcesses = descendantsNamed(appPid(), "WebKitWebProces");
+  ASSERT_FALSE(webProcesses.empty());
+  expectCtrlQEndsTheApp();
+  const auto ended = Clock::now();
+  // A quiet page's processes are gone within a fraction of a second; the
+  // engine's own shutdown of a spinning one takes about ten.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return std::all_of(webProcesses.begin(), webProcesses.end(),
+                           [](pid_t pid) { return processGone(pid); });
+      },
+      5s, 10ms))
+      << "a web process outlived Quit";
+  std::cout << "web process gone " << elapsedMs(ended) << " ms after the app\n";
+}
+
 // The page's own print(): the app's print dialog, which holds nothing.
 TEST_F(PageCannotTakeControl, APagePrint) {
   ASSERT_FALSE(HasFatalFailure());
@@ -187,6 +240,48 @@ TEST_F(PageCannotTakeControl, APagePrint) {
   EXPECT_TRUE(waitFor([&] { return probe().eval("window.printReturned ?? false") == true; }));
   expectWindowAnswers();
   expectCtrlQEndsTheApp();
+}
+
+// print() in a loop: the print dialogs count with the page's panels, so from
+// the third in a row the user is offered to stop them. Stopped, the loop runs
+// on and no dialog shows again.
+TEST_F(PageCannotTakeControl, APrintLoop) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater(
+      "window.prints = 0; (function again() { window.prints += 1; print(); "
+      "setTimeout(again, 300); })();");
+  ASSERT_TRUE(waitFor([&] { return printDialogUp(); })) << describeLastTree();
+  ASSERT_TRUE(waitForTree([](const json& tree) { return hasNode(tree, "stop-panels"); }, 30s))
+      << describeLastTree();
+  screenshot("print-stop-offered");
+  ASSERT_TRUE(probe().activate("stop-panels"));
+  ASSERT_TRUE(probe().answerPanel("ok"));
+  // The dialog the loop opened first is the user's to close.
+  while (printDialogUp()) {
+    ASSERT_TRUE(focusSmallestWindow());
+    ASSERT_TRUE(desktop().key("Escape"));
+    waitFor([&] { return !printDialogUp(); }, 5s);
+  }
+  const int printed = probe().eval("window.prints");
+  ASSERT_TRUE(waitFor([&] { return probe().eval("window.prints") >= printed + 3; }));
+  EXPECT_FALSE(printDialogUp());
+  EXPECT_TRUE(probe().state()["modal"].is_null()) << probe().state().dump();
+  expectWindowAnswers();
+  expectCtrlQEndsTheApp();
+}
+
+TEST_F(PageCannotTakeControl, ChangeCompanyFromASpinningPage) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) {}");
+  ASSERT_TRUE(waitFor([&] { return !pageAnswers(); }, 15s));
+  expectTheStartAtOnceOnChangeCompany();
+}
+
+TEST_F(PageCannotTakeControl, ChangeCompanyWhileAPanelIsUp) {
+  ASSERT_FALSE(HasFatalFailure());
+  runLater("for (;;) alert('again');");
+  ASSERT_TRUE(panelShown()) << probe().state().dump();
+  expectTheStartAtOnceOnChangeCompany();
 }
 
 // A 10 MiB alert: the panel shows the start of it, and the window keeps answering.

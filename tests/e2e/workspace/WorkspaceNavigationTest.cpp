@@ -73,39 +73,6 @@ std::set<std::string> ownEntries(const fs::path& folder) {
   return names;
 }
 
-// Every process below `pid` whose name is `name` (as /proc shows it, cut to 15 bytes).
-std::vector<pid_t> descendantsNamed(pid_t pid, const std::string& name) {
-  std::multimap<pid_t, pid_t> children;
-  std::map<pid_t, std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string id = entry.path().filename().string();
-    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) continue;
-    const std::string stat = readAll(entry.path() / "stat");
-    const auto open = stat.find('(');
-    const auto close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    const pid_t self = std::stoi(id);
-    children.emplace(parent, self);
-    names[self] = stat.substr(open + 1, close - open - 1);
-  }
-  std::vector<pid_t> found;
-  std::vector<pid_t> todo{pid};
-  while (!todo.empty()) {
-    const pid_t next = todo.back();
-    todo.pop_back();
-    for (auto [it, end] = children.equal_range(next); it != end; ++it) {
-      if (names[it->second] == name) found.push_back(it->second);
-      todo.push_back(it->second);
-    }
-  }
-  return found;
-}
-
 class WorkspaceNavigation : public E2eTest {
  protected:
   void SetUp() override {

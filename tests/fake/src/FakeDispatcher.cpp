@@ -74,6 +74,14 @@ std::size_t FakeDispatcher::runBackground() {
   return ran;
 }
 
+bool FakeDispatcher::runNewestBackground() {
+  if (background_.empty()) return false;
+  auto job = std::move(background_.back());
+  background_.pop_back();
+  job();
+  return true;
+}
+
 void FakeDispatcher::advance(std::chrono::milliseconds delta) {
   const auto target = now_ + delta;
   runUntilIdle();

@@ -70,6 +70,12 @@ void FakePanels::openPanel(
   record(std::move(p));
 }
 
+void FakePanels::cancelAll() {
+  ++cancelAllCount;
+  // Dropped completions answer their fallbacks: cancelled.
+  pending.clear();
+}
+
 bool FakePanels::take(Kind kind, Pending& out) {
   if (pending.empty() || pending.front().kind != kind) return false;
   out = std::move(pending.front());

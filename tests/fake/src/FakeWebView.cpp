@@ -115,6 +115,19 @@ Capture<bool> FakeWebView::confirm(const std::string& message, platform::FrameIn
   return answer;
 }
 
+Capture<bool> FakeWebView::print(platform::FrameInfo frame) {
+  Capture<bool> answer;
+  if (auto d = delegate())
+    d->runPrintPanel(frame, answer.completion(false));
+  else
+    answer.callback()(false);
+  return answer;
+}
+
+void FakeWebView::printClosed() {
+  if (auto d = delegate()) d->printPanelClosed();
+}
+
 Capture<std::optional<std::string>> FakeWebView::textInput(const std::string& prompt,
                                                            std::optional<std::string> defaultText,
                                                            platform::FrameInfo frame) {

@@ -317,7 +317,8 @@ TEST_F(AppDelegateTest, ChangeCompanyFromTheMenuReturnsAtOnceAndEndsOnTheEmailSt
   EXPECT_TRUE(window().showsWeb());
   pump();
   EXPECT_EQ(app->window()->memory().company(), std::nullopt);
-  EXPECT_TRUE(window().showsWeb()) << "the start screen waits for the data removal";
+  EXPECT_TRUE(window().showsStart()) << "the leaving start screen shows at once";
+  EXPECT_TRUE(app->window()->start()->busy()) << "and takes nothing until the data is gone";
   platform.defaultDataStore().releaseRemovals();
   pump();
   EXPECT_TRUE(window().showsStart());

@@ -468,43 +468,52 @@ TEST_F(MainWindowControllerTest, WorkOfAGoneControllerChangesNothing) {
 }
 
 // "Change company…" while a lookup is off the main thread: the screen is open
-// again, the next Continue looks the new address up, and the lookup left
-// behind still applies its answer when it comes, without ending the new one.
+// again and the next Continue looks the new address up. The user's newer
+// lookup wins whichever answer comes first: the one left behind is dropped,
+// and never ends the new one.
 TEST_F(MainWindowControllerTest, ContinueAfterAChangeOfCompanyDuringALookupLooksUpAgain) {
-  make();
-  controller->lookupCompany = [this](const std::string& email) {
-    looked.push_back(email);
-    return CompanyLookup::Answer{CompanyLookup::Found{email[0] == 'a' ? acme : globex}};
-  };
-  controller->launch();
-  submit("ann@acme.example");
-  platform.dispatcher().runPosted();
-  ASSERT_TRUE(start().busy());
+  for (const bool oldFirst : {true, false}) {
+    SCOPED_TRACE(oldFirst ? "the old answer first" : "the old answer last");
+    defaults = std::make_shared<MemoryDefaultsStore>();
+    looked.clear();
+    make();
+    controller->lookupCompany = [this](const std::string& email) {
+      looked.push_back(email);
+      return CompanyLookup::Answer{CompanyLookup::Found{email[0] == 'a' ? acme : globex}};
+    };
+    controller->launch();
+    submit("ann@acme.example");
+    platform.dispatcher().runPosted();
+    ASSERT_TRUE(start().busy());
 
-  controller->changeCompany();
-  platform.defaultDataStore().releaseRemovals();
-  platform.dispatcher().runPosted();
-  EXPECT_FALSE(start().busy());
-  EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+    controller->changeCompany();
+    platform.defaultDataStore().releaseRemovals();
+    platform.dispatcher().runPosted();
+    EXPECT_FALSE(start().busy());
+    EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
 
-  submit("bob@globex.example");
-  platform.dispatcher().runPosted();
-  EXPECT_TRUE(start().busy());
+    submit("bob@globex.example");
+    platform.dispatcher().runPosted();
+    EXPECT_TRUE(start().busy());
 
-  // Both lookups answer, the first one first: applied, but the second still
-  // owns busy.
-  platform.dispatcher().runBackground();
-  ASSERT_TRUE(platform.dispatcher().runOne());
-  EXPECT_EQ(start().signInCompany(), acme);
-  EXPECT_EQ(controller->memory().company(), acme);
-  EXPECT_TRUE(start().busy());
-
-  pump();
-  EXPECT_EQ(looked, (std::vector<std::string>{"ann@acme.example", "bob@globex.example"}));
-  EXPECT_EQ(start().signInCompany(), globex);
-  EXPECT_EQ(controller->memory().company(), globex);
-  EXPECT_FALSE(start().busy());
-  EXPECT_EQ(start().running(), 0u);
+    if (oldFirst) {
+      platform.dispatcher().runBackground();
+      ASSERT_TRUE(platform.dispatcher().runOne());
+      EXPECT_EQ(start().step(), StartModel::Step{StartModel::EmailStep{}});
+      EXPECT_EQ(controller->memory().company(), std::nullopt);
+      EXPECT_TRUE(start().busy()) << "the new lookup still owns busy";
+    } else {
+      ASSERT_TRUE(platform.dispatcher().runNewestBackground());
+      platform.dispatcher().runPosted();
+      EXPECT_EQ(start().signInCompany(), globex);
+    }
+    pump();
+    EXPECT_EQ(looked.size(), 2u);
+    EXPECT_EQ(start().signInCompany(), globex);
+    EXPECT_EQ(controller->memory().company(), globex);
+    EXPECT_FALSE(start().busy());
+    EXPECT_EQ(start().running(), 0u);
+  }
 }
 
 // A full disk: the company cannot be forgotten on disk or the engine cannot

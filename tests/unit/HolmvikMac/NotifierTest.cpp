@@ -154,13 +154,15 @@ TEST_F(NotifierTest, UnseenNotificationsStayUntilThePageClosesThem) {
   EXPECT_EQ(center().removedDelivered, (std::vector<std::vector<std::string>>{{"n1"}}));
 }
 
-// A server that keeps everything and a page that never closes: the notifier's
-// memory stays bounded, and still nothing is withdrawn.
+// A server that keeps everything and a page that never closes, at the pace
+// a page may keep up: the notifier's memory stays bounded, and still nothing
+// is withdrawn.
 TEST_F(NotifierTest, AFloodIsBoundedInMemoryWithoutWithdrawingAnything) {
   const std::size_t shown = Notifier::maxRemembered + 5;
   for (std::size_t i = 1; i <= shown; ++i) {
     const std::string id = "n" + std::to_string(i);
     notifier->show(Shown{id, "t", "", "", false});
+    platform.dispatcher().advance(Notifier::refill);
   }
   EXPECT_EQ(center().added.size(), shown);
   EXPECT_TRUE(center().removedDelivered.empty());

@@ -80,6 +80,12 @@ TEST(DesktopSignIn, CallbackOutcome) {
       {ok + "?code=%FF", Refused{"failed"}},
       {ok + "?error=%C3&code=abc", Code{"abc"}},
       {ok + "?code=%C3%BC", Code{"\xc3\xbc"}},
+      // A "%" that starts no escape makes no URL: the callback fails whole.
+      {ok + "?code=%zz", Refused{"failed"}},
+      {ok + "?code=abc%", Refused{"failed"}},
+      {ok + "?code=abc%4", Refused{"failed"}},
+      {ok + "?state=%g1&code=abc", Refused{"failed"}},
+      {ok + "?code=%25zz", Code{"%zz"}},
       {ok, Refused{"failed"}},
       {ok + "?", Refused{"failed"}},
       {"https://auth-done?code=abc", Refused{"failed"}},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MacCore/DownloadClaims.h"
+#include "MacCore/DownloadName.h"
 
 namespace fs = std::filesystem;
 using holmvik::DownloadClaims;
@@ -103,6 +104,51 @@ TEST_F(DownloadClaimsTest, DataGoesToAHiddenPartialFileThatTakesTheNameWhenCompl
   // A name whose partial file is on disk is not picked.
   { std::ofstream(folder / ".r.txt.holmvik-partial") << "someone's"; }
   EXPECT_EQ(*claims.claim("r.txt", folder), folder / "r 2.txt");
+}
+
+// Final names may take all 255 bytes a file name has; the partial file beside
+// them must still be creatable, and two long names with the same beginning
+// must not share one.
+TEST_F(DownloadClaimsTest, LongNamesKeepTheirNameAndGetAPartialFileThatCanBeCreated) {
+  std::string arabic, cjk;
+  for (int i = 0; i < 118; ++i) arabic += "\xd8\xb3";  // 236 bytes
+  for (int i = 0; i < 80; ++i) cjk += "\xe6\x96\x87";  // 240 bytes
+  const std::string ascii(251, 'x');
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"118 Arabic letters", arabic + ".pdf"},
+      {"80 CJK characters", cjk + ".txt"},
+      {"255 ASCII bytes", ascii + ".bin"},
+      {"238 bytes, just past the marks", std::string(234, 'y') + ".txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto expected =
+        holmvik::DownloadName::unique(c.name, folder, [](const fs::path&) { return false; });
+    const auto file = claims.claim(c.name, folder);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, expected) << "the final name is the one it always was";
+    const auto partial = DownloadClaims::partialOf(*file);
+    EXPECT_EQ(partial.parent_path(), folder);
+    EXPECT_LE(partial.filename().string().size(), 255u);
+    EXPECT_EQ(partial.filename().string().front(), '.');
+    {
+      std::ofstream out(partial);
+      out << "all of it";
+      ASSERT_TRUE(out.good()) << "the partial file can be created";
+    }
+    ASSERT_TRUE(claims.complete(*file));
+    EXPECT_EQ(fs::file_size(*file), 9u);
+  }
+
+  // Two names that differ only past what the partial name keeps.
+  const std::string stem(240, 'z');
+  const auto first = claims.claim(stem + "1.txt", folder);
+  const auto second = claims.claim(stem + "2.txt", folder);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(DownloadClaims::partialOf(*first), DownloadClaims::partialOf(*second));
 }
 
 }  // namespace

@@ -60,10 +60,12 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   void launch(Done begun = {});
   // Shows the window to the user: restored, key and in front.
   void bringForward();
-  // Forgets the company, shuts the page down and removes all website data;
-  // the e-mail step shows again (the typed e-mail kept) only once the company
-  // is forgotten on disk and the data is gone. Until then the start screen
-  // says so and the removal is tried again, sooner on a second call. A marker
+  // Forgets the company, shuts the page down (its panels, notifications and
+  // the window's messages with it) and removes all website data. The start
+  // screen shows at once, signing out; the e-mail step shows again (the typed
+  // e-mail kept) only once the company is forgotten on disk and the data is
+  // gone. Until then the removal is tried again, sooner on a second call, and
+  // after a failure the start screen says why. A marker
   // in the local state outlives the run, so that the next launch finishes the
   // change before it shows any workspace. `done` runs once it has finished.
   void changeCompany(Done done = {});
@@ -114,10 +116,25 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   std::function<void()> onWindowClosed;
 
  private:
+  // A lookup or sign-in as the user started it: `ticket` says which came
+  // last, `epoch` in which change of company it counts towards busy.
+  struct Operation {
+    std::uint64_t ticket = 0;
+    std::uint64_t epoch = 0;
+  };
+  std::shared_ptr<Operation> newOperation();
   void attach();
+  void looked(const std::shared_ptr<Operation>& operation, const CompanyLookup::Answer& answer);
   void apply(const CompanyLookup::Answer& answer);
-  void applySignIn(const std::shared_ptr<SignInSheet>& sheet, const Company& company,
-                   const SignInSheet::Result& result);
+  void mayInstall(const std::shared_ptr<Operation>& operation, const Company& company,
+                  platform::UniqueFunction<void(bool)> proceed);
+  void signedIn(const std::shared_ptr<Operation>& operation,
+                const std::shared_ptr<SignInSheet>& sheet, const Company& company,
+                const SignInSheet::Result& result);
+  void applySignIn(const Company& company, const SignInSheet::Result& result);
+  // Runs `task` once the change of company under way has finished; at once
+  // when none is.
+  void afterLeaving(platform::UniqueFunction<void()> task);
   void wantsSignIn();
   void warmUpOnFirstEdit();
   void callsUnavailable();
@@ -139,6 +156,14 @@ class MainWindowController : public std::enable_shared_from_this<MainWindowContr
   PageZoom pageZoom_;
   bool warmedUp_ = false;
   std::uint64_t epoch_ = 0;  // one more for every change of company
+  // The newest lookup or sign-in the user started: an older one's answer
+  // that comes later is dropped, so the user's newer choice wins.
+  std::uint64_t latest_ = 0;
+  // What waits for the change of company under way to finish.
+  std::vector<platform::UniqueFunction<void()>> afterLeave_;
+  // A sign-in put its cookies in while the data was being removed: the
+  // removal runs once more before the change counts as finished.
+  bool removeAgain_ = false;
   std::size_t running_ = 0;  // lookups and sign-ins started in this epoch
   bool leaving_ = false;
   bool leaveUnderWay_ = false;  // a removal has been asked for and not answered

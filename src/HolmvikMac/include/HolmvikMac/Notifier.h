@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -28,12 +29,26 @@ class Notifier : public platform::NotificationCenterDelegate,
   // what it drops, so only a server that keeps everything ever gets here.
   static constexpr std::size_t maxRemembered = 10000;
 
+  // How many of the page's notifications may come at once, and how soon
+  // room for another comes back. While that many of them are on the desktop,
+  // a page that asks for more (a loop) gets them dropped, never shown: a
+  // burst of unread messages fits, and so does one a second for ever.
+  // Nothing shown is ever withdrawn for it.
+  static constexpr std::size_t burst = 30;
+  static constexpr std::chrono::milliseconds refill{1000};
+
+  ~Notifier() override;
+
   platform::NotificationCenter& center() { return center_; }
 
   // Reads the settings; never asks the user. `done` runs once on the main thread.
   void permission(platform::UniqueFunction<void(NotificationBridge::Permission)> done);
   void show(const NotificationBridge::Shown& shown);
   void close(const std::string& pageID);
+  // Takes every notification of the page off the desktop, also those an
+  // earlier run left there, and forgets them: the company that showed them
+  // has been left, and a click must not reach the next company's page.
+  void withdrawAll();
 
   // Called with the page's notification id on a click; may be empty.
   std::function<void(const std::string& pageID)> onClick;
@@ -65,7 +80,11 @@ class Notifier : public platform::NotificationCenterDelegate,
   std::deque<std::string> order_;  // the identifiers of pageIDs_, oldest first
 
   void forget(const std::string& identifier);
+  bool takeRoom(const std::string& identifier);
+  void refillLater();
   std::shared_ptr<UnreadCount> unread_;
+  std::size_t room_ = burst;  // notifications the page may still show at once
+  platform::Dispatcher::TimerId refillTimer_ = 0;
 };
 
 }  // namespace holmvik

@@ -41,6 +41,12 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
   // `done` runs exactly once, on the main thread.
   void run(platform::UniqueFunction<void(Result)> done);
 
+  // Asked once the code is redeemed, before any cookie goes in; `proceed`
+  // answers, now or later. False ends the attempt as cancelled with nothing
+  // installed. None: the cookies go in at once.
+  using BeforeInstall = std::function<void(platform::UniqueFunction<void(bool)> proceed)>;
+  BeforeInstall beforeInstall;
+
   SignInSheet(platform::Platform& platform, std::string base, std::string installationID,
               std::optional<std::string> deviceName, AppBuild build,
               std::shared_ptr<platform::Window> anchor,
@@ -52,6 +58,7 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
   void redeemed(const HttpResult& result, const std::string& requestURL);
   // The user cancelled the wait while the code was being redeemed.
   void cancelRedeem();
+  void startInstalling(std::shared_ptr<const std::vector<Cookie>> cookies);
   void install(std::shared_ptr<const std::vector<Cookie>> cookies, std::size_t next);
   void finish(Result result);
 

@@ -51,6 +51,7 @@ class StartModel final : public platform::StartViewModel,
   void setStep(Step step);
   void setError(std::optional<std::string> error);
   void setBusy(bool busy);
+  void setLeaving(bool leaving);
 
   // How many callback operations have been accepted and not yet finished.
   std::size_t running() const { return running_; }
@@ -65,6 +66,7 @@ class StartModel final : public platform::StartViewModel,
   const std::string& email() const override { return email_; }
   const std::optional<std::string>& error() const override { return error_; }
   bool busy() const override { return busy_; }
+  bool leaving() const override { return leaving_; }
   void setEmail(std::string email) override;
   // Ignored while busy or while an earlier submit or sign-in has been accepted
   // and its owner has not yet taken it over (a second press in the same turn
@@ -95,6 +97,7 @@ class StartModel final : public platform::StartViewModel,
   std::string email_;
   std::optional<std::string> error_;
   bool busy_ = false;
+  bool leaving_ = false;
   std::size_t running_ = 0;
   // Guarded operations accepted and not yet taken over by the owner.
   std::set<std::uint64_t> awaitingOwner_;

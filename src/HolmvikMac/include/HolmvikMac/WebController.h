@@ -86,6 +86,9 @@ class WebController : public platform::WebViewDelegate,
   void runOpenPanel(
       const platform::OpenPanelParameters& parameters, const platform::FrameInfo& frame,
       platform::Completion<void(std::optional<std::vector<std::string>>)> done) override;
+  void runPrintPanel(const platform::FrameInfo& frame,
+                     platform::Completion<void(bool)> done) override;
+  void printPanelClosed() override;
   void requestMediaCapturePermission(
       const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
       platform::MediaCaptureType type,
@@ -137,6 +140,7 @@ class WebController : public platform::WebViewDelegate,
   PanelStreak panelStreak_;
   // The user stopped this page's panels; until the next page loads.
   bool panelsStopped_ = false;
+  bool printOfferUp_ = false;  // the offer to stop stands in for a print dialog
   bool opened_ = false;
   // Every running download with the object that answers for it, by identity.
   std::map<const platform::Download*, std::shared_ptr<DownloadHandler>> downloads_;

@@ -23,7 +23,9 @@ class DownloadClaims {
   // partial file is free as well.
   std::optional<std::filesystem::path> claim(std::string_view suggestedName,
                                              const std::filesystem::path& folder);
-  // ".<name>.holmvik-partial" in the same folder.
+  // ".<name>.holmvik-partial" in the same folder; for a name too long to take
+  // the marks, its beginning with a hash of the whole name, so that the
+  // partial file can always be created where the final name can.
   static std::filesystem::path partialOf(const std::filesystem::path& file);
   // The download is complete: its partial file takes the claimed name, and the
   // name is released. False when the rename failed; the download then counts
@@ -38,6 +40,7 @@ class DownloadClaims {
   bool claimed(const std::filesystem::path& file) const { return claimed_.contains(file); }
 
  private:
+  bool partialClaimed(const std::filesystem::path& partial) const;
   std::set<std::filesystem::path> claimed_;
 };
 

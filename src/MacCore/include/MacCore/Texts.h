@@ -55,12 +55,14 @@ enum class Text {
   notificationOpen,
   // The page's panels and a page that does not answer.
   stopPagePanels,
+  pageWantsToPrint,
   panelOk,
   pageNotAnswering,
   pageWait,
   pageReload,
   // The start screen while a change of company has not finished.
   signOutUnfinished,
+  signingOut,
   // Calls this engine cannot connect.
   callsUnavailable,
   // The status item and the capture indicator.

@@ -68,6 +68,9 @@ class NotificationCenter {
   virtual void add(const NotificationRequest& request) = 0;
   virtual void removeDelivered(const std::vector<std::string>& identifiers) = 0;
   virtual void removePending(const std::vector<std::string>& identifiers) = 0;
+  // Withdraws every notification of this app shown with `userInfoKey` in its
+  // user information, also those an earlier run of the app left on screen.
+  virtual void removeAllDelivered(const std::string& userInfoKey) = 0;
   // Held weakly.
   virtual void setDelegate(std::weak_ptr<NotificationCenterDelegate> delegate) = 0;
 };

@@ -47,6 +47,9 @@ class Panels {
   // when cancelled.
   virtual void openPanel(bool allowsMultipleSelection, bool canChooseDirectories,
                          Completion<void(std::optional<std::vector<std::string>>)> done) = 0;
+  // Takes every panel that is up down, each answered as cancelled: the page
+  // that asked for them is gone.
+  virtual void cancelAll() = 0;
 };
 
 }  // namespace holmvik::platform

@@ -25,6 +25,8 @@ class StartViewModel {
   virtual const std::string& email() const = 0;
   virtual const std::optional<std::string>& error() const = 0;
   virtual bool busy() const = 0;
+  // A change of company is under way: busy, and the screen says so.
+  virtual bool leaving() const = 0;
 
   // The view's two-way binding of the e-mail field.
   virtual void setEmail(std::string email) = 0;

@@ -129,6 +129,10 @@ class WebViewDelegate {
                                       Completion<void(std::optional<std::string>)> done) = 0;
   virtual void runOpenPanel(const OpenPanelParameters& parameters, const FrameInfo& frame,
                             Completion<void(std::optional<std::vector<std::string>>)> done) = 0;
+  // The page asks to print (window.print()): `done` answers whether the
+  // print dialog shows. Each dialog shown is told closed once it has gone.
+  virtual void runPrintPanel(const FrameInfo& frame, Completion<void(bool)> done) = 0;
+  virtual void printPanelClosed() = 0;
   // Camera, microphone or the screen for the requesting security origin;
   // `type` says which, so that a policy can tell them apart.
   virtual void requestMediaCapturePermission(const SecurityOrigin& origin, const FrameInfo& frame,

@@ -82,6 +82,9 @@ class Window {
   virtual void showBanner(const std::string& text, LayoutDirection direction,
                           std::optional<NoticeAction> action) = 0;
   virtual void hideBanner() = 0;
+  // Takes the short messages (showNotice) away: what a company's page showed
+  // goes with it.
+  virtual void clearNotices() = 0;
 
   // Called on the main thread when the user asks to close the window (close
   // button, Close Window). Answer true to let it close; false keeps it.

@@ -30,6 +30,9 @@ class FakeDispatcher final : public platform::Dispatcher {
   std::size_t runPosted();
   // Runs the background jobs queued now (not those they queue), nothing else.
   std::size_t runBackground();
+  // Runs the newest background job only: work that ends out of the order it
+  // began in. False when none is queued.
+  bool runNewestBackground();
   // Runs the next posted task, else the next background job. False when idle.
   bool runOne();
 

@@ -31,6 +31,9 @@ class FakeNotificationCenter final : public platform::NotificationCenter {
   void removePending(const std::vector<std::string>& identifiers) override {
     removedPending.push_back(identifiers);
   }
+  void removeAllDelivered(const std::string& userInfoKey) override {
+    removedAll.push_back(userInfoKey);
+  }
   void setDelegate(std::weak_ptr<platform::NotificationCenterDelegate> delegate) override {
     delegate_ = std::move(delegate);
   }
@@ -65,6 +68,7 @@ class FakeNotificationCenter final : public platform::NotificationCenter {
   std::vector<platform::NotificationRequest> added;
   std::vector<std::vector<std::string>> removedDelivered;
   std::vector<std::vector<std::string>> removedPending;
+  std::vector<std::string> removedAll;  // the key of each removeAllDelivered
 
  private:
   platform::Dispatcher& dispatcher_;

@@ -54,6 +54,9 @@ class FakePanels final : public platform::Panels {
   bool answerConfirm(bool ok, bool tick = false);
   bool answerPrompt(std::optional<std::string> text, bool tick = false);
   bool answerOpenPanel(std::optional<std::vector<std::string>> paths);
+  // Drops every pending panel: each answers as cancelled.
+  void cancelAll() override;
+  std::size_t cancelAllCount = 0;
 
   const Pending* front() const { return pending.empty() ? nullptr : &pending.front(); }
 

@@ -70,6 +70,9 @@ class FakeWebView final : public platform::WebView {
   Capture<std::optional<std::string>> textInput(const std::string& prompt,
                                                 std::optional<std::string> defaultText,
                                                 platform::FrameInfo frame = {});
+  // The page asks to print; the test closes the dialog with printClosed().
+  Capture<bool> print(platform::FrameInfo frame = {});
+  void printClosed();
   Capture<std::optional<std::vector<std::string>>> openPanel(
       platform::OpenPanelParameters parameters, platform::FrameInfo frame = {});
   Capture<platform::PermissionDecision> requestMediaCapture(

@@ -53,6 +53,10 @@ class FakeWindow final : public platform::Window {
     banner.clear();
     bannerAction.reset();
   }
+  void clearNotices() override { clearedAt = notices.size(); }
+  // Whether a notice shown since the last clearNotices() is still up.
+  bool showsNotice() const { return notices.size() > clearedAt; }
+  std::size_t clearedAt = 0;
   std::vector<std::string> notices;
   // The bar above the page while it shows, and its action.
   std::string banner;
