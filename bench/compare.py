@@ -242,6 +242,7 @@ class Session:
         self.homes = 0
         self.app = os.path.join(build, "src/GtkShell/holmvik-demo")
         self.baseline = os.path.join(build, "bench/holmvik-baseline")
+        self.baseline_adw = os.path.join(build, "bench/holmvik-baseline-adw")
         self.service = os.path.join(build, "tools/holmvik-service/holmvik-service")
         self.app_marks = None  # does the app's probe answer "marks"?
         self.lookup_mark = None  # did the last lookup read the "signin-shown" mark?
@@ -485,7 +486,7 @@ class Session:
             finally:
                 run.stop()
 
-    def lookup(self, run):
+    def lookup(self, run, cold=False):
         """Milliseconds from pressing Continue to the sign-in step on screen.
 
         The address is typed in one go, then the bench waits 1 s, as a user finishing
@@ -498,6 +499,8 @@ class Session:
         answer showing the step, polled every 2 ms."""
         if not wait_until(lambda: shown(run.probe.call({"cmd": "tree"}), "email"), 30):
             raise RuntimeError("no start screen")
+        if cold:
+            evict(CA_FILES + [self.ca])
         if not run.probe.call({"cmd": "settext", "id": "email", "text": EMAIL}).get("ok"):
             raise RuntimeError("cannot type the address")
         use_mark = "signin-shown" in (run.probe.marks() or {})
@@ -519,13 +522,17 @@ class Session:
 
     def pair_start_screen(self, order):
         """P1 and P3s: the app's start screen, the empty window, the window with the start
-        screen's widgets. Each from a fresh home: a first start."""
+        screen's widgets, and those widgets in a libadwaita window. Each from a fresh home:
+        a first start."""
         use_marks = bool(self.app_marks)
         result = {}
         for side in order:
             home = self.new_home()
             if side == "app":
                 run, widget = self.run_app(home), "email"
+            elif side == "adwaita":
+                run = Session.Run(self, [self.baseline_adw, "widgets"], home, "baseline-adw")
+                widget = "email"
             else:
                 run, widget = self.run_baseline(side, home), "email" if side == "widgets" else None
             try:
@@ -632,16 +639,20 @@ class Session:
             time.sleep(0.2)
         return statistics.median(latencies)
 
-    def pair_lookup(self, order):
+    def pair_lookup(self, order, cold=False):
+        """One lookup of each side; `cold`: the CA files are dropped from the page cache
+        first, so that each side reads them from the disk."""
         result = {}
         for side in order:
             if side == "app":
                 run = self.run_app(self.new_home())
                 try:
-                    result[side] = self.lookup(run)
+                    result[side] = self.lookup(run, cold)
                 finally:
                     run.stop()
             else:
+                if cold:
+                    evict(CA_FILES + [self.ca])
                 proc = subprocess.run([self.baseline, "lookup", EMAIL],
                                       env=self.env(self.new_home()), capture_output=True,
                                       text=True, timeout=30)
@@ -649,6 +660,22 @@ class Session:
                     raise RuntimeError("baseline lookup: " + proc.stderr[-300:])
                 result[side] = float(proc.stdout.strip())
         return result
+
+
+# What a lookup reads from disk on either side: the system's CA bundle and the demo CA.
+CA_FILES = ["/etc/ssl/certs/ca-certificates.crt"]
+
+
+def evict(paths):
+    """Drops the files' pages from the page cache (only theirs: the machine is shared),
+    so that the next read comes from the disk as on a first start after boot."""
+    for path in paths:
+        with contextlib.suppress(OSError):
+            fd = os.open(path, os.O_RDONLY)
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
 
 
 def sleep_until(epoch_ms):
@@ -703,7 +730,9 @@ def measure(session, args, only):
         log(f"== start screen: {pairs} pairs (+1 warm-up)")
         rows = []
         for i, forward in enumerate(alternating(pairs)):
-            order = ["app", "empty", "widgets"] if forward else ["widgets", "empty", "app"]
+            order = ["app", "empty", "widgets"] + (
+                ["adwaita"] if os.path.exists(session.baseline_adw) else [])
+            order = order if forward else order[::-1]
             r = session.pair_start_screen(order)
             log(f"  {'warm-up' if i == 0 else i}: " + ", ".join(
                 f"{k} {v[0]:.0f} ms {v[1] / 1024:.0f} MB" for k, v in r.items()))
@@ -714,6 +743,11 @@ def measure(session, args, only):
                   "mark)")
         p1 = summary([r["app"][0] for r in rows], [r["widgets"][0] for r in rows], "ms",
                      "<= 1.10", "against the window with the start screen's widgets; " + method)
+        if all("adwaita" in r for r in rows):
+            p1["adwaita"] = summary([r["app"][0] for r in rows],
+                                    [r["adwaita"][0] for r in rows], "ms",
+                                    "report only",
+                                    "against the same widgets in a libadwaita window")
         p1["empty"] = summary([r["app"][0] for r in rows], [r["empty"][0] for r in rows], "ms",
                               "report only")
         figures["p1"] = p1
@@ -816,17 +850,23 @@ def measure(session, args, only):
         figures["peers"] = measure_peers(session, args)
 
     if "p4" in only:
-        log(f"== company lookup: {pairs} pairs (+1 warm-up)")
-        rows = []
+        log(f"== company lookup: {pairs} pairs (+1 warm-up), warm and cold page cache in turn")
+        rows = {False: [], True: []}
         for i, forward in enumerate(alternating(pairs)):
-            r = session.pair_lookup(["app", "baseline"] if forward else ["baseline", "app"])
-            log(f"  {'warm-up' if i == 0 else i}: app {r['app']:.1f} ms, baseline "
-                f"{r['baseline']:.1f} ms")
-            if i > 0:
-                rows.append(r)
-        figures["p4"] = summary([r["app"] for r in rows], [r["baseline"] for r in rows], "ms",
-                                "<= 1.20", "app: Continue pressed to the sign-in step shown; "
-                                "baseline: one libcurl GET of the same address, same CA")
+            for cold in (False, True):
+                r = session.pair_lookup(["app", "baseline"] if forward else ["baseline", "app"],
+                                        cold)
+                log(f"  {'warm-up' if i == 0 else i} ({'cold' if cold else 'warm'}): app "
+                    f"{r['app']:.1f} ms, baseline {r['baseline']:.1f} ms")
+                if i > 0:
+                    rows[cold].append(r)
+        for cold, key in ((False, "p4"), (True, "p4_cold")):
+            figures[key] = summary([r["app"] for r in rows[cold]],
+                                   [r["baseline"] for r in rows[cold]], "ms", "<= 1.20",
+                                   "app: Continue pressed to the sign-in step shown; baseline: "
+                                   "one libcurl GET of the same address, same CA; "
+                                   + ("the CA files dropped from the page cache before each"
+                                      if cold else "the page cache as the machine has it"))
     return figures
 
 
@@ -941,6 +981,7 @@ def peers_markdown(peers):
 
 LABELS = [
     ("p1", "P1 cold start, first frame (vs window with the same widgets)"),
+    ("p1.adwaita", "P1 cold start, first frame (vs the same widgets in a libadwaita window)"),
     ("p1.empty", "P1 cold start, first frame (vs empty window)"),
     ("p2", "P2 remembered start, workspace loaded"),
     ("p2.engine", "P2, part: launch to the page's navigation start"),
@@ -954,7 +995,8 @@ LABELS = [
     ("push_growth", "PSS growth of the window's process over 100 history.pushState calls"),
     ("reload_growth.isolated_world",
      "PSS growth over 20 reloads, against the bare view with an isolated script world"),
-    ("p4", "P4 company lookup (vs libcurl GET)"),
+    ("p4", "P4 company lookup (vs libcurl GET), warm page cache"),
+    ("p4_cold", "P4 company lookup (vs libcurl GET), CA files read from the disk"),
     ("p5", "P5 notification latency"),
     ("p6", "P6 idle CPU, workspace open"),
     ("p3s", "P3s PSS on the start screen (vs empty window)"),
@@ -1034,7 +1076,7 @@ def build(args):
         configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
     subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j2", "--target", "holmvik-demo",
-                    "holmvik-service", "holmvik-baseline"], check=True)
+                    "holmvik-service", "holmvik-baseline", "holmvik-baseline-adw"], check=True)
     return build_dir
 
 

@@ -89,7 +89,7 @@ class DevToolsPipe:
         shell = (f'exec "$@" 3<&{to_chrome_r} 4>&{from_chrome_w} '
                  f'{to_chrome_r}<&- {from_chrome_w}>&-')
         self.t0 = time.time() * 1000.0
-        self.proc = subprocess.Popen(argv[:-1] + ["sh", "-c", shell, "sh"] + argv[-1],
+        self.proc = subprocess.Popen(argv[:-1] + ["bash", "-c", shell, "bash"] + argv[-1],
                                      env=env, stdout=log, stderr=log, start_new_session=True,
                                      pass_fds=(to_chrome_r, from_chrome_w))
         os.close(to_chrome_r)
