@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "ShellCore/MemoryLimitCheck.h"
@@ -54,17 +56,18 @@ std::vector<pid_t> descendants() {
 }  // namespace
 
 WebProcessMemoryWatch::Watched::Watched(Watched&& other) noexcept
-    : pid(other.pid), pidfd(std::exchange(other.pidfd, -1)) {}
+    : pidfd(std::exchange(other.pidfd, -1)), statm(std::exchange(other.statm, -1)) {}
 
 WebProcessMemoryWatch::Watched& WebProcessMemoryWatch::Watched::operator=(
     Watched&& other) noexcept {
-  std::swap(pid, other.pid);
   std::swap(pidfd, other.pidfd);
+  std::swap(statm, other.statm);
   return *this;
 }
 
 WebProcessMemoryWatch::Watched::~Watched() {
   if (pidfd >= 0) close(pidfd);
+  if (statm >= 0) close(statm);
 }
 
 WebProcessMemoryWatch::WebProcessMemoryWatch(platform::Dispatcher& dispatcher,
@@ -94,18 +97,26 @@ void WebProcessMemoryWatch::discover() {
   discover_ = false;
   processes_.clear();
   for (const pid_t pid : descendants()) {
-    std::string name = readSmallFile("/proc/" + std::to_string(pid) + "/comm");
-    if (!name.starts_with(kWebProcessName)) continue;
+    // The pidfd first: what is read of the id after it belongs to that
+    // process, unless the pidfd reports it ended, and then the next look drops
+    // it unread.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0) continue;  // gone already
-    processes_.emplace_back(pid, pidfd);
+    const std::string folder = "/proc/" + std::to_string(pid);
+    const int file = readSmallFile(folder + "/comm").starts_with(kWebProcessName)
+                         ? open((folder + "/statm").c_str(), O_RDONLY | O_CLOEXEC)
+                         : -1;
+    if (file < 0) {
+      close(pidfd);
+      continue;
+    }
+    processes_.emplace_back(pidfd, file);
   }
 }
 
 void WebProcessMemoryWatch::look() {
   if (discover_ || processes_.empty()) discover();
-  // A process that has ended leaves the list before its id is read again:
-  // its id may belong to another process by now.
+  // A process that has ended leaves the list before its file is read again.
   std::vector<pollfd> ended;
   ended.reserve(processes_.size());
   for (const Watched& process : processes_) ended.push_back({process.pidfd, POLLIN, 0});
@@ -119,8 +130,11 @@ void WebProcessMemoryWatch::look() {
   }
   std::uint64_t largest = 0;
   for (const Watched& process : processes_) {
+    std::array<char, 256> text{};
+    const ssize_t length = pread(process.statm, text.data(), text.size(), 0);
+    if (length <= 0) continue;
     const auto bytes = shell::anonymousResidentBytes(
-        readSmallFile("/proc/" + std::to_string(process.pid) + "/statm"), pageBytes_);
+        std::string_view(text.data(), static_cast<std::size_t>(length)), pageBytes_);
     if (!bytes) continue;
     if (*bytes >= limitBytes_) {
       g_warning("a page's process grew to %llu MB, past the limit of %llu MB: it is ended",

@@ -37,11 +37,12 @@ class WebProcessMemoryWatch {
   static std::shared_ptr<WebProcessMemoryWatch> forViews(platform::Dispatcher& dispatcher);
 
  private:
-  // A web process and its pidfd, closed with it.
+  // A web process: its pidfd, and its statm file kept open, so that a look
+  // is one read; both closed with it.
   struct Watched {
-    pid_t pid = 0;
     int pidfd = -1;
-    Watched(pid_t id, int fd) : pid(id), pidfd(fd) {}
+    int statm = -1;
+    Watched(int process, int file) : pidfd(process), statm(file) {}
     Watched(Watched&& other) noexcept;
     Watched& operator=(Watched&& other) noexcept;
     ~Watched();
