@@ -2,6 +2,11 @@
 //
 //   holmvik-baseline empty                      an empty GTK window
 //   holmvik-baseline widgets                    a window with the start screen's widgets
+//   holmvik-baseline-adw widgets                the same widgets in a libadwaita window
+//                                               (adw_init, AdwWindow, a header bar with a
+//                                               menu button, a clamp): the same program
+//                                               built with libadwaita, so that the plain
+//                                               one does not load it
 //   holmvik-baseline view URL --data-dir DIR [--isolated-world] [--navigation-api]
 //                                               a window with one web view loading URL;
 //                                               --isolated-world adds an empty script in
@@ -32,6 +37,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
+#ifdef HOLMVIK_BASELINE_ADWAITA
+#include <adwaita.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -451,6 +459,9 @@ int runWindow(const std::string& mode, int argc, char** argv) {
     url = argv[2];
   }
   gtk_init();
+#ifdef HOLMVIK_BASELINE_ADWAITA
+  adw_init();
+#endif
   if (mode == "widgets") {
     holmvik_resources_register_resource();
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
@@ -461,14 +472,34 @@ int runWindow(const std::string& mode, int argc, char** argv) {
   std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
                                                                 g_main_loop_unref);
   window.loop = loop.get();
+#ifdef HOLMVIK_BASELINE_ADWAITA
+  window.window = adw_window_new();
+#else
   window.window = gtk_window_new();
+#endif
   gtk_window_set_title(GTK_WINDOW(window.window), "Holmvik");
   gtk_window_set_default_size(GTK_WINDOW(window.window), kWidth, kHeight);
   g_signal_connect(window.window, "realize", G_CALLBACK(onRealize), &window);
   g_signal_connect_swapped(window.window, "destroy", G_CALLBACK(g_main_loop_quit), loop.get());
   auto probe = Probe::startFromEnvironment(window);
 
+#ifdef HOLMVIK_BASELINE_ADWAITA
+  if (mode == "widgets") {
+    GtkWidget* frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* header = adw_header_bar_new();
+    GtkWidget* menu = gtk_menu_button_new();
+    gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menu), "open-menu-symbolic");
+    adw_header_bar_pack_end(ADW_HEADER_BAR(header), menu);
+    gtk_box_append(GTK_BOX(frame), header);
+    GtkWidget* clamp = adw_clamp_new();
+    gtk_widget_set_vexpand(clamp, TRUE);
+    adw_clamp_set_child(ADW_CLAMP(clamp), startWidgets());
+    gtk_box_append(GTK_BOX(frame), clamp);
+    adw_window_set_content(ADW_WINDOW(window.window), frame);
+  }
+#else
   if (mode == "widgets") gtk_window_set_child(GTK_WINDOW(window.window), startWidgets());
+#endif
   if (mode == "view") {
     addWebView(window, url, *dataDir, flag(argc, argv, "--isolated-world"),
                flag(argc, argv, "--navigation-api"));

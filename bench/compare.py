@@ -35,6 +35,9 @@ import tempfile
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers as peer_programs  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EMAIL = "ada@acme.example"
 COMPANY_HOST = "acme.holmvik.localhost"
@@ -239,6 +242,7 @@ class Session:
         self.homes = 0
         self.app = os.path.join(build, "src/GtkShell/holmvik-demo")
         self.baseline = os.path.join(build, "bench/holmvik-baseline")
+        self.baseline_adw = os.path.join(build, "bench/holmvik-baseline-adw")
         self.service = os.path.join(build, "tools/holmvik-service/holmvik-service")
         self.app_marks = None  # does the app's probe answer "marks"?
         self.lookup_mark = None  # did the last lookup read the "signin-shown" mark?
@@ -458,6 +462,7 @@ class Session:
         itself (a lookup through the start screen); the session cookie goes into each
         side's persistent cookie store the way the app stores it after a sign-in."""
         cookie = self.session_cookie()
+        self.cookie = cookie
         self.app_home = self.new_home("app-workspace")
         run = self.run_app(self.app_home)
         try:
@@ -481,7 +486,7 @@ class Session:
             finally:
                 run.stop()
 
-    def lookup(self, run):
+    def lookup(self, run, cold=False):
         """Milliseconds from pressing Continue to the sign-in step on screen.
 
         The address is typed in one go, then the bench waits 1 s, as a user finishing
@@ -494,6 +499,8 @@ class Session:
         answer showing the step, polled every 2 ms."""
         if not wait_until(lambda: shown(run.probe.call({"cmd": "tree"}), "email"), 30):
             raise RuntimeError("no start screen")
+        if cold:
+            evict(CA_FILES + [self.ca])
         if not run.probe.call({"cmd": "settext", "id": "email", "text": EMAIL}).get("ok"):
             raise RuntimeError("cannot type the address")
         use_mark = "signin-shown" in (run.probe.marks() or {})
@@ -515,13 +522,17 @@ class Session:
 
     def pair_start_screen(self, order):
         """P1 and P3s: the app's start screen, the empty window, the window with the start
-        screen's widgets. Each from a fresh home: a first start."""
+        screen's widgets, and those widgets in a libadwaita window. Each from a fresh home:
+        a first start."""
         use_marks = bool(self.app_marks)
         result = {}
         for side in order:
             home = self.new_home()
             if side == "app":
                 run, widget = self.run_app(home), "email"
+            elif side == "adwaita":
+                run = Session.Run(self, [self.baseline_adw, "widgets"], home, "baseline-adw")
+                widget = "email"
             else:
                 run, widget = self.run_baseline(side, home), "email" if side == "widgets" else None
             try:
@@ -628,16 +639,20 @@ class Session:
             time.sleep(0.2)
         return statistics.median(latencies)
 
-    def pair_lookup(self, order):
+    def pair_lookup(self, order, cold=False):
+        """One lookup of each side; `cold`: the CA files are dropped from the page cache
+        first, so that each side reads them from the disk."""
         result = {}
         for side in order:
             if side == "app":
                 run = self.run_app(self.new_home())
                 try:
-                    result[side] = self.lookup(run)
+                    result[side] = self.lookup(run, cold)
                 finally:
                     run.stop()
             else:
+                if cold:
+                    evict(CA_FILES + [self.ca])
                 proc = subprocess.run([self.baseline, "lookup", EMAIL],
                                       env=self.env(self.new_home()), capture_output=True,
                                       text=True, timeout=30)
@@ -645,6 +660,22 @@ class Session:
                     raise RuntimeError("baseline lookup: " + proc.stderr[-300:])
                 result[side] = float(proc.stdout.strip())
         return result
+
+
+# What a lookup reads from disk on either side: the system's CA bundle and the demo CA.
+CA_FILES = ["/etc/ssl/certs/ca-certificates.crt"]
+
+
+def evict(paths):
+    """Drops the files' pages from the page cache (only theirs: the machine is shared),
+    so that the next read comes from the disk as on a first start after boot."""
+    for path in paths:
+        with contextlib.suppress(OSError):
+            fd = os.open(path, os.O_RDONLY)
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
 
 
 def sleep_until(epoch_ms):
@@ -699,7 +730,9 @@ def measure(session, args, only):
         log(f"== start screen: {pairs} pairs (+1 warm-up)")
         rows = []
         for i, forward in enumerate(alternating(pairs)):
-            order = ["app", "empty", "widgets"] if forward else ["widgets", "empty", "app"]
+            order = ["app", "empty", "widgets"] + (
+                ["adwaita"] if os.path.exists(session.baseline_adw) else [])
+            order = order if forward else order[::-1]
             r = session.pair_start_screen(order)
             log(f"  {'warm-up' if i == 0 else i}: " + ", ".join(
                 f"{k} {v[0]:.0f} ms {v[1] / 1024:.0f} MB" for k, v in r.items()))
@@ -710,6 +743,11 @@ def measure(session, args, only):
                   "mark)")
         p1 = summary([r["app"][0] for r in rows], [r["widgets"][0] for r in rows], "ms",
                      "<= 1.10", "against the window with the start screen's widgets; " + method)
+        if all("adwaita" in r for r in rows):
+            p1["adwaita"] = summary([r["app"][0] for r in rows],
+                                    [r["adwaita"][0] for r in rows], "ms",
+                                    "report only",
+                                    "against the same widgets in a libadwaita window")
         p1["empty"] = summary([r["app"][0] for r in rows], [r["empty"][0] for r in rows], "ms",
                               "report only")
         figures["p1"] = p1
@@ -808,23 +846,142 @@ def measure(session, args, only):
                                 "page call to the server's Notify; baseline: a page message "
                                 "handler calling Notify directly")
 
+    if "peers" in only:
+        figures["peers"] = measure_peers(session, args)
+
     if "p4" in only:
-        log(f"== company lookup: {pairs} pairs (+1 warm-up)")
-        rows = []
+        log(f"== company lookup: {pairs} pairs (+1 warm-up), warm and cold page cache in turn")
+        rows = {False: [], True: []}
         for i, forward in enumerate(alternating(pairs)):
-            r = session.pair_lookup(["app", "baseline"] if forward else ["baseline", "app"])
-            log(f"  {'warm-up' if i == 0 else i}: app {r['app']:.1f} ms, baseline "
-                f"{r['baseline']:.1f} ms")
-            if i > 0:
-                rows.append(r)
-        figures["p4"] = summary([r["app"] for r in rows], [r["baseline"] for r in rows], "ms",
-                                "<= 1.20", "app: Continue pressed to the sign-in step shown; "
-                                "baseline: one libcurl GET of the same address, same CA")
+            for cold in (False, True):
+                r = session.pair_lookup(["app", "baseline"] if forward else ["baseline", "app"],
+                                        cold)
+                log(f"  {'warm-up' if i == 0 else i} ({'cold' if cold else 'warm'}): app "
+                    f"{r['app']:.1f} ms, baseline {r['baseline']:.1f} ms")
+                if i > 0:
+                    rows[cold].append(r)
+        for cold, key in ((False, "p4"), (True, "p4_cold")):
+            figures[key] = summary([r["app"] for r in rows[cold]],
+                                   [r["baseline"] for r in rows[cold]], "ms", "<= 1.20",
+                                   "app: Continue pressed to the sign-in step shown; baseline: "
+                                   "one libcurl GET of the same address, same CA; "
+                                   + ("the CA files dropped from the page cache before each"
+                                      if cold else "the page cache as the machine has it"))
     return figures
+
+
+PEER_FIGURES = [
+    ("p2", "launch → the page's load event end", "ms"),
+    ("pss", f"PSS of the process tree, at the end of the idle window", "MB"),
+    ("anon", "anonymous PSS of the tree", "MB"),
+    ("cpu", "CPU over the idle window", "% of a core"),
+    ("switches", "context switches a minute, idle", "a minute"),
+]
+PEER_NAMES = {"app": "App", "baseline": "Bare WebKitGTK view",
+              "chromium": "Chromium's app mode", "epiphany": "GNOME Web"}
+
+
+def measure_peers(session, args):
+    """Each side once a round, the order rotated a step each round, all in one run."""
+    peers = session.peers
+    sides = peers.sides()
+    tools = {"wait_until": wait_until, "sleep_until": sleep_until, "tree": tree,
+             "pss_by_process": pss_by_process, "email": EMAIL}
+    log(f"== peers: {', '.join(sides)}; {args.peer_rounds} rounds, {args.peer_idle:g} s idle")
+    rounds = []
+    for i in range(args.peer_rounds):
+        order = sides[i % len(sides):] + sides[:i % len(sides)]
+        load = loadavg()[0]
+        row = {"order": order, "load": load}
+        for side in order:
+            try:
+                row[side] = peers.measure(side, tools, 5.0, args.peer_idle)
+            except RuntimeError as error:
+                log(f"  {side}: {error}")
+                row[side] = None
+        log(f"  {i + 1} (load {load:.2f}): " + "; ".join(
+            f"{side} " + (", ".join(f"{k} {row[side][k]:.2f}" for k, _, _ in PEER_FIGURES
+                                    if row[side][k] is not None) if row[side] else "failed")
+            for side in order))
+        rounds.append(row)
+    out = {"sides": sides, "idle_seconds": args.peer_idle, "settle_seconds": 5.0,
+           "rounds": len(rounds), "loads": [r["load"] for r in rounds], "figures": {},
+           "signed_in": {side: [r[side]["signed_in"] if r.get(side) else None for r in rounds]
+                         for side in sides}}
+    for key, label, unit in PEER_FIGURES:
+        entry = {"label": label, "unit": unit, "sides": {}, "ratio": {}}
+        for side in sides:
+            values = [r[side][key] for r in rounds if r.get(side) and r[side][key] is not None]
+            if values:
+                entry["sides"][side] = {"median": round(statistics.median(values), 3),
+                                        "spread": [round(min(values), 3), round(max(values), 3)],
+                                        "values": [round(v, 3) for v in values]}
+        for side in sides:
+            if side == "app":
+                continue
+            ratios = [r["app"][key] / r[side][key] for r in rounds
+                      if r.get("app") and r.get(side) and r["app"][key] is not None
+                      and r[side][key]]
+            if ratios:
+                entry["ratio"][side] = {"median": round(statistics.median(ratios), 3),
+                                        "spread": [round(min(ratios), 3), round(max(ratios), 3)]}
+        out["figures"][key] = entry
+    # Per thread: the median over the rounds of each thread's share, the busiest first.
+    out["threads"] = {}
+    for side in sides:
+        names = {n for r in rounds if r.get(side) for n in r[side]["threads"]}
+        table = {}
+        for name in names:
+            cpu = [r[side]["threads"].get(name, {}).get("cpu_percent", 0.0)
+                   for r in rounds if r.get(side)]
+            sw = [r[side]["threads"].get(name, {}).get("switches_per_minute", 0.0)
+                  for r in rounds if r.get(side)]
+            table[name] = {"cpu_percent": round(statistics.median(cpu), 4),
+                           "switches_per_minute": round(statistics.median(sw), 1)}
+        out["threads"][side] = dict(sorted(table.items(),
+                                           key=lambda kv: -kv[1]["cpu_percent"]))
+    return out
+
+
+def peers_markdown(peers):
+    sides = peers["sides"]
+    others = [s for s in sides if s != "app"]
+
+    def fmt(v):
+        return f"{v:.3f}" if abs(v) < 1 else (f"{v:.2f}" if abs(v) < 10 else f"{v:.0f}")
+
+    head = (["Figure"] + [PEER_NAMES[s] for s in sides]
+            + [f"App / {PEER_NAMES[s].split(' ')[0].lower() if s == 'baseline' else PEER_NAMES[s]}"
+               for s in others])
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for key, _, unit in PEER_FIGURES:
+        entry = peers["figures"][key]
+        cells = [entry["label"]]
+        for side in sides:
+            v = entry["sides"].get(side)
+            cells.append("n/a" if not v else
+                         f"{fmt(v['median'])} {unit} ({fmt(v['spread'][0])}–{fmt(v['spread'][1])})")
+        for side in others:
+            r = entry["ratio"].get(side)
+            cells.append("n/a" if not r else f"{r['median']:.2f}×")
+        lines.append("| " + " | ".join(cells) + " |")
+    lines.append("")
+    for side in sides:
+        busiest = list(peers["threads"].get(side, {}).items())[:5]
+        parts = ", ".join(f"{name} {v['cpu_percent']:.3f} % ({v['switches_per_minute']:.0f}/min)"
+                          for name, v in busiest)
+        lines.append(f"Busiest threads idle, {PEER_NAMES[side]}: {parts}.")
+    lines.append("")
+    lines.append(f"Medians (min–max) over {peers['rounds']} rounds, each side once a round, "
+                 f"the order rotated; idle window {peers['idle_seconds']:g} s from "
+                 f"{peers['settle_seconds']:g} s after the load; load average at each round: "
+                 + ", ".join(f"{x:.2f}" for x in peers["loads"]) + ".")
+    return "\n".join(lines) + "\n"
 
 
 LABELS = [
     ("p1", "P1 cold start, first frame (vs window with the same widgets)"),
+    ("p1.adwaita", "P1 cold start, first frame (vs the same widgets in a libadwaita window)"),
     ("p1.empty", "P1 cold start, first frame (vs empty window)"),
     ("p2", "P2 remembered start, workspace loaded"),
     ("p2.engine", "P2, part: launch to the page's navigation start"),
@@ -838,7 +995,8 @@ LABELS = [
     ("push_growth", "PSS growth of the window's process over 100 history.pushState calls"),
     ("reload_growth.isolated_world",
      "PSS growth over 20 reloads, against the bare view with an isolated script world"),
-    ("p4", "P4 company lookup (vs libcurl GET)"),
+    ("p4", "P4 company lookup (vs libcurl GET), warm page cache"),
+    ("p4_cold", "P4 company lookup (vs libcurl GET), CA files read from the disk"),
     ("p5", "P5 notification latency"),
     ("p6", "P6 idle CPU, workspace open"),
     ("p3s", "P3s PSS on the start screen (vs empty window)"),
@@ -886,6 +1044,8 @@ def markdown(figures, meta):
             who = "baseline with an isolated script world" if side == "isolated" else side
             lines.append(f"Growth over the reloads by process, {who}: {parts}.")
         lines.append("")
+    if figures.get("peers"):
+        lines.append(peers_markdown(figures["peers"]))
     lines.append(f"Medians with (min–max) over the pairs. Machine: {meta['cpus']} cores, load "
                  f"average {meta['load_start'][0]:.2f} at the start and "
                  f"{meta['load_end'][0]:.2f} at the end; {meta['mode']} mode, "
@@ -916,7 +1076,7 @@ def build(args):
         configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
     subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j2", "--target", "holmvik-demo",
-                    "holmvik-service", "holmvik-baseline"], check=True)
+                    "holmvik-service", "holmvik-baseline", "holmvik-baseline-adw"], check=True)
     return build_dir
 
 
@@ -929,7 +1089,7 @@ def main():
     parser.add_argument("--no-build", action="store_true", help="use the build as it is")
     parser.add_argument("--pairs", type=int)
     parser.add_argument("--only", help="comma-separated figures: p1,p2,p3,p3s,p4,p5,p6,"
-                        "reload_growth,push_growth")
+                        "reload_growth,push_growth,peers")
     parser.add_argument("--renderer", default="cairo",
                         help="GSK_RENDERER for both sides ('' keeps GTK's choice)")
     parser.add_argument("--out", default=os.path.join(ROOT, "bench", "results"))
@@ -947,6 +1107,11 @@ def main():
                         "it out)")
     parser.add_argument("--idle-window", type=float,
                         help="seconds of idle CPU measured (default 30; 5 with --quick)")
+    parser.add_argument("--peer-rounds", type=int,
+                        help="rounds of the side-by-side with Chromium and GNOME Web "
+                        "(default 3; 1 with --quick)")
+    parser.add_argument("--peer-idle", type=float,
+                        help="seconds of the peers' idle window (default 60; 10 with --quick)")
     args = parser.parse_args()
     quick = args.quick
     args.pairs = args.pairs or (3 if quick else 7)
@@ -955,7 +1120,9 @@ def main():
     args.idle = args.idle_window or (5.0 if quick else 30.0)
     args.reloads = args.reloads if args.reloads is not None else (5 if quick else 20)
     args.notifications = 3 if quick else 5
-    only = set((args.only or "p1,p2,p3,p3s,p4,p5,p6,reload_growth,push_growth").split(","))
+    args.peer_rounds = args.peer_rounds or (1 if quick else 3)
+    args.peer_idle = args.peer_idle or (10.0 if quick else 60.0)
+    only = set((args.only or "p1,p2,p3,p3s,p4,p5,p6,reload_growth,push_growth,peers").split(","))
 
     ensure_tools()
     build_dir = build(args)
@@ -969,6 +1136,11 @@ def main():
         session.start()
         log("== preparing the remembered start (sign-in, company, cookies)")
         session.prepare()
+        session.peers = peer_programs.Peers(session, COMPANY_HOST)
+        if "peers" in only:
+            log("== preparing the peers: " + (", ".join(session.peers.found) or "none installed"))
+            session.peers.prepare(session.cookie, wait_until,
+                                  Session.LOAD_END % json.dumps(session.origin))
         figures = measure(session, args, only)
     finally:
         session.stop()

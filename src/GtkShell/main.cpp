@@ -21,6 +21,7 @@
 #include "MacCore/Settings.h"
 #include "Platform.h"
 #include "support/Activation.h"
+#include "support/GtkGl.h"
 #include "support/ObjectRef.h"
 #include "support/Renderer.h"
 #include "support/SignalConnection.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
   }
 #endif
   holmvik::gtk::chooseWebRenderer();
+  holmvik::gtk::chooseGtkGl();
   const std::string id = applicationId(holmvik::settings());
   // The window class and the desktop entry's StartupWMClass are the app id; only the
   // help, which ends the process before any window, names the command the user typed.

@@ -14,9 +14,6 @@ namespace {
 // hundreds of megabytes; 3 GiB is the engine's own ceiling for its limit and
 // far above that. On a computer with little memory, half of it.
 constexpr unsigned kLimitMegabytes = 3072;
-// The engine looks every 30 s by default; a runaway page grows by gigabytes
-// in that time.
-constexpr double kPollSeconds = 5;
 
 using SettingsPtr = GBoxed<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_get_type>;
 
@@ -33,7 +30,7 @@ unsigned physicalMegabytes() {
 WebProcessLimits webProcessLimits() {
   const unsigned physical = physicalMegabytes();
   const unsigned limit = physical == 0 ? kLimitMegabytes : std::min(kLimitMegabytes, physical / 2);
-  return {limit, kPollSeconds};
+  return {limit};
 }
 
 WebKitWebContext* appWebContext() {
@@ -46,7 +43,9 @@ WebKitWebContext* appWebContext() {
     webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.33);
     webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.5);
     webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
-    webkit_memory_pressure_settings_set_poll_interval(settings.get(), limits.pollSeconds);
+    // The engine's own look stays at its default pace (30 s): it measures
+    // inside the page's process, which costs that process CPU at every look.
+    // WebProcessMemoryWatch catches a fast runaway from outside.
     return GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
         WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings.get(), nullptr)));
   }();

@@ -11,11 +11,11 @@ namespace holmvik::gtk {
 // life of the process.
 WebKitWebContext* appWebContext();
 
-// The limit's figures, for the tests and the notes: the process is ended at
-// `killAtMegabytes`, and asked to release memory from a third of it on.
+// The limit's figures: the process is ended at `killAtMegabytes` (by
+// WebProcessMemoryWatch, with the engine's own check as a slow second), and
+// asked to release memory from a third of it on.
 struct WebProcessLimits {
   unsigned killAtMegabytes;
-  double pollSeconds;
 };
 WebProcessLimits webProcessLimits();
 

@@ -23,6 +23,7 @@
 #include "support/ConnectivityWatch.h"
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
+#include "web/WebProcessMemoryWatch.h"
 #include "web/WebViewHelperWidgets.h"
 
 namespace holmvik::gtk {
@@ -194,6 +195,7 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   bool healArmed_ = true;
   HealingCount healing_;
   std::unique_ptr<ConnectivityWatch> connectivity_;
+  std::shared_ptr<WebProcessMemoryWatch> memoryWatch_;
   // Last, so that they end first: no signal reaches a view half torn down.
   std::vector<SignalConnection> signals_;
 };

@@ -245,6 +245,8 @@ GtkWidget* WebView::onCreate(WebKitWebView*, WebKitNavigationAction* action) {
 
 void WebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_COMMITTED) {
+    // A navigation may have moved the page to another process.
+    memoryWatch_->rediscover();
     tracker_.forgetReports();
     stuckAction_ = nullptr;
     committed();
@@ -259,6 +261,7 @@ void WebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
 void WebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason) {
   // Ended by the app itself, which loads what comes next; a crash or the
   // engine's memory limit reloads the page.
+  memoryWatch_->rediscover();
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (auto delegate = delegate_.lock()) delegate->webContentProcessDidTerminate();
 }
