@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CreationWatch.h"
 #include "E2eTest.h"
 #include "Paths.h"
 
@@ -249,6 +250,10 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   const fs::path tmp = fs::temp_directory_path();
   const std::set<std::string> filesBefore = listTree(root);
   const std::set<std::string> tmpBefore = ownEntries(tmp);
+  // The machine's other users of the folder, other tests and tools among them,
+  // make entries there at any time: where the kernel says who made each, only
+  // this test's own processes count.
+  CreationWatch tmpWatch(tmp, "HOME=" + home().home().string());
   const std::string browserBefore = browserLog();
 
   // Each download says which it is in its body. Whatever name it asks for, as an
@@ -387,6 +392,12 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
       return path == a || path.rfind(a + "/", 0) == 0;
     });
     EXPECT_TRUE(inOwn) << "written outside: " << path;
+  }
+  if (tmpWatch.available()) {
+    for (const std::string& name : tmpWatch.stopAndTakeOwn()) {
+      ADD_FAILURE() << "made in " << tmp << " by this test's processes: " << name;
+    }
+    return;
   }
   for (const std::string& name : ownEntries(tmp)) {
     // Other test sessions, benchmark runs and test scripts, and the compiler's scratch files: the
