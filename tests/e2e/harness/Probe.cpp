@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace holmvik::e2e {
 namespace {
@@ -47,6 +48,10 @@ bool Probe::connect(std::chrono::milliseconds timeout) {
 }
 
 nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseconds timeout) {
+  // A late answer would pair with the next request, so a call that ran out of
+  // time left its connection; the app still listens, and the next call asks on
+  // a fresh one. A slow answer under load then costs that one call, not the test.
+  if (fd_ < 0 && std::exchange(reconnect_, false)) connect(5s);
   if (fd_ < 0) throw std::runtime_error("probe not connected");
   const std::string line = request.dump() + "\n";
   std::size_t sent = 0;
@@ -74,8 +79,8 @@ nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseco
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
-      // A late answer would pair with the next request: start afresh instead.
       disconnect();
+      reconnect_ = true;
       throw std::runtime_error("probe: no answer to " + request.value("cmd", std::string()));
     }
     pollfd p{fd_, POLLIN, 0};
