@@ -293,10 +293,13 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
                    "u.searchParams.set('body', '" + body +
                    "'); const a = document.createElement('a'); a.href = u.href;" + download +
                    "document.body.append(a); a.click(); a.remove(); true }");
+      // Saved once a visible file holds it: the engine's and the app's
+      // partial files are hidden and hold it earlier.
       EXPECT_TRUE(waitFor([&] {
         const auto files = saved();
-        return std::any_of(files.begin(), files.end(),
-                           [&](const auto& file) { return file.second == body + "\n"; });
+        return std::any_of(files.begin(), files.end(), [&](const auto& file) {
+          return file.second == body + "\n" && file.first.front() != '.';
+        });
       })) << testing::PrintToString(names[i])
           << " " << testing::PrintToString(saved());
     }
