@@ -49,8 +49,9 @@ bool Probe::connect(std::chrono::milliseconds timeout) {
 
 nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseconds timeout) {
   // A late answer would pair with the next request, so a call that ran out of
-  // time left its connection; the app still listens, and the next call asks on
-  // a fresh one. A slow answer under load then costs that one call, not the test.
+  // time left its connection, as one does whose connection broke; while the app
+  // still listens, the next call asks on a fresh one. A slow answer under load
+  // then costs that one call, not the test.
   if (fd_ < 0 && std::exchange(reconnect_, false)) connect(5s);
   if (fd_ < 0) throw std::runtime_error("probe not connected");
   const std::string line = request.dump() + "\n";
@@ -59,6 +60,7 @@ nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseco
     const ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) {
       disconnect();
+      reconnect_ = true;
       throw std::runtime_error("probe: the app closed the connection");
     }
     sent += static_cast<std::size_t>(n);
@@ -89,6 +91,7 @@ nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseco
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
     if (n <= 0) {
       disconnect();
+      reconnect_ = true;
       throw std::runtime_error("probe: the app closed the connection");
     }
     buffered_.append(chunk, static_cast<std::size_t>(n));
