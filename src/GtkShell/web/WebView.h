@@ -144,6 +144,10 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   void askResponse(GRef<WebKitPolicyDecision> decision, PolicyAnswer answer);
   // A link with a download attribute, fetched apart from the page's navigations.
   void downloadLink(platform::NavigationAction navigation, std::string name);
+  // Starts the engine's download of `url`; a blob address only once the
+  // engine's network side knows it.
+  void fetchAsDownload(const std::string& url, std::string name);
+  void startDownload(const std::string& url, const std::string& name);
 
   // Page messages and reports.
   void onScriptMessage(const std::string& name, JSCValue* value, WebKitScriptMessageReply* reply);

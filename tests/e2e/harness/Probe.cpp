@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace holmvik::e2e {
 namespace {
@@ -47,6 +48,11 @@ bool Probe::connect(std::chrono::milliseconds timeout) {
 }
 
 nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseconds timeout) {
+  // A late answer would pair with the next request, so a call that ran out of
+  // time left its connection, as one does whose connection broke; while the app
+  // still listens, the next call asks on a fresh one. A slow answer under load
+  // then costs that one call, not the test.
+  if (fd_ < 0 && std::exchange(reconnect_, false)) connect(5s);
   if (fd_ < 0) throw std::runtime_error("probe not connected");
   const std::string line = request.dump() + "\n";
   std::size_t sent = 0;
@@ -54,6 +60,7 @@ nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseco
     const ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) {
       disconnect();
+      reconnect_ = true;
       throw std::runtime_error("probe: the app closed the connection");
     }
     sent += static_cast<std::size_t>(n);
@@ -74,8 +81,8 @@ nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseco
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
-      // A late answer would pair with the next request: start afresh instead.
       disconnect();
+      reconnect_ = true;
       throw std::runtime_error("probe: no answer to " + request.value("cmd", std::string()));
     }
     pollfd p{fd_, POLLIN, 0};
@@ -84,6 +91,7 @@ nlohmann::json Probe::call(const nlohmann::json& request, std::chrono::milliseco
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
     if (n <= 0) {
       disconnect();
+      reconnect_ = true;
       throw std::runtime_error("probe: the app closed the connection");
     }
     buffered_.append(chunk, static_cast<std::size_t>(n));

@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 // Client of the app's test probe: one JSON object per line each way, over the Unix
 // socket named by HOLMVIK_TEST_PROBE. Every call throws std::runtime_error when the
-// app does not answer in time or answers {"error": ...}.
+// app does not answer in time or answers {"error": ...}; the call after one that ran
+// out of time or lost its connection connects again.
 class Probe {
  public:
   explicit Probe(std::filesystem::path socket) : socket_(std::move(socket)) {}
@@ -43,6 +44,7 @@ class Probe {
  private:
   std::filesystem::path socket_;
   int fd_ = -1;
+  bool reconnect_ = false;  // the last call ran out of time or lost the connection
   std::string buffered_;
 };
 

@@ -13,6 +13,8 @@ namespace holmvik::e2e {
 namespace {
 
 constexpr int kLinks = 24;
+constexpr int kBlobs = 8;
+constexpr int kBlobPadding = 1 << 20;
 
 std::string contentOf(const std::filesystem::path& path) {
   std::ifstream file(path);
@@ -105,15 +107,31 @@ TEST_F(DownloadBurst, LinksClickedInOneTaskAreAllSaved) {
   // The page stays where it was.
   EXPECT_EQ(view->url(), own + "/");
 
-  // A file the page makes itself, handed over as a blob address.
+  // Files the page makes itself, handed over as blob addresses, each clicked
+  // the moment it is made: the engine's network side learns of a blob apart
+  // from the app's download request, which must not arrive first.
   view->evaluateJavaScript(
-      "const a = document.createElement('a');"
-      "a.href = URL.createObjectURL(new Blob(['made here'], {type: 'text/plain'}));"
-      "a.download = 'made.txt'; document.body.append(a); a.click();");
-  ASSERT_TRUE(runUntil([&] { return settled() == kLinks + 1; })) << saved.size();
-  EXPECT_TRUE(saved.back()->finished);
-  EXPECT_EQ(saved.back()->suggestedName, "made.txt");
-  EXPECT_EQ(contentOf(folder / ("file-" + std::to_string(kLinks))), "made here");
+      "const pad = 'x'.repeat(" + std::to_string(kBlobPadding) +
+      ");"
+      "for (let i = 0; i < " +
+      std::to_string(kBlobs) +
+      "; ++i) {"
+      "  const a = document.createElement('a');"
+      "  a.href = URL.createObjectURL(new Blob(['made here ' + i, pad], {type: 'text/plain'}));"
+      "  a.download = 'made-' + i + '.txt'; document.body.append(a); a.click();"
+      "}");
+  ASSERT_TRUE(runUntil([&] { return settled() == kLinks + kBlobs; })) << saved.size();
+  names.clear();
+  for (std::size_t i = kLinks; i < saved.size(); ++i) {
+    EXPECT_TRUE(saved[i]->finished) << i;
+    names.insert(saved[i]->suggestedName);
+    contents.insert(contentOf(folder / ("file-" + std::to_string(i))));
+  }
+  for (int i = 0; i < kBlobs; ++i) {
+    EXPECT_TRUE(names.count("made-" + std::to_string(i) + ".txt")) << i;
+    EXPECT_TRUE(contents.count("made here " + std::to_string(i) + std::string(kBlobPadding, 'x')))
+        << i;
+  }
 }
 
 }  // namespace

@@ -57,6 +57,17 @@ class WebFrames : public WebViewTest {
 
   bool asked(const std::string& url) const { return delegate->askedFor(url) != nullptr; }
 
+  // What reached `host`, one request a line, with what the engine fetched it for.
+  std::string requestsSeen(const std::string& host) const {
+    std::string lines;
+    for (const auto& request : test->service.requests()) {
+      if (request.host != host) continue;
+      lines += request.method + " " + request.target + " (" +
+               request.header("Sec-Fetch-Dest").value_or("?") + ")\n";
+    }
+    return lines;
+  }
+
   std::optional<PageService> test;  // made in SetUp, in the session's home
   std::string own, widget, elsewhere;
   std::unique_ptr<gtk::WebKitContext> context;
@@ -130,8 +141,11 @@ TEST_F(WebFrames, MainFrameFlag) {
 
   runFor(1s);
   EXPECT_EQ(test->requestsTo(PageService::elsewhereHost), 0u)
-      << "no request left for the foreign site";
-  EXPECT_EQ(test->requestsTo(PageService::ownHost, "/login"), 1u) << "only the sign-in frame's";
+      << "no request left for the foreign site:\n"
+      << requestsSeen(PageService::elsewhereHost);
+  EXPECT_EQ(test->requestsTo(PageService::ownHost, "/login"), 1u)
+      << "only the sign-in frame's:\n"
+      << requestsSeen(PageService::ownHost);
   EXPECT_EQ(loads->committed, committed);
   EXPECT_EQ(view->url(), own + "/");
   EXPECT_TRUE(screenshot("web-main-frame"));

@@ -395,8 +395,10 @@ TEST_F(Window, DownloadsAreListedAndNoneAsksAQuestion) {
   }
   EXPECT_TRUE(probe().state()["modal"].is_null()) << "no dialog";
   // This session has no file manager: the window names the last one and offers to
-  // open it.
-  EXPECT_EQ(probe().state().value("toast", ""), "Downloaded \u2068file-5.txt\u2069");
+  // open it, once the desktop has answered that nothing shows the file.
+  EXPECT_TRUE(waitFor([&] {
+    return probe().state().value("toast", "") == "Downloaded \u2068file-5.txt\u2069";
+  })) << probe().state().value("toast", "");
   EXPECT_TRUE(ui::visible(probe().tree(), "notice-action")) << describeLastTree();
   // The toast on screen says it, not only the app's record of it.
   const auto shown = ui::texts(probe().tree());

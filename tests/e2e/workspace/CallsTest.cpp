@@ -99,6 +99,18 @@ TEST_F(Calls, TheMessageHandsTheCallsAddressToTheBrowserWhichSignsInThereWithOrW
   ASSERT_FALSE(HasFatalFailure());
   const std::string call =
       "https://acme.holmvik.localhost:" + std::to_string(servicePort()) + "/calls/daily";
+  // The browser had no session: the workspace asked it to sign in, and brought it
+  // back to the call, signed in, each time.
+  const auto landings = [&] {
+    const std::string log = browserLog();
+    const std::string landed =
+        "page /calls/daily shown (status 200), signed in as ada@acme.example";
+    long count = 0;
+    for (auto at = log.find(landed); at != std::string::npos; at = log.find(landed, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.what);
     if (&run != &runs[0]) {
@@ -123,20 +135,12 @@ TEST_F(Calls, TheMessageHandsTheCallsAddressToTheBrowserWhichSignsInThereWithOrW
     const long before = browserOpened(call);
     ASSERT_TRUE(clickWidget("banner-action") || probe().activate("banner-action"));
     EXPECT_TRUE(waitFor([&] { return browserOpened(call) == before + 1; })) << browserLog();
+    // The browser runs in the app's process group, which goes with the app:
+    // the next run quits it only once the browser is back on the call.
+    const long landed = &run - &runs[0] + 1;
+    EXPECT_TRUE(waitFor([&] { return landings() == landed; }, 30s)) << browserLog();
   }
-  // The browser had no session: the workspace asked it to sign in, and brought it
-  // back to the call, signed in, each time.
-  const auto landings = [&] {
-    const std::string log = browserLog();
-    const std::string landed =
-        "page /calls/daily shown (status 200), signed in as ada@acme.example";
-    long count = 0;
-    for (auto at = log.find(landed); at != std::string::npos; at = log.find(landed, at + 1)) {
-      ++count;
-    }
-    return count;
-  };
-  EXPECT_TRUE(waitFor([&] { return landings() == 2; })) << browserLog();
+  EXPECT_EQ(landings(), 2) << browserLog();
   EXPECT_NE(browserLog().find("workspace sign-in form shown"), std::string::npos);
 }
 

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CreationWatch.h"
 #include "E2eTest.h"
 #include "Paths.h"
 
@@ -249,6 +250,10 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
   const fs::path tmp = fs::temp_directory_path();
   const std::set<std::string> filesBefore = listTree(root);
   const std::set<std::string> tmpBefore = ownEntries(tmp);
+  // The machine's other users of the folder, other tests and tools among them,
+  // make entries there at any time: where the kernel says who made each, only
+  // this test's own processes count.
+  CreationWatch tmpWatch(tmp, "HOME=" + home().home().string());
   const std::string browserBefore = browserLog();
 
   // Each download says which it is in its body. Whatever name it asks for, as an
@@ -288,10 +293,13 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
                    "u.searchParams.set('body', '" + body +
                    "'); const a = document.createElement('a'); a.href = u.href;" + download +
                    "document.body.append(a); a.click(); a.remove(); true }");
+      // Saved once a visible file holds it: the engine's and the app's
+      // partial files are hidden and hold it earlier.
       EXPECT_TRUE(waitFor([&] {
         const auto files = saved();
-        return std::any_of(files.begin(), files.end(),
-                           [&](const auto& file) { return file.second == body + "\n"; });
+        return std::any_of(files.begin(), files.end(), [&](const auto& file) {
+          return file.second == body + "\n" && file.first.front() != '.';
+        });
       })) << testing::PrintToString(names[i])
           << " " << testing::PrintToString(saved());
     }
@@ -387,6 +395,12 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
       return path == a || path.rfind(a + "/", 0) == 0;
     });
     EXPECT_TRUE(inOwn) << "written outside: " << path;
+  }
+  if (tmpWatch.available()) {
+    for (const std::string& name : tmpWatch.stopAndTakeOwn()) {
+      ADD_FAILURE() << "made in " << tmp << " by this test's processes: " << name;
+    }
+    return;
   }
   for (const std::string& name : ownEntries(tmp)) {
     // Other test sessions, benchmark runs and test scripts, and the compiler's scratch files: the
