@@ -7,7 +7,7 @@
 namespace holmvik::gtk {
 
 // Keeps the web engine's own helper widget inside a web view out of the
-// accessibility tree. The engine parents a text view into every web view only to
+// accessibility tree and out of the focus chain. The engine parents a text view into every web view only to
 // turn key presses into editing commands through the toolkit's key bindings: it
 // is never given a size, never focused, and holds no text. Newer GTK lists it
 // beside the page as a nameless editable text, where a screen reader's object

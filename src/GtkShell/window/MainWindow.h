@@ -76,6 +76,9 @@ class MainWindow final : public platform::Window {
   void packEnd(GtkWidget* indicator);
 
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
+  // What a page panel blocks: the page or the start screen with the bars around
+  // it, not the header bar.
+  GtkWidget* pageArea() const { return holder_; }
   Screen screen() const { return screen_; }
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   // The find bar, progress and printing around the shown web view, if any.
