@@ -114,8 +114,8 @@ void AlertPanel::present(Answer answer) {
   // drawn inside an AdwApplicationWindow, over its header bar and menus). That
   // window is made and shown inside the call: it is caught as it joins the
   // toplevels, before it is shown.
-  toplevels_ = SignalConnection::make<&AlertPanel::onToplevelsChanged>(
-      gtk_window_get_toplevels(), "items-changed", this);
+  toplevels_ = SignalConnection::make<&AlertPanel::onToplevelsChanged>(gtk_window_get_toplevels(),
+                                                                       "items-changed", this);
   adw_dialog_present(ADW_DIALOG(dialog_.get()), nullptr);
   toplevels_.disconnect();
 #else

@@ -45,8 +45,8 @@ void Announcer::announce(const std::string& text) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(focused), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                  text.c_str(), -1);
   if (!focus_.connected()) {
-    focus_ = SignalConnection::make<&Announcer::onFocusChanged>(window_, "notify::focus-widget",
-                                                                this);
+    focus_ =
+        SignalConnection::make<&Announcer::onFocusChanged>(window_, "notify::focus-widget", this);
   }
 #endif
 }

@@ -28,6 +28,7 @@ class ShortcutsWindow;
 class Toasts;
 class WindowHeader;
 class DownloadsButton;
+class Announcer;
 
 // The main window: an AdwApplicationWindow with a header bar (title, primary
 // menu, indicators) over either the native start view or a web view, and toasts
@@ -113,6 +114,7 @@ class MainWindow final : public platform::Window {
   GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
   const Texts texts_;
+  std::unique_ptr<Announcer> announcer_;
   std::unique_ptr<WindowHeader> header_;
   std::unique_ptr<Toasts> toasts_;
   std::unique_ptr<Banner> banner_;

@@ -4,6 +4,7 @@
 
 #include "MacCore/Texts.h"
 #include "MacCore/Wording.h"
+#include "support/Announcer.h"
 #include "support/DisplayStyle.h"
 
 namespace holmvik::gtk {
@@ -297,8 +298,7 @@ void StartView::render() {
   GtkWidget* described = step == Step::email ? email_ : signIn_;
   std::string description = gtk_label_get_text(GTK_LABEL(step == Step::email ? hint_ : title_));
   if (error) description += "\n" + *error;
-  gtk_accessible_update_property(GTK_ACCESSIBLE(described), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                 description.c_str(), -1);
+  setAccessibleDescription(described, description);
   // Disabling the controls while busy took their focus: it goes back once the
   // description holds the outcome, so that the focus reads it.
   if (wasBusy_ && !busy) focusUnlessWithin(described, root_.get());
