@@ -167,6 +167,7 @@ void MainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
   setContent(nullptr);
   chrome_.reset();
   if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
+  nameWebView(widget);
   chrome_ =
       std::make_unique<WebChrome>(gtkWindow(), WEBKIT_WEB_VIEW(widget), findBar_,
                                   [this](const std::string& text) { announcer_->announce(text); });
@@ -196,6 +197,16 @@ void MainWindow::setTitle(const std::string& title) {
   title_ = title;
   gtk_window_set_title(gtkWindow(), title_.c_str());
   header_->setTitle(title_);
+  if (webView_) nameWebView(WebKitContext::widgetOf(*webView_));
+}
+
+void MainWindow::nameWebView(GtkWidget* widget) {
+  // Screen readers call the page's area by the window's title (GTK 4.8 would say
+  // the engine's class name).
+  if (widget) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   title_.c_str(), -1);
+  }
 }
 
 std::string MainWindow::title() const {

@@ -106,6 +106,7 @@ class MainWindow final : public platform::Window {
   void onStateChanged(GtkWindow* window, GParamSpec* spec);
   void onAbout(GSimpleAction* action, GVariant* parameter);
   void setContent(GtkWidget* widget);
+  void nameWebView(GtkWidget* widget);
   // Zoom, find and print act on a page: off while the start screen shows.
   void enablePageActions(bool enabled);
   void scheduleSave();
