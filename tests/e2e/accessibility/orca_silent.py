@@ -12,8 +12,6 @@ turned off here."""
 import builtins
 import sys
 
-from orca import speech
-
 ORCA = "/usr/bin/orca"
 
 
@@ -23,7 +21,6 @@ def _no_synthesiser():
     pass
 
 
-speech.init = _no_synthesiser
 sys.argv = [ORCA] + sys.argv[1:]
 
 
@@ -39,4 +36,9 @@ launcher = {"__name__": "orca_launcher", "__file__": ORCA, "open": _line_buffere
 with open(ORCA, encoding="utf-8") as source:
     exec(compile(source.read(), ORCA, "exec"), launcher)  # noqa: S102 - Debian's own launcher
 launcher["otherOrcas"] = lambda: []
+# Imported only now, after the launcher's own imports: Orca 48's modules import one
+# another in an order of their own.
+from orca import speech  # noqa: E402
+
+speech.init = _no_synthesiser
 sys.exit(launcher["main"]())

@@ -100,7 +100,12 @@ TEST_F(PanelWindows, APanelBelongsToTheWindowAndLeavesItsHeaderBarLive) {
       if (w != main && transientFor(w) == main) panel = w;
     }
     return panel != 0;
-  })) << "no window of the app is transient for the main window";
+  })) << "no window of the app is transient for the main window "
+      << main << ": " << [&] {
+           std::ostringstream out;
+           for (unsigned long w : appWindows()) out << w << " -> " << transientFor(w) << "; ";
+           return out.str();
+         }();
   // Placed over the window it belongs to, not in a corner of the screen.
   const Rect over = geometry(main);
   Rect placed;
