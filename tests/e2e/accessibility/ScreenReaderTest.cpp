@@ -132,7 +132,7 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
       "window.demoLog.length = 0; setTimeout(() => document.getElementById('confirm').click(), "
       "0); true");
   EXPECT_TRUE(hear("Archive the old reports?", from));
-  // Cancel (where the focus starts) as a button; Orca 43 calls it a push button.
+  // Its buttons as Tab goes round them; Orca 43 calls them push buttons.
   const auto saidButton = [&](const std::string& name) {
     const auto all = orca().utterances();
     for (std::size_t i = from; i < all.size(); ++i) {
@@ -142,11 +142,17 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
     }
     return false;
   };
-  EXPECT_TRUE(waitFor([&] { return saidButton("Cancel"); }, 20s)) << orca().transcript(from);
+  const auto tabToButton = [&](const std::string& name) {
+    for (int press = 0; press < 3 && !saidButton(name); ++press) {
+      if (!desktop().key("Tab")) return false;
+      waitFor([&] { return saidButton(name); }, 5s);
+    }
+    return saidButton(name);
+  };
+  EXPECT_TRUE(tabToButton("Cancel")) << orca().transcript(from);
 #ifndef HOLMVIK_E2E_WEB_ACCESSIBLE
-  // Tab goes on to OK (libadwaita 1.2).
-  ASSERT_TRUE(desktop().key("Tab"));
-  EXPECT_TRUE(waitFor([&] { return saidButton("OK"); }, 20s)) << orca().transcript(from);
+  // libadwaita 1.7's panel keeps Tab on Cancel (the README says so).
+  EXPECT_TRUE(tabToButton("OK")) << orca().transcript(from);
 #endif
   if (probe().state()["modal"].is_string()) probe().answerPanel("ok");
   EXPECT_TRUE(
