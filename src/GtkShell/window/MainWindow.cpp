@@ -247,7 +247,10 @@ void MainWindow::showNotice(const std::string& text, platform::LayoutDirection,
 
 void MainWindow::showBanner(const std::string& text, platform::LayoutDirection,
                             std::optional<platform::NoticeAction> action) {
+  // A bar that appears says nothing by itself: screen readers are told once.
+  const bool changed = text != banner_->text();
   banner_->show(text, std::move(action));
+  if (changed) announcer_->announce(text);
 }
 
 void MainWindow::hideBanner() {

@@ -158,13 +158,13 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
   EXPECT_TRUE(
       waitFor([&] { return probe().eval("window.demoLog.includes('confirm: true')") == true; }));
 
-  // A toast: the calls notice a camera start shows.
+  // The bar above the page: the calls notice a camera start shows.
   ASSERT_TRUE(probe().mockCapture());
   from = orca().mark();
   probe().eval("document.getElementById('camera').click(); true");
-  ASSERT_TRUE(waitFor([&] { return !probe().state().value("toast", json()).is_null(); }))
+  ASSERT_TRUE(waitFor([&] { return !probe().state().value("banner", json()).is_null(); }))
       << probe().state().dump();
-  EXPECT_TRUE(hear(probe().state().value("toast", std::string("-")).substr(0, 30), from));
+  EXPECT_TRUE(hear("Calls are not available", from));
 
   // The find bar opens from the keyboard and counts. Orca does not read it yet:
   // GTK 4.8 does not tell that its search field took the focus, and Orca 48 leaves
@@ -182,14 +182,19 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
   // A finished download is told, and its list reads names, not class names.
   from = orca().mark();
   probe().eval("document.getElementById('download-attachment').click(); true");
-  EXPECT_TRUE(hear("report", from));
+  EXPECT_TRUE(hear("report.txt, Saved", from));
+  // A toast: the one the finished download shows.
+  ASSERT_TRUE(waitFor([&] { return !probe().state().value("toast", json()).is_null(); }))
+      << probe().state().dump();
+  EXPECT_TRUE(hear(probe().state().value("toast", std::string("-")).substr(0, 12), from));
   ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "downloads"); }));
   ASSERT_TRUE(clickWidget("downloads"));
   EXPECT_TRUE(hear("Downloads", from));
   EXPECT_TRUE(pressAndHear("Escape", ""));
 
   // The primary menu.
-  EXPECT_TRUE(pressAndHear("F10", "Change company"));
+  // Its first entry is the zoom row.
+  EXPECT_TRUE(pressAndHear("F10", "Zoom Out"));
   ASSERT_TRUE(desktop().key("Escape"));
 
   for (const std::string& line : orca().utterances()) {
