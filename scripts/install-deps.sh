@@ -24,6 +24,7 @@ PACKAGES=(
   librsvg2-bin appstream dpkg-dev file weston python3-pyatspi lintian libadwaita-1-dev
   tinyproxy debootstrap libgtk-4-bin
   xfce4-notifyd xfce4-panel xfconf
+  orca openbox x11-utils
   hunspell-en-us hunspell-de-de hunspell-fr hunspell-ar
 )
 

@@ -43,7 +43,7 @@ Platform::Platform(GtkApplication* application, const Options& options)
     : application_(application),
       frames_(shell::WindowFrameStore::defaultFile()),
       workspace_(sessionBusOf(application), options.osReleaseFile),
-      panels_([this] { return mainGtkWindow(); }, modals_),
+      panels_([this] { return mainGtkWindow(); }, [this] { return mainPageArea(); }, modals_),
       notifications_(sessionBusOf(application), options.applicationId, StartView::iconName(),
                      dispatcher_, shell::NotificationsOnScreen::defaultFile()),
       launcher_(sessionBusOf(application), objectPathOf(application), options.applicationId),
@@ -79,6 +79,11 @@ Platform::~Platform() = default;
 GtkWindow* Platform::mainGtkWindow() const {
   auto window = window_.lock();
   return window ? window->gtkWindow() : nullptr;
+}
+
+GtkWidget* Platform::mainPageArea() const {
+  auto window = window_.lock();
+  return window ? window->pageArea() : nullptr;
 }
 
 std::shared_ptr<platform::Window> Platform::makeWindow(const platform::WindowSpec& spec) {

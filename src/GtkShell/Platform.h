@@ -74,6 +74,7 @@ class Platform final : public platform::Platform {
 
  private:
   GtkWindow* mainGtkWindow() const;
+  GtkWidget* mainPageArea() const;
   // The web engine starts on first use: the start screen a new user sees
   // needs none of it, and its network process would only delay that screen.
   WebKitContext& webkit();

@@ -91,30 +91,61 @@ void AlertPanel::setExtraChild(GtkWidget* child) {
 #endif
 }
 
+void AlertPanel::setMessage(const std::string& text) {
+  message_ = text;
+  describe(dialog_.get());
+}
+
+void AlertPanel::describe(GtkWidget* widget) const {
+  if (message_.empty()) return;
+  // The description, not a relation to the labels: GTK 4.8 passes no relation on
+  // to screen readers, and the labels hold the text in pieces.
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 message_.c_str(), -1);
+}
+
 void AlertPanel::present(Answer answer) {
   answer_ = std::move(answer);
   nameButtonsOnce(dialog_.get());
   response_ = SignalConnection::make<&AlertPanel::onResponse>(dialog_.get(), "response", this);
 #if ADW_CHECK_VERSION(1, 6, 0)
   // Without a parent the dialog gets a window of its own (with one it would be
-  // drawn inside an AdwApplicationWindow, over its header bar and menus).
+  // drawn inside an AdwApplicationWindow, over its header bar and menus). That
+  // window is made and shown inside the call: it is caught as it joins the
+  // toplevels, before it is shown.
+  toplevels_ = SignalConnection::make<&AlertPanel::onToplevelsChanged>(gtk_window_get_toplevels(),
+                                                                       "items-changed", this);
   adw_dialog_present(ADW_DIALOG(dialog_.get()), nullptr);
+  toplevels_.disconnect();
 #else
+  belongToParent(GTK_WINDOW(dialog_.get()));
   gtk_window_present(GTK_WINDOW(dialog_.get()));
 #endif
   GtkWindow* own = window();
   if (!own) return;
   letWindowSeeKeys();
+  belongToParent(own);
+  describe(GTK_WIDGET(own));
+}
+
+void AlertPanel::onToplevelsChanged(GListModel* toplevels, guint position, guint, guint added) {
+  for (guint i = position; i < position + added; ++i) {
+    GRef<GtkWindow> joined(GTK_WINDOW(g_list_model_get_item(toplevels, i)));
+    if (joined.get() != parent_) belongToParent(joined.get());
+  }
+}
+
+void AlertPanel::belongToParent(GtkWindow* own) {
   gtk_window_set_modal(own, FALSE);
   gtk_window_set_destroy_with_parent(own, TRUE);
-  if (parent_) {
-    gtk_window_set_transient_for(own, parent_);
-    // The panel belongs to the app, so that the app's shortcuts work from it too.
-    if (GtkApplication* application = gtk_window_get_application(parent_)) {
-      gtk_window_set_application(own, application);
-    }
-  }
   gtk_widget_set_name(GTK_WIDGET(own), "page-panel");
+  if (!parent_ || gtk_window_get_transient_for(own) == parent_) return;
+  gtk_window_set_transient_for(own, parent_);
+  // The panel belongs to the app, so that the app's shortcuts work from it too.
+  if (GtkApplication* application = gtk_window_get_application(parent_)) {
+    gtk_window_set_application(own, application);
+  }
 }
 
 void AlertPanel::letWindowSeeKeys() {

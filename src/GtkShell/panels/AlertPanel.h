@@ -36,6 +36,9 @@ class AlertPanel {
   // Shown below the heading: the page's text, a prompt's field, the offer to stop
   // the page's panels.
   void setExtraChild(GtkWidget* child);
+  // The page's text, whole: what a screen reader reads as the panel's message.
+  // The text is drawn in the extra child, cut into pieces that lay out fast.
+  void setMessage(const std::string& text);
   void present(Answer answer);
 
   // The panel's own window, once presented.
@@ -43,12 +46,19 @@ class AlertPanel {
 
  private:
   void onResponse(GObject* dialog, const char* response);
+  void onToplevelsChanged(GListModel* toplevels, guint position, guint removed, guint added);
+  // Makes the panel's window belong to the parent, before it is shown: a window
+  // manager places a window when it maps it.
+  void belongToParent(GtkWindow* own);
+  void describe(GtkWidget* widget) const;
   void letWindowSeeKeys();
 
   GtkWindow* parent_ = nullptr;
   GRef<GtkWidget> dialog_;
   SignalConnection response_;
+  SignalConnection toplevels_;  // only while presenting
   Answer answer_;
+  std::string message_;
   bool answered_ = false;
 };
 

@@ -92,8 +92,9 @@ struct Panels::Panel {
   Finish finish;
 };
 
-Panels::Panels(std::function<GtkWindow*()> parent, shell::ModalRegistry& modals)
-    : parent_(std::move(parent)), modals_(modals) {}
+Panels::Panels(std::function<GtkWindow*()> parent, std::function<GtkWidget*()> pageArea,
+               shell::ModalRegistry& modals)
+    : parent_(std::move(parent)), pageArea_(std::move(pageArea)), modals_(modals) {}
 
 Panels::~Panels() {
   // Panels still open at exit are taken down with their entries; their dropped
@@ -131,6 +132,7 @@ void Panels::run(const std::string& messageText, const std::string& informativeT
     panel->ticked = std::move(checkbox->ticked);
   }
   alert.setExtraChild(extra);
+  alert.setMessage(informativeText);
   // The registry's entry answers its own panel; its id is known once it is added.
   auto self = std::make_shared<shell::ModalRegistry::Id>(0);
   const auto id =
@@ -153,11 +155,11 @@ void Panels::run(const std::string& messageText, const std::string& informativeT
 }
 
 // The page (or the start screen) under a panel takes no input while one is up;
-// the window's menus and its own controls stay live.
+// the header bar (the primary menu, the window's buttons) stays live.
 void Panels::blockContent() {
   if (blocked_) return;
   GtkWindow* parent = parent_ ? parent_() : nullptr;
-  GtkWidget* content = parent ? gtk_window_get_child(parent) : nullptr;
+  GtkWidget* content = parent && pageArea_ ? pageArea_() : nullptr;
   if (!content) return;
   blocked_ = retain(content);
   // Blocking takes the keyboard focus away; it goes back when the panels close.

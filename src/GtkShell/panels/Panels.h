@@ -20,7 +20,10 @@ namespace holmvik::gtk {
 // window's close button count as "Cancel".
 class Panels final : public platform::Panels {
  public:
-  Panels(std::function<GtkWindow*()> parent, shell::ModalRegistry& modals);
+  // `parent`: the window panels belong to; `pageArea`: the part of it a panel
+  // blocks (the page or the start screen), never its header bar.
+  Panels(std::function<GtkWindow*()> parent, std::function<GtkWidget*()> pageArea,
+         shell::ModalRegistry& modals);
   ~Panels() override;
 
   // The language of the buttons' labels ("en", "de", "fr" or "ar"; others get English).
@@ -56,10 +59,11 @@ class Panels final : public platform::Panels {
   void finish(std::uint64_t id, bool ok, std::optional<std::vector<std::string>> files);
 
   std::function<GtkWindow*()> parent_;
+  std::function<GtkWidget*()> pageArea_;
   shell::ModalRegistry& modals_;
   std::string language_ = "en";
   std::map<std::uint64_t, std::unique_ptr<Panel>> open_;
-  GRef<GtkWidget> blocked_;  // the main window's content, while a panel is up
+  GRef<GtkWidget> blocked_;  // the window's page area, while a panel is up
   GRef<GtkWidget> focusBefore_;
 };
 

@@ -76,16 +76,25 @@ void WebAuthenticationSession::presentAnchor() {
 
 void WebAuthenticationSession::showSheet() {
   const Texts texts(language_);
-  GtkWidget* sheet = gtk_window_new();
+  // A dialog to screen readers, which read its explanation as its description
+  // (the role can only be given at construction).
+  GtkWidget* sheet = GTK_WIDGET(
+      g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
   sheet_ = sheet;
   gtk_widget_set_name(sheet, "signin-sheet");
   gtk_window_set_title(GTK_WINDOW(sheet), texts(Text::browserWaitHeading).c_str());
+  gtk_accessible_update_property(GTK_ACCESSIBLE(sheet), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 texts(Text::browserWaitBody).c_str(), -1);
   gtk_window_set_modal(GTK_WINDOW(sheet), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(sheet), FALSE);
   gtk_window_set_default_size(GTK_WINDOW(sheet), 380, -1);
   if (anchor_) {
     gtk_window_set_transient_for(GTK_WINDOW(sheet), anchor_.get());
     gtk_window_set_destroy_with_parent(GTK_WINDOW(sheet), TRUE);
+    // The sheet belongs to the app, so that its shortcuts (Quit) work from it too.
+    if (GtkApplication* application = gtk_window_get_application(anchor_.get())) {
+      gtk_window_set_application(GTK_WINDOW(sheet), application);
+    }
   }
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
@@ -226,6 +235,8 @@ void WebAuthenticationSession::showFinishing() {
   if (!sheet_) return;
   const std::string finishing = Texts(language_)(Text::browserWaitFinishing);
   gtk_window_set_title(GTK_WINDOW(sheet_), finishing.c_str());
+  gtk_accessible_update_property(GTK_ACCESSIBLE(sheet_), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "",
+                                 -1);
   gtk_label_set_text(GTK_LABEL(heading_), finishing.c_str());
   // The browser is done with: only Cancel is left.
   for (GtkWidget* gone : {body_, copiedNote_, reopen_, copy_}) gtk_widget_set_visible(gone, FALSE);

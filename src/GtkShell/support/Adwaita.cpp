@@ -73,4 +73,12 @@ void setPlainToastTitle(AdwToast* toast, const std::string& title) {
 #endif
 }
 
+bool toastsAreAnnounced() {
+#if ADW_CHECK_VERSION(1, 7, 0)
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace holmvik::gtk

@@ -30,6 +30,9 @@ struct AboutInfo {
 // The about window (a dialog from libadwaita 1.5 on) over `parent`.
 void showAboutWindow(GtkWindow* parent, const AboutInfo& about);
 
+// Whether libadwaita tells screen readers of a toast itself (1.7 does, 1.2 not).
+bool toastsAreAnnounced();
+
 // A toast whose title is shown as plain text, whatever characters it holds.
 AdwToast* plainToastNew(const std::string& title);
 void setPlainToastTitle(AdwToast* toast, const std::string& title);

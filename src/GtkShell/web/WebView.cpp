@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ShellCore/WebScripts.h"
+#include "web/PageView.h"
 #include "web/PeerConnections.h"
 #include "web/WebProcessLimits.h"
 
@@ -37,8 +38,8 @@ void WebView::configure(WebKitNetworkSession* session,
                         const platform::WebViewConfiguration& configuration) {
   failurePages_ = configuration.failurePages;
   contentManager_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  GObject* object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
-                                          "web-context", appWebContext(), "user-content-manager",
+  GObject* object = G_OBJECT(g_object_new(pageViewType(), "network-session", session, "web-context",
+                                          appWebContext(), "user-content-manager",
                                           contentManager_.get(), nullptr));
   view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
   helperWidgets_ = std::make_unique<WebViewHelperWidgets>(view_.get());

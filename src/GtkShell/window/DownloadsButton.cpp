@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Platform/Workspace.h"
+#include "support/ToolkitNodeNames.h"
 
 namespace holmvik::gtk {
 namespace {
@@ -67,14 +68,18 @@ class DownloadsButton::Row {
     first_ = SignalConnection::make<&Row::onFirst>(first, "clicked", this);
     show_ = SignalConnection::make<&Row::onShow>(show, "clicked", this);
     for (GtkWidget* part : {name, progress_, state_, actions_}) gtk_box_append(GTK_BOX(box_), part);
+    name_ = entry.name;
     update(entry);
   }
 
   GtkWidget* widget() const { return box_; }
 
-  void update(const DownloadList::Entry& entry) {
+  // Returns whether the download ended with this change.
+  bool update(const DownloadList::Entry& entry) {
     const Texts& texts = owner_.texts_;
     using State = DownloadList::State;
+    const bool ended = shown_ == State::running && entry.state != State::running;
+    shown_ = entry.state;
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_), entry.progress);
     gtk_widget_set_visible(progress_, entry.state == State::running);
     gtk_widget_set_visible(actions_, entry.state == State::saved);
@@ -83,6 +88,20 @@ class DownloadsButton::Row {
                                                      : Text::downloadFailedState;
     gtk_label_set_text(GTK_LABEL(state_), texts(state).c_str());
     if (entry.state == State::failed) gtk_widget_add_css_class(state_, "error");
+    nameListRow();
+    return ended;
+  }
+
+  // "report.txt, Saved": what the row reads as, in the list's row.
+  std::string summary() const { return name_ + ", " + gtk_label_get_text(GTK_LABEL(state_)); }
+
+  // The list's row around the box, once placed: named by its summary (GTK 4.8
+  // would read its class name).
+  void nameListRow() {
+    GtkWidget* row = gtk_widget_get_parent(box_);
+    if (!row || !GTK_IS_LIST_BOX_ROW(row)) return;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   summary().c_str(), -1);
   }
 
  private:
@@ -98,6 +117,8 @@ class DownloadsButton::Row {
   DownloadsButton& owner_;
   std::string path_;
   bool openable_;
+  std::string name_;
+  DownloadList::State shown_ = DownloadList::State::running;
   GtkWidget* box_ = nullptr;  // owned by the list
   GtkWidget* progress_ = nullptr;
   GtkWidget* state_ = nullptr;
@@ -106,10 +127,12 @@ class DownloadsButton::Row {
   SignalConnection show_;
 };
 
-DownloadsButton::DownloadsButton(platform::Workspace& workspace, const Texts& texts, Toast toast)
+DownloadsButton::DownloadsButton(platform::Workspace& workspace, const Texts& texts, Toast toast,
+                                 Toast announce)
     : workspace_(workspace),
       texts_(texts),
       toast_(std::move(toast)),
+      announce_(std::move(announce)),
       button_(GRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(gtk_menu_button_new())))) {
   GtkWidget* button = button_.get();
   gtk_widget_set_name(button, "downloads");
@@ -133,6 +156,7 @@ DownloadsButton::DownloadsButton(platform::Workspace& workspace, const Texts& te
   gtk_widget_set_name(popover, "downloads-popover");
   gtk_popover_set_child(GTK_POPOVER(popover), scroller);
   gtk_menu_button_set_popover(GTK_MENU_BUTTON(button), popover);
+  nameToolkitNodes(popover, texts_(Text::downloads).c_str());
 
   auto& list = DownloadList::shared();
   for (const auto& entry : list.entries()) onChange(entry, DownloadList::Change::added);
@@ -151,14 +175,15 @@ void DownloadsButton::onChange(const DownloadList::Entry& entry, DownloadList::C
     auto row = std::make_unique<Row>(*this, entry);
     // Newest first.
     gtk_list_box_prepend(GTK_LIST_BOX(list_), row->widget());
+    row->nameListRow();
     rows_[entry.id] = std::move(row);
   } else if (const auto it = rows_.find(entry.id); it != rows_.end()) {
     if (change == Change::removed) {
       GtkWidget* listRow = gtk_widget_get_parent(it->second->widget());
       rows_.erase(it);
       if (listRow) gtk_list_box_remove(GTK_LIST_BOX(list_), listRow);
-    } else {
-      it->second->update(entry);
+    } else if (it->second->update(entry)) {
+      announce_(it->second->summary());
     }
   }
   updateButton();

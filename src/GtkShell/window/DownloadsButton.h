@@ -28,7 +28,9 @@ class DownloadsButton {
  public:
   using Toast = std::function<void(const std::string& text)>;
 
-  DownloadsButton(platform::Workspace& workspace, const Texts& texts, Toast toast);
+  // `toast` shows a message; `announce` tells screen readers of a download that
+  // ended, which the button's list shows silently.
+  DownloadsButton(platform::Workspace& workspace, const Texts& texts, Toast toast, Toast announce);
   ~DownloadsButton();
   DownloadsButton(const DownloadsButton&) = delete;
   DownloadsButton& operator=(const DownloadsButton&) = delete;
@@ -47,6 +49,7 @@ class DownloadsButton {
   platform::Workspace& workspace_;
   const Texts& texts_;
   Toast toast_;
+  Toast announce_;
   GRef<GtkWidget> button_;
   GtkWidget* list_ = nullptr;  // owned by the popover
   std::map<std::uint64_t, std::unique_ptr<Row>> rows_;

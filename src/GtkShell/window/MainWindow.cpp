@@ -8,6 +8,7 @@
 #include "desktop/ApplicationBackend.h"
 #include "support/Activation.h"
 #include "support/Adwaita.h"
+#include "support/Announcer.h"
 #include "support/MemoryTrim.h"
 #include "web/WebKitContext.h"
 #include "window/Banner.h"
@@ -43,13 +44,15 @@ MainWindow::MainWindow(GtkApplication* application, const platform::WindowSpec& 
   // A close that is let through hides the window: the object stays usable.
   gtk_window_set_hide_on_close(window, TRUE);
 
+  announcer_ = std::make_unique<Announcer>(window);
   header_ = std::make_unique<WindowHeader>(context.menu, texts_);
   header_->setTitle(title_);
   shortcuts_ = std::make_unique<ShortcutsWindow>(application, window, context.allEntries,
                                                  texts_(Text::keyboardShortcuts));
   toasts_ = std::make_unique<Toasts>();
   downloads_ = std::make_unique<DownloadsButton>(
-      context.workspace, texts_, [this](const std::string& text) { toasts_->show(text); });
+      context.workspace, texts_, [this](const std::string& text) { showNotice(text, {}, {}); },
+      [this](const std::string& text) { announcer_->announce(text); });
   header_->packEnd(downloads_->widget());
 
   GtkWidget* frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -117,6 +120,7 @@ MainWindow::~MainWindow() {
   startView_.reset();
   chrome_.reset();
   downloads_.reset();
+  announcer_.reset();
   gtk_window_destroy(gtkWindow());
 }
 
@@ -163,7 +167,10 @@ void MainWindow::showWebView(std::shared_ptr<platform::WebView> webView) {
   setContent(nullptr);
   chrome_.reset();
   if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
-  chrome_ = std::make_unique<WebChrome>(gtkWindow(), WEBKIT_WEB_VIEW(widget), findBar_);
+  nameWebView(widget);
+  chrome_ =
+      std::make_unique<WebChrome>(gtkWindow(), WEBKIT_WEB_VIEW(widget), findBar_,
+                                  [this](const std::string& text) { announcer_->announce(text); });
   capture_->follow(WEBKIT_WEB_VIEW(widget));
   header_->followZoom(WEBKIT_WEB_VIEW(widget));
   setContent(chrome_->widget());
@@ -190,6 +197,16 @@ void MainWindow::setTitle(const std::string& title) {
   title_ = title;
   gtk_window_set_title(gtkWindow(), title_.c_str());
   header_->setTitle(title_);
+  if (webView_) nameWebView(WebKitContext::widgetOf(*webView_));
+}
+
+void MainWindow::nameWebView(GtkWidget* widget) {
+  // Screen readers call the page's area by the window's title (GTK 4.8 would say
+  // the engine's class name).
+  if (widget) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   title_.c_str(), -1);
+  }
 }
 
 std::string MainWindow::title() const {
@@ -225,11 +242,15 @@ void MainWindow::orderOut() {
 void MainWindow::showNotice(const std::string& text, platform::LayoutDirection,
                             std::optional<platform::NoticeAction> action) {
   toasts_->show(text, std::move(action));
+  if (!toastsAreAnnounced()) announcer_->announce(text);
 }
 
 void MainWindow::showBanner(const std::string& text, platform::LayoutDirection,
                             std::optional<platform::NoticeAction> action) {
+  // A bar that appears says nothing by itself: screen readers are told once.
+  const bool changed = text != banner_->text();
   banner_->show(text, std::move(action));
+  if (changed) announcer_->announce(text);
 }
 
 void MainWindow::hideBanner() {

@@ -28,6 +28,7 @@ class ShortcutsWindow;
 class Toasts;
 class WindowHeader;
 class DownloadsButton;
+class Announcer;
 
 // The main window: an AdwApplicationWindow with a header bar (title, primary
 // menu, indicators) over either the native start view or a web view, and toasts
@@ -76,6 +77,9 @@ class MainWindow final : public platform::Window {
   void packEnd(GtkWidget* indicator);
 
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
+  // What a page panel blocks: the page or the start screen with the bars around
+  // it, not the header bar.
+  GtkWidget* pageArea() const { return holder_; }
   Screen screen() const { return screen_; }
   const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
   // The find bar, progress and printing around the shown web view, if any.
@@ -102,6 +106,7 @@ class MainWindow final : public platform::Window {
   void onStateChanged(GtkWindow* window, GParamSpec* spec);
   void onAbout(GSimpleAction* action, GVariant* parameter);
   void setContent(GtkWidget* widget);
+  void nameWebView(GtkWidget* widget);
   // Zoom, find and print act on a page: off while the start screen shows.
   void enablePageActions(bool enabled);
   void scheduleSave();
@@ -110,6 +115,7 @@ class MainWindow final : public platform::Window {
   GRef<GtkWidget> window_;
   GtkWidget* holder_ = nullptr;  // owned by the window
   const Texts texts_;
+  std::unique_ptr<Announcer> announcer_;
   std::unique_ptr<WindowHeader> header_;
   std::unique_ptr<Toasts> toasts_;
   std::unique_ptr<Banner> banner_;

@@ -1,5 +1,9 @@
 #include "window/MenuItemNames.h"
 
+#include <utility>
+
+#include "support/ToolkitNodeNames.h"
+
 namespace holmvik::gtk {
 namespace {
 
@@ -47,8 +51,9 @@ void nameItems(GtkWidget* widget) {
 
 }  // namespace
 
-MenuItemNames::MenuItemNames(GtkWidget* popover, GMenuModel* model)
+MenuItemNames::MenuItemNames(GtkWidget* popover, GMenuModel* model, std::string menuName)
     : popover_(popover),
+      menuName_(std::move(menuName)),
       mapped_(SignalConnection::make<&MenuItemNames::onMap>(popover, "map", this)),
       // Connected after the menu's own handler, which makes the entries for the change.
       changed_(
@@ -56,10 +61,13 @@ MenuItemNames::MenuItemNames(GtkWidget* popover, GMenuModel* model)
 
 void MenuItemNames::onMap(GtkWidget* popover) {
   nameItems(popover);
+  nameToolkitNodes(popover, menuName_.c_str());
 }
 
 void MenuItemNames::onItemsChanged(GMenuModel*, gint, gint, gint) {
-  if (gtk_widget_get_mapped(popover_)) nameItems(popover_);
+  if (!gtk_widget_get_mapped(popover_)) return;
+  nameItems(popover_);
+  nameToolkitNodes(popover_, menuName_.c_str());
 }
 
 }  // namespace holmvik::gtk

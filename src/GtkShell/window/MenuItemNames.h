@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "support/SignalConnection.h"
 
 namespace holmvik::gtk {
@@ -14,7 +16,8 @@ namespace holmvik::gtk {
 // thread only.
 class MenuItemNames {
  public:
-  MenuItemNames(GtkWidget* popover, GMenuModel* model);
+  // `menuName` names the popover and its pages.
+  MenuItemNames(GtkWidget* popover, GMenuModel* model, std::string menuName);
   MenuItemNames(const MenuItemNames&) = delete;
   MenuItemNames& operator=(const MenuItemNames&) = delete;
 
@@ -23,6 +26,7 @@ class MenuItemNames {
   void onItemsChanged(GMenuModel* model, gint position, gint removed, gint added);
 
   GtkWidget* popover_;  // owned by the menu button
+  std::string menuName_;
   SignalConnection mapped_;
   SignalConnection changed_;
 };

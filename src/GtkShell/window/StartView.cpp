@@ -4,6 +4,7 @@
 
 #include "MacCore/Texts.h"
 #include "MacCore/Wording.h"
+#include "support/Announcer.h"
 #include "support/DisplayStyle.h"
 
 namespace holmvik::gtk {
@@ -64,6 +65,15 @@ void releaseDefaultWidget(GtkWidget* container) {
   if (current && (current == container || gtk_widget_is_ancestor(current, container))) {
     gtk_window_set_default_widget(GTK_WINDOW(root), nullptr);
   }
+}
+
+// Gives `widget` the focus unless the focus is in `area` already: a change of
+// step or the end of a wait leaves the keyboard where the user can go on.
+void focusUnlessWithin(GtkWidget* widget, GtkWidget* area) {
+  if (!widget || !gtk_widget_get_mapped(widget)) return;
+  GtkRoot* root = gtk_widget_get_root(widget);
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  if (!focus || !gtk_widget_is_ancestor(focus, area)) gtk_widget_grab_focus(widget);
 }
 
 }  // namespace
@@ -235,6 +245,9 @@ void StartView::build(Step step, const std::optional<Company>& company) {
 
   applyDirection();
   if (gtk_widget_get_mapped(root_.get())) applyDefaultWidget();
+  // The found company's step starts on its button, which reads the title as its
+  // description; the e-mail field takes the focus as it maps.
+  if (signIn_ && gtk_widget_get_mapped(signIn_)) gtk_widget_grab_focus(signIn_);
 }
 
 void StartView::render() {
@@ -269,12 +282,6 @@ void StartView::render() {
                                   ? Texts(wording)(Text::signingOut)
                                   : wording(busy ? Wording::Key::checking : Wording::Key::next));
     gtk_widget_set_sensitive(continue_, !busy && !blank(email));
-    // Disabling the field while busy took its focus: give it back afterwards.
-    if (wasBusy_ && !busy && gtk_widget_get_mapped(email_)) {
-      GtkRoot* root = gtk_widget_get_root(email_);
-      GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
-      if (!focus || !gtk_widget_is_ancestor(focus, root_.get())) gtk_widget_grab_focus(email_);
-    }
   } else {
     setButtonLabel(signIn_, model_->leaving() ? Texts(wording)(Text::signingOut)
                                               : wording(busy ? Wording::Key::signingIn
@@ -291,9 +298,27 @@ void StartView::render() {
   GtkWidget* described = step == Step::email ? email_ : signIn_;
   std::string description = gtk_label_get_text(GTK_LABEL(step == Step::email ? hint_ : title_));
   if (error) description += "\n" + *error;
-  gtk_accessible_update_property(GTK_ACCESSIBLE(described), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                 description.c_str(), -1);
+  setAccessibleDescription(described, description);
+  // Disabling the controls while busy took their focus: it goes back once the
+  // description holds the outcome, so that the focus reads it.
+  if (wasBusy_ && !busy) focusUnlessWithin(described, root_.get());
+  announceError(error);
   wasBusy_ = busy;
+}
+
+void StartView::announceError(const std::optional<std::string>& error) {
+  if (!error) {
+    spokenError_.clear();
+    return;
+  }
+  if (*error == spokenError_) return;
+  spokenError_ = *error;
+#if GTK_CHECK_VERSION(4, 14, 0)
+  // Said whatever has the focus; GTK 4.8 cannot announce, and there the error
+  // reaches a screen reader as the focused control's description.
+  gtk_accessible_announce(GTK_ACCESSIBLE(error_), error->c_str(),
+                          GTK_ACCESSIBLE_ANNOUNCEMENT_PRIORITY_HIGH);
+#endif
 }
 
 void StartView::applyDirection() {

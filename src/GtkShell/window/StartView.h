@@ -39,6 +39,7 @@ class StartView {
   void build(Step step, const std::optional<Company>& company);
   void clearColumn();
   void applyDirection();
+  void announceError(const std::optional<std::string>& error);
   void applyDefaultWidget();
   GtkWidget* addLabel(const char* name, const std::string& text, const char* cssClass,
                       GtkAccessibleRole role = GTK_ACCESSIBLE_ROLE_LABEL);
@@ -69,6 +70,7 @@ class StartView {
   Step step_ = Step::none;
   std::optional<Company> company_;
   bool wasBusy_ = false;
+  std::string spokenError_;  // the error last announced, so it is said once
   bool writingEmail_ = false;
 
   SignalConnection rootMapped_;

@@ -9,6 +9,7 @@
 
 #include "MacCore/Texts.h"
 #include "support/DisplayStyle.h"
+#include "support/ToolkitNodeNames.h"
 #include "web/WebView.h"
 
 namespace holmvik::gtk {
@@ -97,8 +98,10 @@ void WebChrome::addAction(const char* name) {
   g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
 }
 
-WebChrome::WebChrome(GtkWindow* window, WebKitWebView* view, const platform::FindBarTexts& texts)
+WebChrome::WebChrome(GtkWindow* window, WebKitWebView* view, const platform::FindBarTexts& texts,
+                     std::function<void(const std::string&)> announce)
     : window_(window),
+      announce_(std::move(announce)),
       view_(retain(view)),
       box_(GRef<GtkWidget>::adopt(
           GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))))),
@@ -199,6 +202,8 @@ void WebChrome::buildFindBar(const platform::FindBarTexts& texts) {
                              ? GTK_TEXT_DIR_RTL
                              : GTK_TEXT_DIR_LTR);
 
+  // The buttons' icons say nothing their names do not.
+  nameToolkitNodes(bar_, texts.placeholder.c_str());
   connect<&WebChrome::onSearchChanged>(entry_, "search-changed");
   connect<&WebChrome::onNext>(entry_, "activate");
   connect<&WebChrome::onNext>(entry_, "next-match");
@@ -245,12 +250,11 @@ void WebChrome::search() {
 }
 
 void WebChrome::showCount(guint count) {
-  if (count == 0) {
-    gtk_label_set_text(GTK_LABEL(count_), noMatches_.c_str());
-    return;
-  }
-  const std::string text = substitute(matches_, std::to_string(count));
+  const std::string text = count == 0 ? noMatches_ : substitute(matches_, std::to_string(count));
+  // Said once per search: the engine counts again as the page changes.
+  const bool changed = text != gtk_label_get_text(GTK_LABEL(count_));
   gtk_label_set_text(GTK_LABEL(count_), text.c_str());
+  if (changed && announce_) announce_(text);
 }
 
 void WebChrome::onSearchChanged(GtkSearchEntry*) {

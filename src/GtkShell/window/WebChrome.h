@@ -23,7 +23,9 @@ namespace holmvik::gtk {
 // "web.find" and "web.print" for as long as it lives. Main thread only.
 class WebChrome {
  public:
-  WebChrome(GtkWindow* window, WebKitWebView* view, const platform::FindBarTexts& texts);
+  // `announce` tells screen readers what the find bar found.
+  WebChrome(GtkWindow* window, WebKitWebView* view, const platform::FindBarTexts& texts,
+            std::function<void(const std::string&)> announce);
   ~WebChrome();
   WebChrome(const WebChrome&) = delete;
   WebChrome& operator=(const WebChrome&) = delete;
@@ -75,6 +77,7 @@ class WebChrome {
   gboolean onPagePrint(WebKitWebView*, WebKitPrintOperation*);
 
   GtkWindow* window_;
+  std::function<void(const std::string&)> announce_;
   GRef<WebKitWebView> view_;
   GRef<GtkWidget> box_;
   GtkWidget* bar_ = nullptr;  // owned by box_

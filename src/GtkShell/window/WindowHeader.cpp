@@ -18,7 +18,7 @@ WindowHeader::WindowHeader(GMenuModel* menu, const Texts& texts)
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton_), menu);
   // The app's menus are what changes: the about entry stays.
   itemNames_ = std::make_unique<MenuItemNames>(
-      GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton_))), menu);
+      GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton_))), menu, menuName);
   zoomRow_ = std::make_unique<ZoomRow>(texts);
   GtkWidget* popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton_)));
   gtk_popover_menu_add_child(GTK_POPOVER_MENU(popover), zoomRow_->widget(), kZoomRow);

@@ -253,17 +253,17 @@ TEST_F(Accessibility, AScreenReaderOperatesTheWorkspacePage) {
     return false;
   })) << json(notifications().calls()).dump();
 
-  // A toast, with its action: the calls message a camera start shows (the
-  // engine has no peer connections), read in German.
+  // The bar above the page, with its action: the calls message a camera start
+  // shows (the engine has no peer connections), read in German.
   ASSERT_TRUE(probe().mockCapture());
   probe().eval("document.getElementById('camera').click(); true");
-  ASSERT_TRUE(waitFor([&] { return !probe().state().value("toast", json()).is_null(); }))
+  ASSERT_TRUE(waitFor([&] { return !probe().state().value("banner", json()).is_null(); }))
       << probe().state().dump();
   ASSERT_NO_FATAL_FAILURE(
       drive("parts",
-            json::array({json::array({"label", probe().state().value("toast", "")}),
+            json::array({json::array({"label", probe().state().value("banner", "")}),
                          json::array({"push button", "Im Browser öffnen"})}),
-            "toast"));
+            "banner"));
 
   // The find bar, opened from the menu's action.
   ASSERT_EQ(probe().call({{"cmd", "action"}, {"name", "find"}})["ok"], true);
