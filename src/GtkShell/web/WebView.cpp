@@ -191,8 +191,8 @@ void WebView::removeAllScriptMessageHandlers() {
   installScripts();
 }
 
-void WebView::addUserScript(const std::string& source, bool mainFrameOnly) {
-  userScripts_.push_back({source, mainFrameOnly});
+void WebView::addUserScript(const std::string& source, platform::ScriptFrames frames) {
+  userScripts_.push_back({source, frames});
   installScripts();
 }
 
@@ -230,8 +230,9 @@ void WebView::installScripts() {
   // find the message handlers in place.
   for (const auto& script : userScripts_) {
     add(script.source,
-        script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                             : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        script.frames == platform::ScriptFrames::mainFrameOnly
+            ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+            : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         nullptr);
   }
 }

@@ -62,7 +62,7 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   void addScriptMessageHandlerWithReply(const std::string& name,
                                         platform::ScriptMessageHandler handler) override;
   void removeAllScriptMessageHandlers() override;
-  void addUserScript(const std::string& source, bool mainFrameOnly) override;
+  void addUserScript(const std::string& source, platform::ScriptFrames frames) override;
   void removeAllUserScripts() override;
   void load(const platform::URLRequest& request) override;
   void reload() override;
@@ -93,7 +93,7 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
 
   struct UserScript {
     std::string source;
-    bool mainFrameOnly = true;
+    platform::ScriptFrames frames = platform::ScriptFrames::mainFrameOnly;
   };
   // What a named handler's signal calls: the signal does not say the name.
   struct HandlerSlot {

@@ -20,8 +20,8 @@ void FakeWebView::removeAllScriptMessageHandlers() {
   ++removeAllHandlersCount;
 }
 
-void FakeWebView::addUserScript(const std::string& source, bool mainFrameOnly) {
-  userScripts.push_back({source, mainFrameOnly});
+void FakeWebView::addUserScript(const std::string& source, platform::ScriptFrames frames) {
+  userScripts.push_back({source, frames});
 }
 
 void FakeWebView::removeAllUserScripts() {

@@ -20,7 +20,7 @@ class FakeWebView final : public platform::WebView {
  public:
   struct UserScript {
     std::string source;
-    bool mainFrameOnly = false;
+    platform::ScriptFrames frames = platform::ScriptFrames::allFrames;
     friend bool operator==(const UserScript&, const UserScript&) = default;
   };
 
@@ -30,7 +30,7 @@ class FakeWebView final : public platform::WebView {
   void addScriptMessageHandlerWithReply(const std::string& name,
                                         platform::ScriptMessageHandler handler) override;
   void removeAllScriptMessageHandlers() override;
-  void addUserScript(const std::string& source, bool mainFrameOnly) override;
+  void addUserScript(const std::string& source, platform::ScriptFrames frames) override;
   void removeAllUserScripts() override;
   void load(const platform::URLRequest& request) override;
   void reload() override { ++reloadCount; }
