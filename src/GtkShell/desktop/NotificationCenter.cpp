@@ -126,8 +126,11 @@ void NotificationCenter::setLanguage(const std::string& language) {
 
 void NotificationCenter::add(const platform::NotificationRequest& request) {
   if (auto delegate = delegate_.lock()) {
-    // A delegate that never answers shows nothing. Cancelled, the cancellable
-    // says that the center is gone.
+    // Asked for every notification though the app is always "in front" here
+    // and so always gets the same answer: what a notification shows (banner,
+    // list, sound) is the app logic's choice, shared with every backend, and
+    // this backend only carries it out. A delegate that never answers shows
+    // nothing. Cancelled, the cancellable says that the center is gone.
     delegate->willPresent(
         request, platform::Completion<void(PresentationOption)>(
                      [this, cancellable = cancellable_, request](PresentationOption options) {
