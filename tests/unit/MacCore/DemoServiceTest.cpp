@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "MacCore/DemoService.h"
+#include "ScratchFolder.h"
 
 namespace stdfs = std::filesystem;
 using holmvik::demo::publishPort;
@@ -19,15 +19,6 @@ const std::string kPem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICAT
 
 class DemoServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "holmvik-demo-state-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    stdfs::remove_all(root_, ec);
-  }
   // A state folder as the service leaves it: 0700, port and CA.
   stdfs::path serviceFolder(const std::string& name) {
     const auto dir = root_ / name;
@@ -37,7 +28,8 @@ class DemoServiceTest : public ::testing::Test {
     std::ofstream(dir / "ca.pem") << kPem;
     return dir;
   }
-  stdfs::path root_;
+  holmvik::test::ScratchFolder scratch_;
+  stdfs::path root_ = scratch_.path();
 };
 
 TEST_F(DemoServiceTest, TakesOnlyWhatTheServiceItselfCouldHaveWritten) {
