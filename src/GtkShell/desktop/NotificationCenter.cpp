@@ -156,10 +156,10 @@ void NotificationCenter::present(const platform::NotificationRequest& request,
     entry.queued = std::move(shown);
     return;
   }
-  notify(request.identifier, std::move(shown));
+  notify(request.identifier, shown);
 }
 
-void NotificationCenter::notify(const std::string& identifier, Shown shown) {
+void NotificationCenter::notify(const std::string& identifier, const Shown& shown) {
   Entry& entry = entries_[identifier];
   entry.inFlight = true;
 
@@ -226,9 +226,9 @@ void NotificationCenter::notify(const std::string& identifier, Shown shown) {
           return;
         }
         if (e.queued) {
-          Shown next = std::move(*e.queued);
+          const Shown next = std::move(*e.queued);
           e.queued.reset();
-          notify(identifier, std::move(next));
+          notify(identifier, next);
           return;
         }
         if (e.serverId == 0) entries_.erase(found);

@@ -138,7 +138,7 @@ void scrubPersistent(const GRef<WebKitNetworkSession>& session,
   scrubNext(std::move(scrub));
 }
 
-void clearAll(const GRef<WebKitNetworkSession>& session, Persistent persistent,
+void clearAll(const GRef<WebKitNetworkSession>& session, const Persistent& persistent,
               platform::Completion<void(bool)> done) {
   WebKitWebsiteDataManager* manager =
       webkit_network_session_get_website_data_manager(session.get());

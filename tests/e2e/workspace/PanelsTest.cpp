@@ -208,7 +208,10 @@ TEST_F(PagePanels, CameraIsTheWorkspacesAloneEvenWhenAForeignFrameAsksAtOnce) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     freshPage();
-    probe().eval("window.demoLog.length = 0;" + partnerAsks + workspaceAsks + "true");
+    probe().eval(std::string("window.demoLog.length = 0;")
+                     .append(partnerAsks)
+                     .append(workspaceAsks)
+                     .append("true"));
     EXPECT_TRUE(logged("widget: partner camera denied (NotAllowedError)")) << demoLog();
     EXPECT_TRUE(logged("camera: granted")) << demoLog();
   }

@@ -42,7 +42,7 @@ class CannedTransport final : public HttpTransport {
 
 class MainWindowControllerTest : public ::testing::Test {
  protected:
-  void make(std::vector<std::string> languages = {"en"}) {
+  void make(const std::vector<std::string>& languages = {"en"}) {
     wording = Wording(languages);
     controller =
         MainWindowController::make(platform, wording, notifier, defaults, answerCache, state);

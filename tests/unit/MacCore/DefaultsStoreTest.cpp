@@ -127,6 +127,7 @@ TEST_F(DefaultsStoreTest, FailedWriteStillReadsBackInThisRunAndIsPersistedLater)
 TEST_F(DefaultsStoreTest, ConcurrentWritersLoseNothing) {
   FileDefaultsStore store(file_);
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&store, t] {
       for (int i = 0; i < 10; ++i) {

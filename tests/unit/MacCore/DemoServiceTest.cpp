@@ -21,7 +21,7 @@ class DemoServiceTest : public ::testing::Test {
  protected:
   // A state folder as the service leaves it: 0700, port and CA.
   stdfs::path serviceFolder(const std::string& name) {
-    const auto dir = root_ / name;
+    auto dir = root_ / name;
     stdfs::create_directories(dir);
     ::chmod(dir.c_str(), 0700);
     EXPECT_TRUE(publishPort(dir, 9443));
@@ -58,7 +58,7 @@ TEST_F(DemoServiceTest, TakesOnlyWhatTheServiceItselfCouldHaveWritten) {
        0, true},
       {"the CA is too big",
        [](const stdfs::path& dir, auto&) {
-         std::ofstream(dir / "ca.pem") << kPem << std::string(70 * 1024, 'A');
+         std::ofstream(dir / "ca.pem") << kPem << std::string(std::size_t{70} * 1024, 'A');
        },
        9443, false},
       {"the CA is no certificate",

@@ -39,7 +39,7 @@ class FileSystemTest : public ::testing::Test {
 // Saves and restores environment variables around a test.
 class EnvGuard {
  public:
-  explicit EnvGuard(std::initializer_list<const char*> names) {
+  EnvGuard(std::initializer_list<const char*> names) {
     for (const char* name : names) {
       const char* v = std::getenv(name);
       saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
