@@ -38,6 +38,8 @@ struct WebViewConfiguration {
 
 struct URLRequest {
   std::string url;
+  // How long the load waits for its page; past it the load ends as one whose
+  // server does not answer. Zero: no wait of its own.
   double timeoutSeconds = 60;
 };
 
