@@ -13,7 +13,7 @@ case "$codename" in
 esac
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config g++ clang clang-format
+  build-essential cmake ninja-build pkg-config g++ clang clang-format clang-tidy
   libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-bin
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates libicu-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev

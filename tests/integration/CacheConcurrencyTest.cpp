@@ -40,6 +40,7 @@ TEST_F(CacheConcurrency, LookupsInManyProcessesMergeIntoOneValidFile) {
     std::vector<std::string> args{LOOKUP_CHILD, base, ca, cache};
     for (int n = 0; n < kDomainsEach; ++n) args.push_back(domainOf(p, n));
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

@@ -200,7 +200,8 @@ TEST_F(CompanyLookupOverHttps, RedirectsAreFollowedButNeverToPlainHttp) {
 TEST_F(CompanyLookupOverHttps, A404IsReadByItsStatusWhateverItsBody) {
   EXPECT_EQ(lookup("alice@acme.example"), Answer(CompanyLookup::Found{kAcme}));
   // An error page far bigger than any answer the app reads.
-  sim_->lookup().setFault(Reply::answer(404, "<html>" + std::string(70 * 1024, 'x') + "</html>"));
+  sim_->lookup().setFault(
+      Reply::answer(404, "<html>" + std::string(std::size_t{70} * 1024, 'x') + "</html>"));
   EXPECT_EQ(lookup("alice@acme.example"), Answer(CompanyLookup::NotSetUp{}));
   EXPECT_EQ(cacheText(), "{}");
   EXPECT_EQ(lookupOffline("alice@acme.example"), Answer(CompanyLookup::Unreachable{}));

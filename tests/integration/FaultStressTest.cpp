@@ -49,7 +49,7 @@ using Result = SignInSheet::Result;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kPeakMemoryBoundKiB = 1024 * 1024;  // shadow memory and quarantine
 #else
-constexpr long kPeakMemoryBoundKiB = 64 * 1024;
+constexpr long kPeakMemoryBoundKiB = 64L * 1024;
 #endif
 
 constexpr int kListedDomains = 8;

@@ -179,7 +179,7 @@ TEST_F(HttpSessionTest, BodiesPastTheirCapAreCutButTheAnswerStands) {
                       return true;
                     });
               });
-  constexpr std::size_t cap = 64 * 1024;
+  constexpr std::size_t cap = std::size_t{64} * 1024;
   const struct {
     std::string path;
     bool fits;
@@ -209,7 +209,7 @@ TEST_F(HttpSessionTest, BodiesPastTheirCapAreCutButTheAnswerStands) {
 // the cap counts what it decodes to, so a bomb that decodes to 10 GiB is cut
 // at the cap having read a few KiB of the wire.
 TEST_F(HttpSessionTest, CompressedAnswersAreDecodedAndCappedDecoded) {
-  constexpr std::size_t cap = 64 * 1024;
+  constexpr std::size_t cap = std::size_t{64} * 1024;
   const std::string json = R"({"name":"Acme","host":"acme.holmvik.com"})";
   sim_->route("GET", "holmvik.localhost", "/gzip/(small|fits|over|bomb)",
               [json](const httplib::Request&, httplib::Response& res, const std::smatch& path) {
@@ -322,7 +322,7 @@ class SilentPort {
 TEST_F(HttpSessionTest, AbortEndsTransfersUnderWayAndNoLaterOnes) {
   // The hang guard: without the abort each of these would take the whole
   // 20 s time-out and end as a time-out.
-  const auto sendInBackground = [this](std::string url) {
+  const auto sendInBackground = [this](const std::string& url) {
     return std::async(std::launch::async, [this, url] { return get(url); });
   };
   const auto waitFor = [](const auto& ready) {
@@ -383,6 +383,7 @@ TEST_F(HttpSessionTest, OneSessionServesManyThreadsAtOnce) {
   constexpr int kThreads = 6;
   constexpr int kEach = 5;
   std::vector<std::future<int>> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.push_back(std::async(std::launch::async, [this, t] {
       int right = 0;

@@ -59,7 +59,7 @@ TEST_F(SignInRedeemOverHttps, AGoodAnswerSignsInWhateverItsBody) {
               [](const httplib::Request&, httplib::Response& res, const std::smatch&) {
                 setSessionCookie(res);
                 // Far past what the app reads of any answer: not read at all.
-                res.set_content(std::string(600 * 1024, ' '), "text/html");
+                res.set_content(std::string(std::size_t{600} * 1024, ' '), "text/html");
               });
   EXPECT_EQ(redeem(), Result(SignInSheet::SignedIn{}));
   ASSERT_EQ(cookies().size(), 1u);
@@ -86,9 +86,9 @@ TEST_F(SignInRedeemOverHttps, ARefusalPastItsCapIsAFailure) {
   sim_->route("POST", "acme.holmvik.localhost", kRedeemPath,
               [](const httplib::Request&, httplib::Response& res, const std::smatch&) {
                 res.status = 401;
-                res.set_content(
-                    R"({"reason":"expired","pad":")" + std::string(600 * 1024, 'x') + "\"}",
-                    "application/json");
+                res.set_content(R"({"reason":"expired","pad":")" +
+                                    std::string(std::size_t{600} * 1024, 'x') + "\"}",
+                                "application/json");
               });
   EXPECT_EQ(redeem(), Result(SignInSheet::Refused{"failed"}));
   EXPECT_TRUE(cookies().empty());

@@ -19,9 +19,9 @@ namespace holmvik::testing {
 // A folder of its own for each test, removed afterwards.
 inline std::filesystem::path freshFolder(const std::string& tag) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("holmvik-it-" + std::to_string(::getpid()) + "-" +
-                                        info->test_suite_name() + "-" + info->name() + "-" + tag);
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("holmvik-it-" + std::to_string(::getpid()) + "-" +
+                                  info->test_suite_name() + "-" + info->name() + "-" + tag);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

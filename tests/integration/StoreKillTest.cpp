@@ -50,6 +50,7 @@ class Writer {
     std::vector<std::string> args{STORE_WRITER_CHILD, kind, file.string()};
     if (!writes.empty()) args.push_back(writes);
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, STORE_WRITER_CHILD, &actions, nullptr, argv.data(), environ) != 0) {

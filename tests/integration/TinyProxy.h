@@ -30,9 +30,9 @@ namespace holmvik::testing {
 // server can tell them from direct ones.
 class TinyProxy {
  public:
-  TinyProxy(const std::filesystem::path& folder, const std::string& connectPorts = {},
-            const std::vector<std::string>& loopbackNames = {},
-            const std::string& outgoingAddress = {})
+  explicit TinyProxy(const std::filesystem::path& folder, const std::string& connectPorts = {},
+                     const std::vector<std::string>& loopbackNames = {},
+                     const std::string& outgoingAddress = {})
       : log_(folder / "tinyproxy.log") {
     std::filesystem::create_directories(folder);
     port_ = freeLoopbackPort();
@@ -68,6 +68,7 @@ class TinyProxy {
       args = std::move(wrapped);
     }
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;

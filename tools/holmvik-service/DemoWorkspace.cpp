@@ -15,8 +15,8 @@
 namespace holmvik::sim {
 namespace {
 
-constexpr std::size_t kBigFileSize = 4 * 1024 * 1024;
-constexpr std::size_t kBigFileChunk = 64 * 1024;
+constexpr std::size_t kBigFileSize = std::size_t{4} * 1024 * 1024;
+constexpr std::size_t kBigFileChunk = std::size_t{64} * 1024;
 
 constexpr const char* kStyle = R"(<style>
   :root { color-scheme: light; }
@@ -57,7 +57,7 @@ void answerHtml(httplib::Response& res, int status, const std::string& html) {
 std::string callIdOf(const std::string& path) {
   constexpr std::string_view prefix = "/calls/";
   if (!path.starts_with(prefix) || path.size() == prefix.size() || path.size() > 64) return {};
-  const std::string id = path.substr(prefix.size());
+  std::string id = path.substr(prefix.size());
   for (const char c : id) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return {};
   }

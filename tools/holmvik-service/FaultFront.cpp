@@ -132,7 +132,7 @@ void FaultFront::serve(Connection& connection, Fault fault) {
   // Bytes the server may still send to the client; past them the connection ends.
   std::size_t allowance =
       fault == Fault::truncatedHandshake ? kTruncatedHandshakeBytes : static_cast<std::size_t>(-1);
-  std::array<char, 16 * 1024> buffer{};
+  std::array<char, std::size_t{16} * 1024> buffer{};
   for (;;) {
     std::array<pollfd, 2> watch{pollfd{connection.client, POLLIN, 0},
                                 pollfd{connection.backend, POLLIN, 0}};

@@ -46,7 +46,7 @@ GzipZeros::~GzipZeros() {
 }
 
 std::string GzipZeros::next() {
-  static const std::vector<Bytef> zeros(1024 * 1024, 0);
+  static const std::vector<Bytef> zeros(std::size_t{1024} * 1024, 0);
   std::string out;
   char buffer[16384];
   z_stream& z = stream_->z;

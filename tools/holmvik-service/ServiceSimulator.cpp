@@ -71,10 +71,10 @@ void blockSigpipe() {
 }
 
 // Fault mode's big answers: several megabytes, far past what any client takes.
-constexpr std::size_t kHugeBodyBytes = 16 * 1024 * 1024;
-constexpr std::size_t kHugeBodyPiece = 64 * 1024;
+constexpr std::size_t kHugeBodyBytes = std::size_t{16} * 1024 * 1024;
+constexpr std::size_t kHugeBodyPiece = std::size_t{64} * 1024;
 // Fault mode's dropped answers announce this much and send half.
-constexpr std::size_t kDroppedBodyBytes = 8 * 1024;
+constexpr std::size_t kDroppedBodyBytes = std::size_t{8} * 1024;
 // JSON in a spelling the server library leaves as it is: it compresses plain
 // "application/json" for a client that accepts it, as many hosts do, but
 // megabytes of it only cost the test process memory.

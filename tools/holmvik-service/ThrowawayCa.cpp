@@ -37,8 +37,8 @@ using BigNum = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 // is made again only when it would expire during a server certificate's life.
 constexpr long kValidDays = 30;
 constexpr long kCaValidDays = 365;
-constexpr long kDay = 24 * 3600;
-constexpr std::size_t kMaxPemBytes = 64 * 1024;
+constexpr long kDay = 24L * 3600;
+constexpr std::size_t kMaxPemBytes = std::size_t{64} * 1024;
 
 Key makeKey() {
   return Key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -58,7 +59,7 @@ bool parseSeed(const char* text, std::uint64_t& seed) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   holmvik::sim::ServiceSimulator::Options options;
   options.serviceDomain = holmvik::settings().serviceDomain;
   options.port = 8443;
@@ -152,4 +153,16 @@ int main(int argc, char** argv) {
   if (demo) holmvik::demo::withdrawPort(options.stateDir);
   service.stop();
   return 0;
+}
+
+int main(int argc, char** argv) {
+  // What escapes is said on the way out, instead of ending in an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "holmvik-service: %s\n", error.what());
+  } catch (...) {
+    std::fputs("holmvik-service: an unknown error\n", stderr);
+  }
+  return 1;
 }

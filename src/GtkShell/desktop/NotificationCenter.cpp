@@ -126,8 +126,11 @@ void NotificationCenter::setLanguage(const std::string& language) {
 
 void NotificationCenter::add(const platform::NotificationRequest& request) {
   if (auto delegate = delegate_.lock()) {
-    // A delegate that never answers shows nothing. Cancelled, the cancellable
-    // says that the center is gone.
+    // Asked for every notification though the app is always "in front" here
+    // and so always gets the same answer: what a notification shows (banner,
+    // list, sound) is the app logic's choice, shared with every backend, and
+    // this backend only carries it out. A delegate that never answers shows
+    // nothing. Cancelled, the cancellable says that the center is gone.
     delegate->willPresent(
         request, platform::Completion<void(PresentationOption)>(
                      [this, cancellable = cancellable_, request](PresentationOption options) {
@@ -153,10 +156,10 @@ void NotificationCenter::present(const platform::NotificationRequest& request,
     entry.queued = std::move(shown);
     return;
   }
-  notify(request.identifier, std::move(shown));
+  notify(request.identifier, shown);
 }
 
-void NotificationCenter::notify(const std::string& identifier, Shown shown) {
+void NotificationCenter::notify(const std::string& identifier, const Shown& shown) {
   Entry& entry = entries_[identifier];
   entry.inFlight = true;
 
@@ -223,9 +226,9 @@ void NotificationCenter::notify(const std::string& identifier, Shown shown) {
           return;
         }
         if (e.queued) {
-          Shown next = std::move(*e.queued);
+          const Shown next = std::move(*e.queued);
           e.queued.reset();
-          notify(identifier, std::move(next));
+          notify(identifier, next);
           return;
         }
         if (e.serverId == 0) entries_.erase(found);

@@ -74,7 +74,7 @@ class NotificationCenter final : public platform::NotificationCenter {
 
   void serviceAnswers(UniqueFunction<void(bool)> done);
   void present(const platform::NotificationRequest& request, platform::PresentationOption options);
-  void notify(const std::string& identifier, Shown shown);
+  void notify(const std::string& identifier, const Shown& shown);
   void withdraw(const std::vector<std::string>& identifiers);
   void closeOnServer(guint32 serverId);
   // The server that owns the service now: "<bus guid>/<unique name>", empty

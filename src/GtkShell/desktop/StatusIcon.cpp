@@ -50,7 +50,8 @@ GVariant* pixmapOf(cairo_surface_t* surface, int size) {
   std::vector<guint8> bytes;
   bytes.reserve(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
   for (int row = 0; row < size; ++row) {
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + row * stride);
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
     for (int column = 0; column < size; ++column) {
       const std::uint32_t pixel = pixels[column];
       const std::uint32_t alpha = pixel >> 24;
@@ -75,8 +76,8 @@ GVariant* statusIconPixmaps(const std::string& iconName, std::size_t count) {
   g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
   for (const int size : kSizes) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-    const std::string resource =
-        "/com/holmvik/desktop/icons/" + folder + "/apps/" + iconName + ".png";
+    std::string resource = "/com/holmvik/desktop/icons/";
+    resource.append(folder).append("/apps/").append(iconName).append(".png");
     if (!g_resources_get_info(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr,
                               nullptr)) {
       continue;

@@ -256,33 +256,33 @@ bool StatusNotifierItem::known(int id) const {
 }
 
 GVariant* StatusNotifierItem::groupProperties(GVariant* parameters) const {
-  GVariantIter* ids = nullptr;
-  g_variant_get(parameters, "(ai@as)", &ids, nullptr);
+  GVariantIter* listed = nullptr;
+  g_variant_get(parameters, "(ai@as)", &listed, nullptr);
+  const GVariantIterPtr ids(listed);
   GVariantBuilder answer;
   g_variant_builder_init(&answer, G_VARIANT_TYPE("a(ia{sv})"));
   gint32 id = 0;
-  while (g_variant_iter_next(ids, "i", &id)) {
+  while (g_variant_iter_next(ids.get(), "i", &id)) {
     if (known(id)) g_variant_builder_add(&answer, "(i@a{sv})", id, menuItemProperties(id));
   }
-  g_variant_iter_free(ids);
   return g_variant_new("(a(ia{sv}))", &answer);
 }
 
 GVariant* StatusNotifierItem::eventGroup(GVariant* parameters, std::vector<int>& clicked) const {
-  GVariantIter* events = nullptr;
-  g_variant_get(parameters, "(a(isvu))", &events);
+  GVariantIter* listed = nullptr;
+  g_variant_get(parameters, "(a(isvu))", &listed);
+  const GVariantIterPtr events(listed);
   GVariantBuilder errors;
   g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
   gint32 id = 0;
   const gchar* event = nullptr;
-  while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
+  while (g_variant_iter_next(events.get(), "(i&svu)", &id, &event, nullptr, nullptr)) {
     if (!known(id)) {
       g_variant_builder_add(&errors, "i", id);
     } else if (g_strcmp0(event, "clicked") == 0) {
       clicked.push_back(id);
     }
   }
-  g_variant_iter_free(events);
   return g_variant_new("(ai)", &errors);
 }
 

@@ -41,31 +41,31 @@ class TestProbe {
 
   // The commands, one named handler each (TestProbeCommands.cpp).
   using Reply = std::function<void(const nlohmann::json&)>;
-  void cmdTree(const nlohmann::json& request, Reply reply);
-  void cmdMenu(const nlohmann::json& request, Reply reply);
-  void cmdState(const nlohmann::json& request, Reply reply);
-  void cmdEval(const nlohmann::json& request, Reply reply);
-  void cmdActivate(const nlohmann::json& request, Reply reply);
-  void cmdSetText(const nlohmann::json& request, Reply reply);
-  void cmdPanel(const nlohmann::json& request, Reply reply);
-  void cmdMarks(const nlohmann::json& request, Reply reply);
-  void cmdMockCapture(const nlohmann::json& request, Reply reply);
-  void cmdNotifications(const nlohmann::json& request, Reply reply);
-  void cmdWindow(const nlohmann::json& request, Reply reply);
-  void cmdZoom(const nlohmann::json& request, Reply reply);
-  void cmdPrintToFile(const nlohmann::json& request, Reply reply);
-  void cmdAction(const nlohmann::json& request, Reply reply);
-  void cmdWebViews(const nlohmann::json& request, Reply reply);
-  void cmdQuit(const nlohmann::json& request, Reply reply);
-  void cmdSpelling(const nlohmann::json& request, Reply reply);
-  void cmdCloseWindow(const nlohmann::json& request, Reply reply);
+  void cmdTree(const nlohmann::json& request, const Reply& reply);
+  void cmdMenu(const nlohmann::json& request, const Reply& reply);
+  void cmdState(const nlohmann::json& request, const Reply& reply);
+  void cmdEval(const nlohmann::json& request, const Reply& reply);
+  void cmdActivate(const nlohmann::json& request, const Reply& reply);
+  void cmdSetText(const nlohmann::json& request, const Reply& reply);
+  void cmdPanel(const nlohmann::json& request, const Reply& reply);
+  void cmdMarks(const nlohmann::json& request, const Reply& reply);
+  void cmdMockCapture(const nlohmann::json& request, const Reply& reply);
+  void cmdNotifications(const nlohmann::json& request, const Reply& reply);
+  void cmdWindow(const nlohmann::json& request, const Reply& reply);
+  void cmdZoom(const nlohmann::json& request, const Reply& reply);
+  void cmdPrintToFile(const nlohmann::json& request, const Reply& reply);
+  void cmdAction(const nlohmann::json& request, const Reply& reply);
+  void cmdWebViews(const nlohmann::json& request, const Reply& reply);
+  void cmdQuit(const nlohmann::json& request, const Reply& reply);
+  void cmdSpelling(const nlohmann::json& request, const Reply& reply);
+  void cmdCloseWindow(const nlohmann::json& request, const Reply& reply);
 
  private:
   struct Client;
 
   gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source);
   void readNext(const std::shared_ptr<Client>& client);
-  void handle(const std::string& line, Reply reply);
+  void handle(const std::string& line, const Reply& reply);
 
   nlohmann::json tree() const;
   nlohmann::json menu() const;

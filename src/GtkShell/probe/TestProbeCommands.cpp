@@ -34,7 +34,7 @@ std::optional<std::string> textField(const json& request, const char* key) {
 
 struct Command {
   std::string_view name;
-  void (TestProbe::*run)(const json& request, TestProbe::Reply reply);
+  void (TestProbe::*run)(const json& request, const TestProbe::Reply& reply);
 };
 
 // Plain answers from the app's state.
@@ -61,7 +61,7 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-void TestProbe::handle(const std::string& line, Reply reply) {
+void TestProbe::handle(const std::string& line, const Reply& reply) {
   const json request = json::parse(line, nullptr, false);
   if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
       !request["cmd"].is_string()) {
@@ -71,43 +71,43 @@ void TestProbe::handle(const std::string& line, Reply reply) {
   const std::string cmd = request["cmd"];
   noteShownWebView();
   for (const auto& command : kCommands) {
-    if (command.name == cmd) return (this->*command.run)(request, std::move(reply));
+    if (command.name == cmd) return (this->*command.run)(request, reply);
   }
   reply(error("unknown command: " + cmd));
 }
 
-void TestProbe::cmdTree(const json&, Reply reply) {
+void TestProbe::cmdTree(const json&, const Reply& reply) {
   reply(tree());
 }
 
-void TestProbe::cmdMenu(const json&, Reply reply) {
+void TestProbe::cmdMenu(const json&, const Reply& reply) {
   reply(menu());
 }
 
-void TestProbe::cmdState(const json&, Reply reply) {
+void TestProbe::cmdState(const json&, const Reply& reply) {
   reply(state());
 }
 
-void TestProbe::cmdEval(const json& request, Reply reply) {
+void TestProbe::cmdEval(const json& request, const Reply& reply) {
   const auto script = textField(request, "js");
   if (!script) return reply(error("missing \"js\""));
-  eval(*script, std::move(reply));
+  eval(*script, reply);
 }
 
-void TestProbe::cmdActivate(const json& request, Reply reply) {
+void TestProbe::cmdActivate(const json& request, const Reply& reply) {
   const auto id = textField(request, "id");
   if (!id) return reply(error("missing \"id\""));
   reply(activate(*id));
 }
 
-void TestProbe::cmdSetText(const json& request, Reply reply) {
+void TestProbe::cmdSetText(const json& request, const Reply& reply) {
   const auto id = textField(request, "id");
   const auto value = textField(request, "text");
   if (!id || !value) return reply(error("missing \"id\" or \"text\""));
   reply(setText(*id, *value));
 }
 
-void TestProbe::cmdPanel(const json& request, Reply reply) {
+void TestProbe::cmdPanel(const json& request, const Reply& reply) {
   shell::ModalRegistry::Answer answer;
   const auto which = textField(request, "answer");
   if (!which || (*which != "ok" && *which != "cancel")) {
@@ -127,7 +127,7 @@ void TestProbe::cmdPanel(const json& request, Reply reply) {
   reply({{"ok", platform_.modals().answerFront(answer)}});
 }
 
-void TestProbe::cmdMarks(const json&, Reply reply) {
+void TestProbe::cmdMarks(const json&, const Reply& reply) {
   json marks = json::object();
   if (firstFrame_) marks["first-frame"] = *firstFrame_;
   // Null until taken: the key itself tells a client that this mark exists.
@@ -137,7 +137,7 @@ void TestProbe::cmdMarks(const json&, Reply reply) {
 
 // Fake camera and microphone for the current web view, so that capture requests
 // reach the app on machines without devices. Test builds only, like the probe.
-void TestProbe::cmdMockCapture(const json&, Reply reply) {
+void TestProbe::cmdMockCapture(const json&, const Reply& reply) {
   auto window = platform_.mainWindow();
   const auto view = window ? window->webView() : nullptr;
   GtkWidget* widget = view ? WebKitContext::widgetOf(*view) : nullptr;
@@ -148,11 +148,11 @@ void TestProbe::cmdMockCapture(const json&, Reply reply) {
 }
 
 // Notifications and the window as the desktop sees them.
-void TestProbe::cmdNotifications(const json&, Reply reply) {
+void TestProbe::cmdNotifications(const json&, const Reply& reply) {
   reply(notifications());
 }
 
-void TestProbe::cmdWindow(const json& request, Reply reply) {
+void TestProbe::cmdWindow(const json& request, const Reply& reply) {
   const auto action = textField(request, "do");
   if (action && *action != "minimize" && *action != "close" && *action != "none") {
     return reply(error("\"do\" must be \"minimize\", \"close\" or \"none\""));
@@ -161,14 +161,14 @@ void TestProbe::cmdWindow(const json& request, Reply reply) {
 }
 
 // Zoom and printing around the web view.
-void TestProbe::cmdZoom(const json&, Reply reply) {
+void TestProbe::cmdZoom(const json&, const Reply& reply) {
   auto window = platform_.mainWindow();
   const auto view = window ? window->webView() : nullptr;
   if (!view) return reply(error("no web view"));
   reply({{"zoom", view->pageZoom()}});
 }
 
-void TestProbe::cmdPrintToFile(const json& request, Reply reply) {
+void TestProbe::cmdPrintToFile(const json& request, const Reply& reply) {
   const auto path = textField(request, "path");
   if (!path) return reply(error("missing \"path\""));
   auto window = platform_.mainWindow();
@@ -180,7 +180,7 @@ void TestProbe::cmdPrintToFile(const json& request, Reply reply) {
 }
 
 // A menu command, as if chosen from the menu bar: "app.<action>".
-void TestProbe::cmdAction(const json& request, Reply reply) {
+void TestProbe::cmdAction(const json& request, const Reply& reply) {
   auto name = textField(request, "name");
   GActionGroup* actions = G_ACTION_GROUP(platform_.applicationBackend().gtkApplication());
   // "win.<name>": the main window's own actions (About).
@@ -208,23 +208,23 @@ void TestProbe::cmdAction(const json& request, Reply reply) {
 }
 
 // How many of the web views the window has shown are still alive.
-void TestProbe::cmdWebViews(const json&, Reply reply) {
+void TestProbe::cmdWebViews(const json&, const Reply& reply) {
   std::size_t alive = 0;
   for (const auto& view : shownWebViews_) alive += view.expired() ? 0 : 1;
   reply({{"shown", shownWebViews_.size()}, {"alive", alive}});
 }
 
-void TestProbe::cmdQuit(const json&, Reply reply) {
+void TestProbe::cmdQuit(const json&, const Reply& reply) {
   reply({{"ok", true}});
   platform_.application().quit();
 }
 
 // Spell checking and the window's close button.
-void TestProbe::cmdSpelling(const json&, Reply reply) {
+void TestProbe::cmdSpelling(const json&, const Reply& reply) {
   reply({{"languages", WebKitContext::spellCheckingLanguages()}});
 }
 
-void TestProbe::cmdCloseWindow(const json&, Reply reply) {
+void TestProbe::cmdCloseWindow(const json&, const Reply& reply) {
   const auto window = platform_.mainWindow();
   if (!window) return reply(error("no main window"));
   // What the window manager's close button does.

@@ -72,6 +72,9 @@ using GVariantPtr = std::unique_ptr<GVariant, GFreeWith<GVariant, g_variant_unre
 using GUriPtr = std::unique_ptr<GUri, GFreeWith<GUri, g_uri_unref>>;
 using GPtrArrayPtr = std::unique_ptr<GPtrArray, GFreeWith<GPtrArray, g_ptr_array_unref>>;
 using GStrv = std::unique_ptr<char*, GFreeWith<char*, g_strfreev>>;
+using GVariantIterPtr = std::unique_ptr<GVariantIter, GFreeWith<GVariantIter, g_variant_iter_free>>;
+// The list's cells only: the items are owned elsewhere (or taken over item by item).
+using GListPtr = std::unique_ptr<GList, GFreeWith<GList, g_list_free>>;
 
 // One owned value of a boxed type (a WebKit script or reply, a cookie, a date),
 // named by the type's get_type function: freeing and taking another handle go

@@ -77,8 +77,8 @@ DownloadList::Entry* DownloadList::find(std::uint64_t id) {
 }
 
 void DownloadList::changed(const Entry& entry, Change change) {
-  // A copy: an observer may add or remove observers.
-  const Entry copy = entry;
+  // A copy: an observer may add or remove observers, and so end `entry`.
+  const Entry copy = entry;  // NOLINT(performance-unnecessary-copy-initialization)
   const auto observers = observers_;
   for (const auto& [id, observer] : observers) {
     if (observers_.count(id)) observer(copy, change);

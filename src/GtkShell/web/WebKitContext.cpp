@@ -67,6 +67,7 @@ void enableSpellChecking(const std::vector<std::string>& preferredLanguages) {
   if (dictionaries.empty()) return;
   WebKitWebContext* context = appWebContext();
   std::vector<const gchar*> names;
+  names.reserve(dictionaries.size());
   for (const auto& name : dictionaries) names.push_back(name.c_str());
   names.push_back(nullptr);
   webkit_web_context_set_spell_checking_languages(context, names.data());

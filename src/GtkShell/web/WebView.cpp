@@ -139,6 +139,7 @@ void WebView::attachOwner() {
 
 WebView::~WebView() {
   signals_.clear();
+  endAnswerWait();
   if (contentManager_) {
     unregisterHandlers();
     webkit_user_content_manager_unregister_script_message_handler(
@@ -191,8 +192,8 @@ void WebView::removeAllScriptMessageHandlers() {
   installScripts();
 }
 
-void WebView::addUserScript(const std::string& source, bool mainFrameOnly) {
-  userScripts_.push_back({source, mainFrameOnly});
+void WebView::addUserScript(const std::string& source, platform::ScriptFrames frames) {
+  userScripts_.push_back({source, frames});
   installScripts();
 }
 
@@ -230,8 +231,9 @@ void WebView::installScripts() {
   // find the message handlers in place.
   for (const auto& script : userScripts_) {
     add(script.source,
-        script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                             : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        script.frames == platform::ScriptFrames::mainFrameOnly
+            ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+            : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         nullptr);
   }
 }
@@ -246,7 +248,6 @@ void WebView::expectOwnLoad(const std::string& url) {
 }
 
 void WebView::load(const platform::URLRequest& request) {
-  // WebKitGTK has no per-request timeout; the network session's own applies.
   expectOwnLoad(request.url);
   // Before the engine is asked: it opens a connection to the host as soon as
   // the load is handed over, ahead of the navigation's policy question, and a
@@ -254,6 +255,7 @@ void WebView::load(const platform::URLRequest& request) {
   if (navigationObserver_) navigationObserver_(request.url);
   healArmed_ = true;
   webkit_web_view_load_uri(view_.get(), request.url.c_str());
+  awaitAnswer(request);
 }
 
 void WebView::reload() {
@@ -262,6 +264,7 @@ void WebView::reload() {
 }
 
 void WebView::reloadShown() {
+  endAnswerWait();
   endIfNotAnswering();
   if (auto current = url()) expectOwnLoad(*current);
   webkit_web_view_reload(view_.get());
@@ -269,11 +272,13 @@ void WebView::reloadShown() {
 }
 
 void WebView::stopLoading() {
+  endAnswerWait();
   endIfNotAnswering();
   webkit_web_view_stop_loading(view_.get());
 }
 
 void WebView::loadHTMLString(const std::string& html) {
+  endAnswerWait();
   endIfNotAnswering();
   expectOwnLoad("about:blank");
   webkit_web_view_load_html(view_.get(), html.c_str(), nullptr);

@@ -6,8 +6,9 @@
 // WebViewPanels.cpp (script dialogs and file choosers), WebViewCapture.cpp
 // (camera and microphone), WebViewMessages.cpp (page messages and the isolated
 // world's frame reports), WebViewFailure.cpp (the app's own page in place of
-// the engine's error page), WebViewHealing.cpp (that page reloaded once when the
-// network or the computer is back) and WebViewZoom.cpp (zoom levels).
+// the engine's error page, and the load's time-out), WebViewHealing.cpp (that
+// page reloaded once when the network or the computer is back) and
+// WebViewZoom.cpp (zoom levels).
 
 #include <webkit/webkit.h>
 
@@ -62,7 +63,7 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   void addScriptMessageHandlerWithReply(const std::string& name,
                                         platform::ScriptMessageHandler handler) override;
   void removeAllScriptMessageHandlers() override;
-  void addUserScript(const std::string& source, bool mainFrameOnly) override;
+  void addUserScript(const std::string& source, platform::ScriptFrames frames) override;
   void removeAllUserScripts() override;
   void load(const platform::URLRequest& request) override;
   void reload() override;
@@ -93,7 +94,7 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
 
   struct UserScript {
     std::string source;
-    bool mainFrameOnly = true;
+    platform::ScriptFrames frames = platform::ScriptFrames::mainFrameOnly;
   };
   // What a named handler's signal calls: the signal does not say the name.
   struct HandlerSlot {
@@ -139,9 +140,9 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   void decideNavigation(WebKitPolicyDecision* decision);
   void decideNewWindow(WebKitPolicyDecision* decision);
   void decideResponse(WebKitPolicyDecision* decision);
-  void askNavigation(PolicyAnswer answer, platform::NavigationAction navigation,
+  void askNavigation(PolicyAnswer answer, const platform::NavigationAction& navigation,
                      platform::UniqueFunction<void(PolicyAnswer)> onAllow);
-  void askResponse(GRef<WebKitPolicyDecision> decision, PolicyAnswer answer);
+  void askResponse(const GRef<WebKitPolicyDecision>& decision, PolicyAnswer answer);
   // A link with a download attribute, fetched apart from the page's navigations.
   void downloadLink(platform::NavigationAction navigation, std::string name);
   // Starts the engine's download of `url`; a blob address only once the
@@ -171,6 +172,10 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
                                      GTlsCertificateFlags);
   // Shows `page` in place of the failed address; false when there is none.
   bool showFailurePage(const std::string& page, const char* failingUri);
+  // The app's own load gets its request's time-out: with no page by then it
+  // ends as a server that does not answer. Any other load ends the wait.
+  void awaitAnswer(const platform::URLRequest& request);
+  void endAnswerWait();
 
   // A serialised origin ("https://host:port"); empty parts for an opaque one.
   static platform::SecurityOrigin originFromText(const std::string& text);
@@ -186,6 +191,7 @@ class WebView final : public platform::WebView, public std::enable_shared_from_t
   CertificateCheck certificateCheck_;
   platform::LoadFailurePages failurePages_;
   std::function<void(WebView&)> stuckAction_;
+  platform::Dispatcher::TimerId answerWait_ = 0;
   GRef<GApplication> application_;
   std::unique_ptr<WebViewHelperWidgets> helperWidgets_;
   // A failed load shows (the app's page or the engine's), and whether the

@@ -1,3 +1,7 @@
+#include <chrono>
+#include <cmath>
+#include <utility>
+
 #include "web/WebView.h"
 
 namespace holmvik::gtk {
@@ -62,6 +66,34 @@ gboolean WebView::onTlsErrorsCheck(WebKitWebView*, gchar* failingUri, GTlsCertif
 gboolean WebView::onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
                                             GTlsCertificateFlags) {
   return showFailurePage(failurePages_.certificate, failingUri) ? TRUE : FALSE;
+}
+
+// The engine takes no time-out from a request; the network's own limits are
+// far longer than a workspace that hangs should keep the user waiting. The
+// request's time-out runs until the page shows (its answer has come): past
+// it, the load is stopped and the not-answering page stands in its place.
+void WebView::awaitAnswer(const platform::URLRequest& request) {
+  endAnswerWait();
+  if (!(request.timeoutSeconds > 0)) return;
+  const auto wait = std::chrono::milliseconds(std::llround(request.timeoutSeconds * 1000));
+  answerWait_ = dispatcher_.after(wait, [weak = weak_from_this(), asked = request.url] {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->answerWait_ = 0;
+    // The address the engine is on now: a redirect may have moved it.
+    const char* current = webkit_web_view_get_uri(self->view_.get());
+    const std::string address = current && *current ? current : asked;
+    g_debug("load timed out");
+    webkit_web_view_stop_loading(self->view_.get());
+    // Healed like any failure: reloaded once when the network or the computer is back.
+    if (self->showFailurePage(self->failurePages_.notAnswering, address.c_str())) {
+      self->failureShown(address.c_str());
+    }
+  });
+}
+
+void WebView::endAnswerWait() {
+  if (answerWait_) dispatcher_.cancel(std::exchange(answerWait_, 0));
 }
 
 }  // namespace holmvik::gtk

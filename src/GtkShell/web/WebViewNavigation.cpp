@@ -133,7 +133,7 @@ void WebView::decideNewWindow(WebKitPolicyDecision* decision) {
   askNavigation(answerFor(decision), navigation, [](PolicyAnswer answer) { answer(Verdict::use); });
 }
 
-void WebView::askNavigation(PolicyAnswer answer, platform::NavigationAction navigation,
+void WebView::askNavigation(PolicyAnswer answer, const platform::NavigationAction& navigation,
                             platform::UniqueFunction<void(PolicyAnswer)> onAllow) {
   auto delegate = delegate_.lock();
   if (!delegate) {
@@ -183,12 +183,11 @@ void WebView::decideResponse(WebKitPolicyDecision* decision) {
   askNavigation(answerFor(decision), navigation,
                 [weak = weak_from_this(), held = retain(decision)](PolicyAnswer answer) mutable {
                   // A view that is gone drops the answer: the response is ignored.
-                  if (auto self = weak.lock())
-                    self->askResponse(std::move(held), std::move(answer));
+                  if (auto self = weak.lock()) self->askResponse(held, std::move(answer));
                 });
 }
 
-void WebView::askResponse(GRef<WebKitPolicyDecision> held, PolicyAnswer answer) {
+void WebView::askResponse(const GRef<WebKitPolicyDecision>& held, PolicyAnswer answer) {
   auto* decision = WEBKIT_RESPONSE_POLICY_DECISION(held.get());
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   platform::NavigationResponse asked;
@@ -244,6 +243,8 @@ GtkWidget* WebView::onCreate(WebKitWebView*, WebKitNavigationAction* action) {
 }
 
 void WebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+  // A page that shows, or a load that ended (failed ones end too), has had its answer.
+  if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) endAnswerWait();
   if (event == WEBKIT_LOAD_COMMITTED) {
     // A navigation may have moved the page to another process.
     memoryWatch_->rediscover();

@@ -67,6 +67,7 @@ void answerFiles(WebKitFileChooserRequest* request,
     return;
   }
   std::vector<const char*> list;
+  list.reserve(paths.size());
   for (const auto& path : paths) list.push_back(path.c_str());
   list.push_back(nullptr);
   webkit_file_chooser_request_select_files(request, list.data());
@@ -134,7 +135,7 @@ gboolean WebView::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog
 
 gboolean WebView::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request) {
   platform::Completion<void(std::optional<std::vector<std::string>>)> done(
-      [held = retain(request)](std::optional<std::vector<std::string>> files) {
+      [held = retain(request)](const std::optional<std::vector<std::string>>& files) {
         answerFiles(held.get(), files);
       },
       std::nullopt);

@@ -61,7 +61,8 @@ bool sameRow(SoupCookie* a, SoupCookie* b) {
 // Takes over `listed` (SoupCookie*s) and keeps those the engine writes to disk:
 // the ones with an expiry. A newer copy of a known cookie replaces it.
 void rememberPersistent(std::vector<SoupCookiePtr>& persistent, GList* listed) {
-  for (GList* item = listed; item; item = item->next) {
+  const GListPtr cells(listed);
+  for (GList* item = cells.get(); item; item = item->next) {
     SoupCookiePtr cookie(static_cast<SoupCookie*>(item->data));
     if (!soup_cookie_get_expires(cookie.get())) continue;
     auto known = std::find_if(persistent.begin(), persistent.end(), [&](const SoupCookiePtr& k) {
@@ -73,7 +74,6 @@ void rememberPersistent(std::vector<SoupCookiePtr>& persistent, GList* listed) {
       persistent.push_back(std::move(cookie));
     }
   }
-  g_list_free(listed);
 }
 
 // Puts each cookie back and deletes it again, one after the other: the delete
@@ -138,7 +138,7 @@ void scrubPersistent(const GRef<WebKitNetworkSession>& session,
   scrubNext(std::move(scrub));
 }
 
-void clearAll(const GRef<WebKitNetworkSession>& session, Persistent persistent,
+void clearAll(const GRef<WebKitNetworkSession>& session, const Persistent& persistent,
               platform::Completion<void(bool)> done) {
   WebKitWebsiteDataManager* manager =
       webkit_network_session_get_website_data_manager(session.get());

@@ -195,15 +195,18 @@ void DownloadsButton::updateButton() {
 
 void DownloadsButton::open(const std::string& path) {
   std::weak_ptr<int> alive = alive_;
+  // A lost answer copies nothing: the file may well have opened.
+  constexpr bool openedIfDropped = true;
   workspace_.openURL(fileUri(path), platform::Completion<void(bool)>(
                                         [this, alive, path](bool opened) {
                                           if (!opened && !alive.expired()) copy(path);
                                         },
-                                        true));
+                                        openedIfDropped));
 }
 
 void DownloadsButton::show(const std::string& path) {
   std::weak_ptr<int> alive = alive_;
+  constexpr bool shownIfDropped = true;
   workspace_.revealFile(
       path, platform::Completion<void(bool)>(
                 [this, alive, path](bool shown) {
@@ -214,7 +217,7 @@ void DownloadsButton::show(const std::string& path) {
                   gdk_clipboard_set_text(gtk_widget_get_clipboard(button_.get()), path.c_str());
                   toast_(text);
                 },
-                true));
+                shownIfDropped));
 }
 
 void DownloadsButton::copy(const std::string& path) {

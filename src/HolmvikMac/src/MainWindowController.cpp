@@ -93,7 +93,7 @@ void MainWindowController::attach() {
   start_->observe([weak] {
     if (const auto self = weak.lock()) self->warmUpOnFirstEdit();
   });
-  start_->onEmail = [weak](std::string email, StartModel::Finished finished) {
+  start_->onEmail = [weak](const std::string& email, StartModel::Finished finished) {
     if (const auto self = weak.lock()) return self->findCompany(email, std::move(finished));
     finished();
   };
@@ -238,7 +238,7 @@ void MainWindowController::findCompany(const std::string& email, Done done) {
   platform_.dispatcher().background<CompanyLookup::Answer>(
       [lookup = lookupCompany, email] { return lookup(email); },
       [weak = weak_from_this(), operation,
-       done = std::move(done)](CompanyLookup::Answer answer) mutable {
+       done = std::move(done)](const CompanyLookup::Answer& answer) mutable {
         if (const auto self = weak.lock()) {
           self->looked(operation, answer);
           self->ended(operation->epoch);
@@ -301,7 +301,7 @@ void MainWindowController::runSignIn(Done done) {
     proceed(false);
   };
   sheet->run([weak, weakSheet = std::weak_ptr<SignInSheet>(sheet), company = *company, operation,
-              done = std::move(done)](SignInSheet::Result result) mutable {
+              done = std::move(done)](const SignInSheet::Result& result) mutable {
     if (const auto self = weak.lock()) {
       self->signedIn(operation, weakSheet.lock(), company, result);
       self->ended(operation->epoch);

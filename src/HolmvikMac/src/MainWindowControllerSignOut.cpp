@@ -63,11 +63,13 @@ void MainWindowController::tryToLeave() {
   const bool forgotten = memory_.remember(std::nullopt);
   // The zoom levels name the company hosts used; they go with the website data.
   const bool zoomsForgotten = pageZoom_.forgetAll();
+  // A lost answer counts as data left behind, so the change is tried again.
+  constexpr bool removedIfDropped = false;
   platform_.defaultDataStore().removeAllData(platform::Completion<void(bool)>(
       [weak = weak_from_this(), forgotten, zoomsForgotten](bool removed) {
         if (const auto self = weak.lock()) self->leaveTried(forgotten && zoomsForgotten && removed);
       },
-      false));
+      removedIfDropped));
 }
 
 void MainWindowController::leaveTried(bool left) {

@@ -60,7 +60,7 @@ void SignInSheet::run(platform::UniqueFunction<void(Result)> done) {
   const bool started =
       session_->start(platform::Completion<void(platform::WebAuthenticationResult)>(
           [weak = weak_from_this(),
-           verifier = pkce->verifier](platform::WebAuthenticationResult result) {
+           verifier = pkce->verifier](const platform::WebAuthenticationResult& result) {
             if (const auto self = weak.lock()) self->authenticated(result, verifier);
           },
           platform::WebAuthenticationError::presentationContextInvalid));
@@ -95,7 +95,7 @@ void SignInSheet::redeem(const std::string& code, const std::string& verifier) {
       [transport = std::move(transport), request = std::move(request)] {
         return transport->send(request);
       },
-      [self = shared_from_this(), requestURL = std::move(requestURL)](HttpResult result) {
+      [self = shared_from_this(), requestURL = std::move(requestURL)](const HttpResult& result) {
         self->redeemed(result, requestURL);
       });
 }
@@ -127,21 +127,22 @@ void SignInSheet::redeemed(const HttpResult& result, const std::string& requestU
   auto cookies =
       std::make_shared<const std::vector<Cookie>>(DesktopSignIn::cookies(*response, requestURL));
   if (cookies->empty()) return finish(Refused{failed});
-  if (!beforeInstall) return startInstalling(std::move(cookies));
+  if (!beforeInstall) return startInstalling(cookies);
   beforeInstall([self = shared_from_this(), cookies = std::move(cookies)](bool proceed) mutable {
     // Cancelled while the answer was awaited: nothing goes in.
     if (!self->done_) return;
     if (!proceed) return self->finish(Cancelled{});
-    self->startInstalling(std::move(cookies));
+    self->startInstalling(cookies);
   });
 }
 
-void SignInSheet::startInstalling(std::shared_ptr<const std::vector<Cookie>> cookies) {
+void SignInSheet::startInstalling(const std::shared_ptr<const std::vector<Cookie>>& cookies) {
   installing_ = true;
-  install(std::move(cookies), 0);
+  install(cookies, 0);
 }
 
-void SignInSheet::install(std::shared_ptr<const std::vector<Cookie>> cookies, std::size_t next) {
+void SignInSheet::install(const std::shared_ptr<const std::vector<Cookie>>& cookies,
+                          std::size_t next) {
   if (next == cookies->size()) return finish(SignedIn{});
   // One at a time, in order: signed in means every cookie is in the store.
   const Cookie& cookie = (*cookies)[next];

@@ -107,7 +107,8 @@ void WebController::startLoad(platform::Completion<void()> begun) {
     // Exactly one page script, carrying the permission as it is now; the page
     // never starts without it.
     self->webView_->removeAllUserScripts();
-    self->webView_->addUserScript(NotificationBridge::script(permission), true);
+    self->webView_->addUserScript(NotificationBridge::script(permission),
+                                  platform::ScriptFrames::mainFrameOnly);
     self->loadOrigin();
     begun();
   };
@@ -233,6 +234,8 @@ void WebController::openOutside(const std::string& url, platform::UserGesture ge
   // page starts by itself are limited; beyond the limit the address is
   // dropped and the page stays as it is.
   if (gesture == platform::UserGesture::absent && !browserOpens_.take()) return;
+  // A lost answer tells the user nothing: no notice on a guess.
+  constexpr bool openedIfDropped = true;
   platform_.workspace().openURL(url, platform::Completion<void(bool)>(
                                          [weak = weak_from_this(), url](bool opened) {
                                            if (opened) return;
@@ -240,7 +243,7 @@ void WebController::openOutside(const std::string& url, platform::UserGesture ge
                                              self->tellUser(Text::noApplicationForLink, url);
                                            }
                                          },
-                                         true));
+                                         openedIfDropped));
 }
 
 }  // namespace holmvik

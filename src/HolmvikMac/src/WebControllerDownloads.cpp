@@ -68,6 +68,8 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
     if (!destination) return;
     if (!whole) return tellFailed(destination);
     workspace_.announceDownloadFinished(*destination);
+    // A lost answer says nothing more: the finished download was announced.
+    constexpr bool shownIfDropped = true;
     workspace_.revealFile(*destination, platform::Completion<void(bool)>(
                                             [owner = owner_, path = *destination](bool shown) {
                                               if (shown) return;
@@ -75,7 +77,7 @@ class WebController::DownloadHandler : public platform::DownloadDelegate,
                                                 self->tellSaved(path);
                                               }
                                             },
-                                            true));
+                                            shownIfDropped));
   }
 
   // The partial file and the empty file that held the name go; the user is

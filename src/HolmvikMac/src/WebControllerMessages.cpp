@@ -52,6 +52,8 @@ void WebController::receiveScriptMessage(const platform::ScriptMessage& message,
             },
             [&](const NotificationBridge::Ask&) {
               const auto notifier = self->notifier_;
+              // A lost answer is a refusal: the page learns the state as it is.
+              constexpr bool grantedIfDropped = false;
               platform::Completion<void(bool, std::optional<std::string>)> answered(
                   [notifier, reply = std::move(reply)](bool granted,
                                                        const std::optional<std::string>&) mutable {
@@ -63,7 +65,7 @@ void WebController::receiveScriptMessage(const platform::ScriptMessage& message,
                             std::nullopt);
                     });
                   },
-                  false, std::nullopt);
+                  grantedIfDropped, std::nullopt);
               notifier->center().requestAuthorization(askedOptions, std::move(answered));
             },
         },

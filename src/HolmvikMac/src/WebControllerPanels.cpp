@@ -35,13 +35,14 @@ std::optional<platform::PanelCheckbox> WebController::openingPanel() {
   // A page that shows panel after panel: the user may stop them for the rest
   // of this page's life.
   const Texts notices(Wording(platform_.workspace().preferredLanguages()));
+  constexpr bool tickedIfDropped = false;
   return platform::PanelCheckbox{notices(Text::stopPagePanels),
                                  platform::Completion<void(bool)>(
                                      [weak = weak_from_this()](bool ticked) {
                                        if (const auto self = weak.lock(); self && ticked)
                                          self->panelsStopped_ = true;
                                      },
-                                     false)};
+                                     tickedIfDropped)};
 }
 
 void WebController::panelClosed() {
@@ -72,13 +73,14 @@ void WebController::runJavaScriptConfirm(const std::string& message, const platf
     const auto self = weak.lock();
     if (!self || self->panelsStopped_) return done(false);
     auto checkbox = self->openingPanel();
+    constexpr bool confirmedIfDropped = false;
     self->platform_.panels().confirm(self->company_.name, message,
                                      platform::Completion<void(bool)>(
                                          [weak, done = std::move(done)](bool ok) mutable {
                                            if (const auto owner = weak.lock()) owner->panelClosed();
                                            done(ok);
                                          },
-                                         false),
+                                         confirmedIfDropped),
                                      std::move(checkbox));
   });
 }

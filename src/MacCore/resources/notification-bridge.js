@@ -1,7 +1,7 @@
 (() => {
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.holmvikNotify;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
   if (!handler) { return; }
-  let permission = "granted";
+  let permission = "@PERMISSION@";
   let next = 0;
   const shown = new Map();
   class HolmvikNotification extends EventTarget {

@@ -22,7 +22,7 @@ class AnswerCache {
   // 32-character key, a host, a name of at most 120 characters), so 4 MiB holds
   // tens of thousands of entries, far more than one user ever looks up; a
   // bigger file reads as empty and the next lookup replaces it.
-  static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t kMaxFileBytes = std::size_t{4} * 1024 * 1024;
 
   // Missing, unreadable (not a regular file, over kMaxFileBytes), not a JSON
   // object, nested too deep, or any one member not an entry: empty.

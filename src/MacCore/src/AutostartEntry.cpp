@@ -27,7 +27,7 @@ bool isUtf8(std::string_view text) {
 
 }  // namespace
 
-AutostartEntry::AutostartEntry(std::filesystem::path configHome, std::string appId,
+AutostartEntry::AutostartEntry(const std::filesystem::path& configHome, std::string appId,
                                std::string name, std::filesystem::path executable)
     : appId_(std::move(appId)), name_(std::move(name)), executable_(std::move(executable)) {
   if (!configHome.empty()) file_ = configHome / "autostart" / (appId_ + ".desktop");

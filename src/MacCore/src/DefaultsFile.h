@@ -25,7 +25,7 @@ namespace holmvik::defaultsfile {
 // thousand times that, and bounds what every read-through get() parses. A
 // bigger file reads as empty, like a damaged one, and is replaced on the next
 // write.
-inline constexpr std::size_t kMaxFileBytes = 256 * 1024;
+inline constexpr std::size_t kMaxFileBytes = std::size_t{256} * 1024;
 
 // The file's object; anything that is not a JSON object (too deep included)
 // is an empty one.

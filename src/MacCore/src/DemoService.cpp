@@ -13,7 +13,7 @@ namespace holmvik::demo {
 namespace {
 
 constexpr std::size_t kMaxPortFile = 16;
-constexpr std::size_t kMaxCaFile = 64 * 1024;
+constexpr std::size_t kMaxCaFile = std::size_t{64} * 1024;
 
 // A folder of this user, not a link, that no one else can write into: nobody
 // else can swap the files in it.

@@ -27,7 +27,7 @@ std::string endpoint(std::string_view base, std::string_view path) {
   return url;
 }
 
-std::string trimDots(std::string text) {
+std::string trimDots(const std::string& text) {
   const auto first = text.find_first_not_of('.');
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of('.');
@@ -124,7 +124,7 @@ HttpRequest redeemRequest(std::string_view base, std::string_view code, std::str
   request.deadline = std::chrono::minutes(4);
   // A refusal is a small JSON object; room to spare for an error page in front
   // of the service. A good answer's body is cut there and not read.
-  request.maxBodyBytes = 512 * 1024;
+  request.maxBodyBytes = std::size_t{512} * 1024;
   request.reloadIgnoringCache = true;
   request.handleCookies = false;
   // nlohmann's objects keep their keys sorted, and a dump without indent has no whitespace.
@@ -157,7 +157,7 @@ std::vector<Cookie> cookies(const HttpResponse& response, std::string_view reque
 }
 
 std::string refusalReason(std::string_view body) {
-  const std::string failed = "failed";
+  const char* const failed = "failed";
   // A body nested too deep is no JSON object: "failed".
   const auto json = parseBoundedJson(body);
   if (!json.is_object()) return failed;

@@ -113,7 +113,9 @@ bool setRequestOptions(CURL* h, const HttpRequest& request, const std::optional<
 
   for (const auto& [name, value] : request.headers) {
     // "Name;" is curl's way to send a header with an empty value.
-    ok = ok && headers.append(value.empty() ? name + ";" : name + ": " + value);
+    std::string line = name;
+    line.append(value.empty() ? ";" : ": ").append(value);
+    ok = ok && headers.append(line);
   }
   // An empty "Expect:" stops curl from waiting for 100-continue before a body.
   ok = ok && headers.append("Expect:");

@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MacCore/PageScript.h"
 #include "MacCore/Unicode.h"
 
 namespace holmvik::NotificationBridge {
 namespace detail {
-// The page script, cut before the handler name, between it and the permission value, and
-// after the value (generated at build time from resources/notification-bridge.js).
-extern const std::string_view kScriptParts[3];
+// resources/notification-bridge.js, compiled in.
+extern const std::string_view kNotificationBridge;
 }  // namespace detail
 
 namespace {
@@ -82,15 +82,8 @@ std::optional<Message> message(const std::optional<JsValue>& body) {
 }
 
 std::string script(Permission permission) {
-  std::string text;
-  text.reserve(detail::kScriptParts[0].size() + detail::kScriptParts[1].size() +
-               detail::kScriptParts[2].size() + handlerName.size() + 16);
-  text += detail::kScriptParts[0];
-  text += handlerName;
-  text += detail::kScriptParts[1];
-  text += rawValue(permission);
-  text += detail::kScriptParts[2];
-  return text;
+  return pagescript::fill(detail::kNotificationBridge,
+                          {{"HANDLER", handlerName}, {"PERMISSION", rawValue(permission)}});
 }
 
 std::string clickedScript(std::string_view id) {

@@ -23,7 +23,7 @@ std::string challengeFor(const std::string& verifier) {
 std::string base64url(const unsigned char* data, std::size_t size) {
   std::string out;
   // EVP_EncodeBlock takes an int count; encode in whole 3-byte groups so that pieces join up.
-  constexpr std::size_t kChunk = 3 * (1 << 20);
+  constexpr std::size_t kChunk = std::size_t{3} << 20;
   std::vector<unsigned char> buffer;
   for (std::size_t at = 0; at < size; at += kChunk) {
     const std::size_t n = std::min(kChunk, size - at);

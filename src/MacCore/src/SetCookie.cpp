@@ -119,7 +119,8 @@ std::optional<Clock::time_point> parseCookieDate(std::string_view text) {
                                          std::chrono::day(static_cast<unsigned>(*day))};
   if (!date.ok()) return std::nullopt;
   const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  return fromUnixSeconds(days * 86400 + time->hour * 3600 + time->minute * 60 + time->second);
+  return fromUnixSeconds(days * 86400 + std::int64_t{time->hour} * 3600 +
+                         std::int64_t{time->minute} * 60 + time->second);
 }
 
 // RFC 6265 section 5.1.4.

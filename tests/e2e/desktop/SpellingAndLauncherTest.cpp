@@ -50,7 +50,7 @@ class SpellingAndLauncher : public E2eTest {
     const auto pixels = Desktop::pixels(shot, 0, 0, kWidth, kHeight);
     for (int y = 0; y < kHeight && !pixels.empty(); ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const auto& p = pixels[static_cast<std::size_t>(y * kWidth + x)];
+        const auto& p = pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
         if (p.b > 240 && p.r < 16 && p.g < 16) return std::make_pair(x, y);
       }
     }
@@ -74,7 +74,8 @@ class SpellingAndLauncher : public E2eTest {
     std::optional<Span> span;
     for (int row = 0; row < h && !pixels.empty(); ++row) {
       for (int col = 0; col < w; ++col) {
-        const auto& p = pixels[static_cast<std::size_t>(row * w + col)];
+        const auto& p = pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(col)];
         if (p.r < 150 || p.g > 90 || p.b > 90) continue;
         if (!span) span = Span{col, col};
         span->from = std::min(span->from, col);

@@ -101,6 +101,39 @@ unsigned long Desktop::windowOf(int pid) const {
   return window;
 }
 
+unsigned long Desktop::smallestWindowOf(int pid) const {
+  return smallestWindow({"--pid", std::to_string(pid)});
+}
+
+unsigned long Desktop::smallestWindowNamed(const std::string& titlePattern) const {
+  return smallestWindow({"--name", titlePattern});
+}
+
+// Windows of one pixel are the toolkit's own helpers, never the user's.
+unsigned long Desktop::smallestWindow(std::vector<std::string> search) const {
+  search.insert(search.begin(), {"search", "--onlyvisible"});
+  std::string found;
+  if (!xdotool(std::move(search), &found)) return 0;
+  std::istringstream in(found);
+  unsigned long smallest = 0;
+  long smallestArea = -1;
+  for (unsigned long window = 0; in >> window;) {
+    std::string geometry;
+    xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &geometry);
+    long width = 0, height = 0;
+    std::istringstream lines(geometry);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) width = std::stol(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) height = std::stol(line.substr(7));
+    }
+    if (width * height > 1 && (smallestArea < 0 || width * height < smallestArea)) {
+      smallestArea = width * height;
+      smallest = window;
+    }
+  }
+  return smallest;
+}
+
 bool Desktop::focus(unsigned long window) const {
   return window != 0 && xdotool({"windowfocus", "--sync", std::to_string(window)});
 }

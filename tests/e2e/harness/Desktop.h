@@ -29,6 +29,10 @@ class Desktop {
 
   // The X window of a process (its first visible top-level), or 0.
   unsigned long windowOf(int pid) const;
+  // The smallest visible window of a process, or of those whose title matches
+  // `titlePattern` (a panel, when one is up beside its main window), or 0.
+  unsigned long smallestWindowOf(int pid) const;
+  unsigned long smallestWindowNamed(const std::string& titlePattern) const;
   // Gives the window the keyboard focus; there is no window manager to do it.
   bool focus(unsigned long window) const;
   // Types text into the focused window; false when xdotool failed.
@@ -54,6 +58,7 @@ class Desktop {
   const std::string& display() const { return display_; }
   // Runs xdotool on the display (a drag, a window moved); false when it failed.
   bool xdotool(std::vector<std::string> args, std::string* output = nullptr) const;
+  unsigned long smallestWindow(std::vector<std::string> search) const;
 
  private:
   Environment env_;

@@ -142,7 +142,7 @@ std::string E2eTest::browserLog() const {
 }
 
 std::filesystem::path E2eTest::screenshot(const std::string& name) {
-  const auto file = artefacts_ / (name + ".png");
+  auto file = artefacts_ / (name + ".png");
   // Let the last frame reach the screen: the probe sees widgets before they are painted.
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(session_->desktop().screenshot(file)) << "screenshot " << name;

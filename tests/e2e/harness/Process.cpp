@@ -39,7 +39,7 @@ std::string findExecutable(const std::string& name) {
   std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
@@ -54,7 +54,7 @@ Process::Process(Options options) {
   // async-signal-safe functions, as the test process has threads.
   std::vector<std::string> args = options.argv;
   std::vector<std::string> envTexts;
-  for (const auto& [k, v] : options.env) envTexts.push_back(k + "=" + v);
+  for (const auto& [k, v] : options.env) envTexts.push_back(std::string(k).append("=").append(v));
   std::vector<char*> argvPtrs = pointers(args);
   std::vector<char*> envPtrs = pointers(envTexts);
 

@@ -12,7 +12,7 @@ namespace {
 std::filesystem::path writeConfig(const std::filesystem::path& socket,
                                   const std::filesystem::path& services) {
   std::filesystem::create_directories(services);
-  const auto file = socket.parent_path() / "session-bus.conf";
+  auto file = socket.parent_path() / "session-bus.conf";
   std::ofstream(file, std::ios::trunc)
       << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"

@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -158,6 +160,7 @@ int desktopOpen(const std::string& url) {
     if (std::string(*e).rfind("HOLMVIK_TEST_PROBE=", 0) != 0) env.emplace_back(*e);
   }
   std::vector<char*> envp;
+  envp.reserve(env.size());
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string opener = "xdg-open", target = url;
@@ -234,7 +237,7 @@ int browse(std::string url, const std::string& ca, std::map<std::string, std::st
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   std::string planFile, logPath, url;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -328,4 +331,16 @@ int main(int argc, char** argv) {
   note("xdg-open exit " + std::to_string(rc));
   curl_global_cleanup();
   return rc == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  // What escapes is said on the way out, instead of ending in an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "standin_browser: %s\n", error.what());
+  } catch (...) {
+    std::fputs("standin_browser: an unknown error\n", stderr);
+  }
+  return 1;
 }

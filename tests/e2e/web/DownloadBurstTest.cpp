@@ -41,7 +41,7 @@ class DownloadBurst : public WebViewTest {
     folder = scratch("burst");
     std::filesystem::create_directories(folder);
     // Each download gets a file of its own, numbered in the order they start.
-    delegate->onDownload = [this](std::shared_ptr<platform::Download> download) {
+    delegate->onDownload = [this](const std::shared_ptr<platform::Download>& download) {
       auto saving =
           std::make_shared<SavingDownload>(folder / ("file-" + std::to_string(saved.size())));
       saved.push_back(saving);

@@ -333,7 +333,7 @@ TEST_F(WebFrames, PanelsAndDownloads) {
   // An attachment becomes a download written where the delegate says.
   auto target = scratch("downloads") / "report.txt";
   auto saving = std::make_shared<SavingDownload>(target);
-  delegate->onDownload = [saving](std::shared_ptr<platform::Download> download) {
+  delegate->onDownload = [saving](const std::shared_ptr<platform::Download>& download) {
     download->setDelegate(saving);
   };
   view->evaluateJavaScript("document.getElementById('file').click()");

@@ -68,7 +68,7 @@ std::optional<std::string> evaluate(platform::WebView& view, const std::string& 
   bool finished = false;
   std::optional<std::string> answer;
   gtk::WebKitContext::evaluateForProbe(
-      view, script, [&](std::optional<std::string> json, std::optional<std::string>) {
+      view, script, [&](std::optional<std::string> json, const std::optional<std::string>&) {
         answer = std::move(json);
         finished = true;
       });

@@ -88,7 +88,8 @@ TEST_F(WebViewSmoke, WorkspacePageTalksToTheAppOverCheckedHttps) {
         }
         reply(std::nullopt, std::nullopt);
       });
-  view->addUserScript(NotificationBridge::script(NotificationBridge::Permission::notAsked), true);
+  view->addUserScript(NotificationBridge::script(NotificationBridge::Permission::notAsked),
+                      platform::ScriptFrames::mainFrameOnly);
 
   // The session cookie is in the store before the page is asked for.
   Cookie cookie;

@@ -51,7 +51,7 @@ bool holds(const json& tree, const std::string& text, bool shownOnly) {
 class RunningSystem : public E2eTest {
  protected:
   fs::path writeFile(const std::string& name, const std::string& text) {
-    const fs::path file = artefacts() / name;
+    fs::path file = artefacts() / name;
     fs::create_directories(file.parent_path());
     std::ofstream(file) << text;
     return file;

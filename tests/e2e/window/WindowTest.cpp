@@ -386,10 +386,12 @@ TEST_F(Window, DownloadsAreListedAndNoneAsksAQuestion) {
   ASSERT_FALSE(HasFatalFailure());
   for (int i = 1; i <= 5; ++i) {
     const std::string name = "file-" + std::to_string(i) + ".txt";
-    probe().eval("{ const a = document.createElement('a'); a.href = '/files/named?body=" + name +
-                 "'; a.download = '" + name +
-                 "'; document.body.append(a); a.click(); a.remove(); "
-                 "true }");
+    probe().eval(
+        std::string("{ const a = document.createElement('a'); a.href = '/files/named?body=")
+            .append(name)
+            .append("'; a.download = '")
+            .append(name)
+            .append("'; document.body.append(a); a.click(); a.remove(); true }"));
     // One after the other: a page's next click must not overtake an undecided one.
     ASSERT_TRUE(waitFor([&] { return downloadsIn("saved") == i; })) << downloads().dump();
   }

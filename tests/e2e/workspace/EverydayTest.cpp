@@ -77,7 +77,9 @@ TEST_F(Everyday, ZoomFindPrintAndTheFailurePageInEnglishAndArabic) {
        {std::pair{"ctrl+plus", 1.1}, std::pair{"ctrl+plus", 1.25}, std::pair{"ctrl+minus", 1.1},
         std::pair{"ctrl+0", 1.0}, std::pair{"ctrl+equal", 1.1}, std::pair{"ctrl+plus", 1.25}}) {
     ASSERT_TRUE(desktop().key(key));
-    EXPECT_TRUE(waitFor([&] { return zoom() == expected; }, 5s)) << key << " gave " << zoom();
+    // Captured by name: clang before 16 cannot capture a structured binding.
+    EXPECT_TRUE(waitFor([&, expected = expected] { return zoom() == expected; }, 5s))
+        << key << " gave " << zoom();
   }
 
   // Find: Ctrl+F, a word that is on the page three times in two cases.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "E2eTest.h"
@@ -41,32 +40,7 @@ class PageCannotTakeControl : public E2eTest {
 
   // Gives the keyboard focus to the app's smallest visible window: a panel, when
   // one is up (there is no window manager to do it).
-  bool focusSmallestWindow() {
-    std::string found;
-    if (runCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(appPid())},
-                   desktop().environment(), 10s, &found) != 0) {
-      return false;
-    }
-    std::istringstream in(found);
-    unsigned long smallest = 0;
-    long smallestArea = -1;
-    for (unsigned long window = 0; in >> window;) {
-      std::string geometry;
-      runCommand({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)},
-                 desktop().environment(), 10s, &geometry);
-      long width = 0, height = 0;
-      std::istringstream lines(geometry);
-      for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("WIDTH=", 0) == 0) width = std::stol(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0) height = std::stol(line.substr(7));
-      }
-      if (width * height > 1 && (smallestArea < 0 || width * height < smallestArea)) {
-        smallestArea = width * height;
-        smallest = window;
-      }
-    }
-    return desktop().focus(smallest);
-  }
+  bool focusSmallestWindow() { return desktop().focus(desktop().smallestWindowOf(appPid())); }
 
   // Ctrl+Q, as the keyboard sends it to the app's focused window, ends the app.
   void expectCtrlQEndsTheApp(bool focusPanel = false) {

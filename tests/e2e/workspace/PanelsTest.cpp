@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "E2eTest.h"
 
@@ -69,31 +68,8 @@ class PagePanels : public E2eTest {
   // A real Escape key press to the panel's window, as the keyboard would send it. The
   // main window may bear the company's name too: the panel is the smaller one.
   bool pressEscapeInPanel() {
-    std::string found;
-    if (runCommand(
-            {"xdotool", "search", "--onlyvisible", "--name", std::string("^") + kCompany + "$"},
-            desktop().environment(), 10s, &found) != 0) {
-      return false;
-    }
-    std::istringstream in(found);
-    unsigned long panel = 0;
-    long smallest = -1;
-    for (unsigned long window = 0; in >> window;) {
-      std::string geometry;
-      runCommand({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)},
-                 desktop().environment(), 10s, &geometry);
-      long width = 0, height = 0;
-      std::istringstream lines(geometry);
-      for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("WIDTH=", 0) == 0) width = std::stol(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0) height = std::stol(line.substr(7));
-      }
-      if (smallest < 0 || width * height < smallest) {
-        smallest = width * height;
-        panel = window;
-      }
-    }
-    return panel != 0 && desktop().focus(panel) && desktop().key("Escape");
+    const unsigned long panel = desktop().smallestWindowNamed(std::string("^") + kCompany + "$");
+    return desktop().focus(panel) && desktop().key("Escape");
   }
 };
 
@@ -232,7 +208,10 @@ TEST_F(PagePanels, CameraIsTheWorkspacesAloneEvenWhenAForeignFrameAsksAtOnce) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     freshPage();
-    probe().eval("window.demoLog.length = 0;" + partnerAsks + workspaceAsks + "true");
+    probe().eval(std::string("window.demoLog.length = 0;")
+                     .append(partnerAsks)
+                     .append(workspaceAsks)
+                     .append("true"));
     EXPECT_TRUE(logged("widget: partner camera denied (NotAllowedError)")) << demoLog();
     EXPECT_TRUE(logged("camera: granted")) << demoLog();
   }

@@ -289,10 +289,13 @@ TEST_F(WorkspaceNavigation, AHostilePageGetsNothingOut) {
       const std::string query =
           attribute ? "" : "u.searchParams.set('name', " + jsString(names[i]) + ");";
       const std::string download = attribute ? "a.download = " + jsString(names[i]) + ";" : "";
-      probe().eval("{ const u = new URL('/files/named', location.href);" + query +
-                   "u.searchParams.set('body', '" + body +
-                   "'); const a = document.createElement('a'); a.href = u.href;" + download +
-                   "document.body.append(a); a.click(); a.remove(); true }");
+      probe().eval(std::string("{ const u = new URL('/files/named', location.href);")
+                       .append(query)
+                       .append("u.searchParams.set('body', '")
+                       .append(body)
+                       .append("'); const a = document.createElement('a'); a.href = u.href;")
+                       .append(download)
+                       .append("document.body.append(a); a.click(); a.remove(); true }"));
       // Saved once a visible file holds it: the engine's and the app's
       // partial files are hidden and hold it earlier.
       EXPECT_TRUE(waitFor([&] {

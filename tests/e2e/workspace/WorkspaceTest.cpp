@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::uintmax_t kBigFileSize = 4 * 1024 * 1024;
+constexpr std::uintmax_t kBigFileSize = std::uintmax_t{4} * 1024 * 1024;
 
 std::string readAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -20,8 +20,8 @@ void FakeWebView::removeAllScriptMessageHandlers() {
   ++removeAllHandlersCount;
 }
 
-void FakeWebView::addUserScript(const std::string& source, bool mainFrameOnly) {
-  userScripts.push_back({source, mainFrameOnly});
+void FakeWebView::addUserScript(const std::string& source, platform::ScriptFrames frames) {
+  userScripts.push_back({source, frames});
 }
 
 void FakeWebView::removeAllUserScripts() {
@@ -97,7 +97,7 @@ void FakeWebView::requestNewWindow(const platform::NavigationAction& action) {
   if (auto d = delegate()) d->createWebView(action);
 }
 
-Done FakeWebView::alert(const std::string& message, platform::FrameInfo frame) {
+Done FakeWebView::alert(const std::string& message, const platform::FrameInfo& frame) {
   Done answer;
   if (auto d = delegate())
     d->runJavaScriptAlert(message, frame, answer.completion());
@@ -106,7 +106,7 @@ Done FakeWebView::alert(const std::string& message, platform::FrameInfo frame) {
   return answer;
 }
 
-Capture<bool> FakeWebView::confirm(const std::string& message, platform::FrameInfo frame) {
+Capture<bool> FakeWebView::confirm(const std::string& message, const platform::FrameInfo& frame) {
   Capture<bool> answer;
   if (auto d = delegate())
     d->runJavaScriptConfirm(message, frame, answer.completion(false));
@@ -115,7 +115,7 @@ Capture<bool> FakeWebView::confirm(const std::string& message, platform::FrameIn
   return answer;
 }
 
-Capture<bool> FakeWebView::print(platform::FrameInfo frame) {
+Capture<bool> FakeWebView::print(const platform::FrameInfo& frame) {
   Capture<bool> answer;
   if (auto d = delegate())
     d->runPrintPanel(frame, answer.completion(false));
@@ -128,9 +128,9 @@ void FakeWebView::printClosed() {
   if (auto d = delegate()) d->printPanelClosed();
 }
 
-Capture<std::optional<std::string>> FakeWebView::textInput(const std::string& prompt,
-                                                           std::optional<std::string> defaultText,
-                                                           platform::FrameInfo frame) {
+Capture<std::optional<std::string>> FakeWebView::textInput(
+    const std::string& prompt, const std::optional<std::string>& defaultText,
+    const platform::FrameInfo& frame) {
   Capture<std::optional<std::string>> answer;
   if (auto d = delegate())
     d->runJavaScriptTextInput(prompt, defaultText, frame, answer.completion(std::nullopt));
@@ -140,7 +140,7 @@ Capture<std::optional<std::string>> FakeWebView::textInput(const std::string& pr
 }
 
 Capture<std::optional<std::vector<std::string>>> FakeWebView::openPanel(
-    platform::OpenPanelParameters parameters, platform::FrameInfo frame) {
+    platform::OpenPanelParameters parameters, const platform::FrameInfo& frame) {
   Capture<std::optional<std::vector<std::string>>> answer;
   if (auto d = delegate())
     d->runOpenPanel(parameters, frame, answer.completion(std::nullopt));
@@ -150,7 +150,8 @@ Capture<std::optional<std::vector<std::string>>> FakeWebView::openPanel(
 }
 
 Capture<platform::PermissionDecision> FakeWebView::requestMediaCapture(
-    platform::SecurityOrigin origin, platform::FrameInfo frame, platform::MediaCaptureType type) {
+    const platform::SecurityOrigin& origin, const platform::FrameInfo& frame,
+    platform::MediaCaptureType type) {
   Capture<platform::PermissionDecision> answer;
   if (auto d = delegate())
     d->requestMediaCapturePermission(origin, frame, type,

@@ -43,7 +43,7 @@ TEST(CompletionTest, OwnsWhatCannotBeCopiedAndCanTravelThroughATask) {
   std::optional<std::string> got;
   auto text = std::make_unique<std::string>("kept");
   Completion<void(std::optional<std::string>)> done(
-      [&got, text = std::move(text)](std::optional<std::string> value) {
+      [&got, text = std::move(text)](const std::optional<std::string>& value) {
         got = value.value_or(*text);
       },
       std::nullopt);

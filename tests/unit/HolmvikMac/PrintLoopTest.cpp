@@ -27,10 +27,11 @@ class PrintLoopTest : public testing::Test {
   std::optional<bool> printAndClose() {
     const auto shown = view().print();
     pump();
-    const auto answers = shown.all();
-    if (answers.size() != 1) return std::nullopt;
-    if (answers.front()) view().printClosed();
-    return answers.front();
+    if (shown.all().size() != 1) return std::nullopt;
+    // Read before the dialog closes, which may answer again.
+    const bool printed = shown.all().front();
+    if (printed) view().printClosed();
+    return printed;
   }
 
   fake::FakePlatform platform;

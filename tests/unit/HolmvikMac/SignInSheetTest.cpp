@@ -245,7 +245,7 @@ TEST_F(SignInSheetTest, AllCookiesAreInstalledInOrderBeforeSignedIn) {
   std::size_t answers = 0;
   transport->answer = response(200, {"a=1; Path=/; Secure; HttpOnly", "b=2; Path=/; Secure",
                                      "c=3; Domain=acme.holmvik.com; Path=/"});
-  sheet->run([&](Result r) {
+  sheet->run([&](const Result& r) {
     ++answers;
     EXPECT_EQ(r, Result(SignInSheet::SignedIn{}));
     for (const auto& cookie : platform.defaultDataStore().cookies) atSignIn.push_back(cookie.name);

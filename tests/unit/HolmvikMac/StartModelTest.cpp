@@ -23,7 +23,7 @@ class StartModelTest : public ::testing::Test {
 
   // Installs callbacks that record what reached them and finish at once.
   void record() {
-    model->onEmail = [this](std::string email, StartModel::Finished finished) {
+    model->onEmail = [this](const std::string& email, StartModel::Finished finished) {
       emails.push_back(email);
       finished();
     };
@@ -232,7 +232,7 @@ TEST_F(StartModelTest, ASecondPressInTheSameTurnIsRefused) {
     emails.clear();
     signIns = 0;
     std::vector<StartModel::Finished> held;
-    model->onEmail = [&](std::string email, StartModel::Finished finished) {
+    model->onEmail = [&](const std::string& email, StartModel::Finished finished) {
       emails.push_back(email);
       held.push_back(std::move(finished));
     };
@@ -261,7 +261,7 @@ TEST_F(StartModelTest, ASecondPressInTheSameTurnIsRefused) {
 // though the first operation has not finished.
 TEST_F(StartModelTest, TheGuardHandsOverToBusyOnceTheOwnerTakesThePressOver) {
   std::vector<StartModel::Finished> held;
-  model->onEmail = [&](std::string email, StartModel::Finished finished) {
+  model->onEmail = [&](const std::string& email, StartModel::Finished finished) {
     emails.push_back(email);
     model->setBusy(true);
     held.push_back(std::move(finished));

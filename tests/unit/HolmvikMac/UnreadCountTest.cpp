@@ -15,11 +15,9 @@ using NotificationBridge::Shown;
 // One thing that happens to the page's notifications or the window.
 struct Step {
   enum Kind { show, click, dismiss, pageCloses, focus, blur };
-  Step(Kind k, std::string i = {}, std::string t = {})
-      : kind(k), id(std::move(i)), tag(std::move(t)) {}
   Kind kind;
-  std::string id;   // the page's notification id
-  std::string tag;  // show only
+  std::string id = {};   // the page's notification id
+  std::string tag = {};  // show only
 };
 
 class UnreadCountTest : public testing::Test {

@@ -61,15 +61,17 @@ TEST(BoundedJson, EveryReaderTreatsTooDeepAsMalformed) {
     const bool ok = depth < kJsonMaxDepth;  // the member sits one level below the top
     SCOPED_TRACE(depth);
     const std::string extra = ",\"x\":" + nested(depth);
+    const std::string object = std::string("{").append(entry).append(extra).append("}");
 
-    EXPECT_EQ(holmvik::CompanyLookup::parseEntry("{" + entry + extra + "}").has_value(), ok);
-    EXPECT_EQ(holmvik::Company::fromJson(std::string_view("{" + entry + extra + "}")).has_value(),
-              ok);
+    EXPECT_EQ(holmvik::CompanyLookup::parseEntry(object).has_value(), ok);
+    EXPECT_EQ(holmvik::Company::fromJson(std::string_view(object)).has_value(), ok);
     EXPECT_EQ(holmvik::DesktopSignIn::refusalReason(R"({"reason":"expired")" + extra + "}"),
               ok ? "expired" : "failed");
     // The answer cache and the window state nest one level more.
     const std::string deeper = ",\"x\":" + nested(depth - 1);
-    EXPECT_EQ(holmvik::AnswerCache::parse(R"({"k":{)" + entry + deeper + "}}").size(),
+    EXPECT_EQ(holmvik::AnswerCache::parse(
+                  std::string(R"({"k":{)").append(entry).append(deeper).append("}}"))
+                  .size(),
               ok ? 1u : 0u);
     EXPECT_EQ(holmvik::WindowFrameFile::parse(
                   R"({"main":{"width":800,"height":600)" + deeper + "}}", "main")

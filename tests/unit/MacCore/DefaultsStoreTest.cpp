@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "DefaultsFile.h"
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/FileSystem.h"
+#include "ScratchFolder.h"
 
 using holmvik::DefaultsValue;
 using holmvik::FileDefaultsStore;
@@ -20,23 +19,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 class DefaultsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "holmvik-defaults-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    file_ = dir_ / "sub" / "defaults.json";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    stdfs::remove_all(dir_, ec);
-  }
   void write(const std::string& contents) {
     stdfs::create_directories(file_.parent_path());
     std::ofstream(file_, std::ios::binary) << contents;
   }
 
-  stdfs::path dir_;
-  stdfs::path file_;
+  holmvik::test::ScratchFolder scratch_;
+  stdfs::path dir_ = scratch_.path();
+  stdfs::path file_ = dir_ / "sub" / "defaults.json";
 };
 
 // Values of every shape, including bytes that are not UTF-8 and the lengths
@@ -137,6 +127,7 @@ TEST_F(DefaultsStoreTest, FailedWriteStillReadsBackInThisRunAndIsPersistedLater)
 TEST_F(DefaultsStoreTest, ConcurrentWritersLoseNothing) {
   FileDefaultsStore store(file_);
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&store, t] {
       for (int i = 0; i < 10; ++i) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "MacCore/DemoService.h"
+#include "ScratchFolder.h"
 
 namespace stdfs = std::filesystem;
 using holmvik::demo::publishPort;
@@ -19,25 +19,17 @@ const std::string kPem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICAT
 
 class DemoServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "holmvik-demo-state-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    stdfs::remove_all(root_, ec);
-  }
   // A state folder as the service leaves it: 0700, port and CA.
   stdfs::path serviceFolder(const std::string& name) {
-    const auto dir = root_ / name;
+    auto dir = root_ / name;
     stdfs::create_directories(dir);
     ::chmod(dir.c_str(), 0700);
     EXPECT_TRUE(publishPort(dir, 9443));
     std::ofstream(dir / "ca.pem") << kPem;
     return dir;
   }
-  stdfs::path root_;
+  holmvik::test::ScratchFolder scratch_;
+  stdfs::path root_ = scratch_.path();
 };
 
 TEST_F(DemoServiceTest, TakesOnlyWhatTheServiceItselfCouldHaveWritten) {
@@ -66,7 +58,7 @@ TEST_F(DemoServiceTest, TakesOnlyWhatTheServiceItselfCouldHaveWritten) {
        0, true},
       {"the CA is too big",
        [](const stdfs::path& dir, auto&) {
-         std::ofstream(dir / "ca.pem") << kPem << std::string(70 * 1024, 'A');
+         std::ofstream(dir / "ca.pem") << kPem << std::string(std::size_t{70} * 1024, 'A');
        },
        9443, false},
       {"the CA is no certificate",

@@ -59,7 +59,7 @@ TEST(DesktopSignIn, StartUrlCutsAndEncodesTheDeviceName) {
 }
 
 TEST(DesktopSignIn, CallbackOutcome) {
-  const std::string scheme = signin::callbackScheme();
+  const std::string& scheme = signin::callbackScheme();
   const std::string ok = scheme + "://auth-done";
   const struct {
     std::string url;
@@ -130,6 +130,7 @@ const char* kRedeem = "https://acme.holmvik.com/api/mobile/v1/auth/desktop-sessi
 
 std::vector<std::string> names(const std::vector<Cookie>& cookies) {
   std::vector<std::string> out;
+  out.reserve(cookies.size());
   for (const auto& c : cookies) out.push_back(c.name);
   return out;
 }
@@ -167,7 +168,8 @@ TEST(DesktopSignIn, ParsesSetCookieAttributes) {
     return signin::parseSetCookie(header, "https://h.example/api/mobile/v1/auth/desktop-session");
   };
   const auto at = [](int y, unsigned m, unsigned d, int hh, int mm, int ss) {
-    return Clock::time_point(std::chrono::sys_days(std::chrono::year(y) / m / d)) +
+    return Clock::time_point(std::chrono::sys_days(std::chrono::year(y) / std::chrono::month(m) /
+                                                   std::chrono::day(d))) +
            std::chrono::hours(hh) + std::chrono::minutes(mm) + std::chrono::seconds(ss);
   };
 

@@ -66,7 +66,7 @@ TEST(DownloadName, SafeCutsTo200Characters) {
   // Combining marks stay with their letter.
   std::string accented;
   for (int i = 0; i < 250; ++i) accented += "e\xcc\x81";
-  EXPECT_EQ(dn::safe(accented), accented.substr(0, 200 * 3));
+  EXPECT_EQ(dn::safe(accented), accented.substr(0, std::size_t{200} * 3));
 }
 
 namespace {
@@ -130,12 +130,12 @@ TEST(DownloadName, UniqueNamesFitAFileSystemName) {
   for (int i = 0; i < 125; ++i) e125 += "\xc3\xa9";
   const std::string fits = e125 + ".txt";
   EXPECT_EQ(uniqueName(fits, {}), fits);
-  EXPECT_EQ(uniqueName(fits, {fits}), e125.substr(0, 124 * 2) + " 2.txt");
+  EXPECT_EQ(uniqueName(fits, {fits}), e125.substr(0, std::size_t{124} * 2) + " 2.txt");
   std::string euros;
   for (int i = 0; i < 100; ++i) euros += "\xe2\x82\xac";
-  EXPECT_EQ(uniqueName("a." + euros, {}), "a." + euros.substr(0, 84 * 3));
-  EXPECT_EQ(uniqueName("a." + euros, {"a." + euros.substr(0, 84 * 3)}),
-            "a." + euros.substr(0, 83 * 3) + " 2");
+  EXPECT_EQ(uniqueName("a." + euros, {}), "a." + euros.substr(0, std::size_t{84} * 3));
+  EXPECT_EQ(uniqueName("a." + euros, {"a." + euros.substr(0, std::size_t{84} * 3)}),
+            "a." + euros.substr(0, std::size_t{83} * 3) + " 2");
 }
 
 TEST(DownloadName, DefaultExistsLooksAtTheFileSystem) {

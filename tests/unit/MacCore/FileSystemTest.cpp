@@ -13,6 +13,7 @@
 #include <string>
 
 #include "MacCore/FileSystem.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ namespace stdfs = std::filesystem;
 
 class FileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "holmvik-fs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    stdfs::remove_all(dir_, ec);
-  }
   void put(const stdfs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
   }
@@ -40,13 +32,14 @@ class FileSystemTest : public ::testing::Test {
     return out;
   }
 
-  stdfs::path dir_;
+  holmvik::test::ScratchFolder scratch_;
+  stdfs::path dir_ = scratch_.path();
 };
 
 // Saves and restores environment variables around a test.
 class EnvGuard {
  public:
-  explicit EnvGuard(std::initializer_list<const char*> names) {
+  EnvGuard(std::initializer_list<const char*> names) {
     for (const char* name : names) {
       const char* v = std::getenv(name);
       saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);

@@ -50,7 +50,7 @@ TEST(LoadFailurePage, SaysTheCauseInTheLanguageAndDirectionAndOffersOnlyTryAgain
       EXPECT_EQ(count(page, "<a "), 0u);
       EXPECT_NE(page.find("onclick=\"location.reload()\">" + notices(Text::tryAgain) + "</button>"),
                 std::string::npos);
-      EXPECT_EQ(page.find("'"), std::string::npos) << "unescaped quote";
+      EXPECT_EQ(page.find('\''), std::string::npos) << "unescaped quote";
     }
   }
 }

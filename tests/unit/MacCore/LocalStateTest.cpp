@@ -8,6 +8,7 @@
 
 #include "MacCore/DefaultsStore.h"
 #include "MacCore/LocalState.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -17,17 +18,9 @@ namespace stdfs = std::filesystem;
 
 class LocalStateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "holmvik-state-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    folder_ = dir_ / "holmvik";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    stdfs::remove_all(dir_, ec);
-  }
-  stdfs::path dir_, folder_;
+  holmvik::test::ScratchFolder scratch_;
+  stdfs::path dir_ = scratch_.path();
+  stdfs::path folder_ = dir_ / "holmvik";
 };
 
 TEST_F(LocalStateTest, KeepsZoomLevelsAndTheNoticeAcrossRunsAndForgetsZoomsTogether) {

@@ -40,7 +40,7 @@ TEST(ResponseHeadersTest, KeepsWellFormedLinesOfTheFinalResponse) {
         "Bad\x01Name: x\r\n", "Ok: y\r\n"},
        {{"Ok", "y"}}},
       {"control breaks in values dropped",
-       {std::string("A: x\ry\r\n"), std::string("B: x\0y\r\n", 9), "C: z\r\n"},
+       {std::string("A: x\ry\r\n"), std::string("B: x\0y\r\n", 8), "C: z\r\n"},
        {{"C", "z"}}},
       {"continuation of a dropped line dropped", {"Bad Name: x\r\n", " more\r\n"}, {}},
       {"continuation after the blank line dropped",

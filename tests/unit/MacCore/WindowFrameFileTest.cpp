@@ -6,6 +6,7 @@
 
 #include "MacCore/FileSystem.h"
 #include "MacCore/WindowFrameFile.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -15,17 +16,9 @@ namespace stdfs = std::filesystem;
 
 class WindowFrameFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "holmvik-frames-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    file_ = dir_ / "holmvik" / "windows.json";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    stdfs::remove_all(dir_, ec);
-  }
-  stdfs::path dir_, file_;
+  holmvik::test::ScratchFolder scratch_;
+  stdfs::path dir_ = scratch_.path();
+  stdfs::path file_ = dir_ / "holmvik" / "windows.json";
 };
 
 TEST_F(WindowFrameFileTest, SavesEachNameAndKeepsTheOthers) {

@@ -58,8 +58,8 @@ class SignInSheet : public std::enable_shared_from_this<SignInSheet> {
   void redeemed(const HttpResult& result, const std::string& requestURL);
   // The user cancelled the wait while the code was being redeemed.
   void cancelRedeem();
-  void startInstalling(std::shared_ptr<const std::vector<Cookie>> cookies);
-  void install(std::shared_ptr<const std::vector<Cookie>> cookies, std::size_t next);
+  void startInstalling(const std::shared_ptr<const std::vector<Cookie>>& cookies);
+  void install(const std::shared_ptr<const std::vector<Cookie>>& cookies, std::size_t next);
   void finish(Result result);
 
   platform::Platform& platform_;

@@ -16,7 +16,7 @@ class AutostartEntry {
   // The option the entry's command adds: start with no window.
   static constexpr const char* backgroundOption = "--background";
 
-  AutostartEntry(std::filesystem::path configHome, std::string appId, std::string name,
+  AutostartEntry(const std::filesystem::path& configHome, std::string appId, std::string name,
                  std::filesystem::path executable);
 
   const std::filesystem::path& file() const { return file_; }

@@ -59,7 +59,7 @@ class CompanyLookup {
   static std::optional<Company> parseEntry(std::string_view body);
 
   static constexpr std::chrono::seconds requestTimeout{8};
-  static constexpr std::size_t maxAnswerBytes = 64 * 1024;
+  static constexpr std::size_t maxAnswerBytes = std::size_t{64} * 1024;
   // The whole lookup, however steadily it trickles. A full-size answer over a
   // 56 kbit/s line takes about 10 s, after a connect phase of at most 8 s.
   static constexpr std::chrono::seconds requestDeadline{40};

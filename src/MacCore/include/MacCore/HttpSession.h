@@ -29,7 +29,7 @@ struct HttpRequest {
   std::shared_ptr<const std::atomic<bool>> cancelled;
   // The largest response body taken in. Reading stops there: the response
   // still counts, with its status and headers, and says its body was cut.
-  std::size_t maxBodyBytes = 1024 * 1024;
+  std::size_t maxBodyBytes = std::size_t{1024} * 1024;
   // Never read from or stored in any cache.
   bool reloadIgnoringCache = true;
   // Off: no stored cookies are sent and none of the response are kept.
@@ -94,7 +94,7 @@ class CurlHttpSession final : public HttpTransport {
     // stays on.
     std::string extraCaFile;
   };
-  static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+  static constexpr std::size_t kMaxHeaderBytes = std::size_t{64} * 1024;
   static constexpr long kMaxRedirects = 20;
 
   CurlHttpSession();

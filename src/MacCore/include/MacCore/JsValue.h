@@ -20,15 +20,17 @@ struct JsValue {
 
   Variant value = nullptr;
 
+  // Implicit on purpose: a value is written as the literal it holds, as in
+  // JsValue::Object{{"kind", "show"}, {"id", 3}}.
   JsValue() = default;
-  JsValue(std::nullptr_t) {}
-  JsValue(bool b) : value(b) {}
-  JsValue(double d) : value(d) {}
-  JsValue(int i) : value(static_cast<double>(i)) {}
-  JsValue(const char* s) : value(std::string(s)) {}
-  JsValue(std::string s) : value(std::move(s)) {}
-  JsValue(Array a) : value(std::move(a)) {}
-  JsValue(Object o) : value(std::move(o)) {}
+  JsValue(std::nullptr_t) {}                         // NOLINT(google-explicit-constructor)
+  JsValue(bool b) : value(b) {}                      // NOLINT(google-explicit-constructor)
+  JsValue(double d) : value(d) {}                    // NOLINT(google-explicit-constructor)
+  JsValue(int i) : value(static_cast<double>(i)) {}  // NOLINT(google-explicit-constructor)
+  JsValue(const char* s) : value(std::string(s)) {}  // NOLINT(google-explicit-constructor)
+  JsValue(std::string s) : value(std::move(s)) {}    // NOLINT(google-explicit-constructor)
+  JsValue(Array a) : value(std::move(a)) {}          // NOLINT(google-explicit-constructor)
+  JsValue(Object o) : value(std::move(o)) {}         // NOLINT(google-explicit-constructor)
 
   template <class T>
   const T* get() const {

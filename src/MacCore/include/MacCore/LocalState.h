@@ -26,7 +26,7 @@ class LocalState {
   // A zoom entry takes under 100 bytes and only hosts of companies the user
   // signed in to are kept (all forgotten on a change of company): 64 KiB is
   // hundreds of companies.
-  static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024;
 
   // `folder` holds "state.json" and the marker; an empty path keeps
   // everything in memory.

@@ -28,7 +28,7 @@ class WindowFrameFile {
   // The largest file that is read: an entry takes under 100 bytes and the app
   // has one window, so 64 KiB is generous. A bigger file reads as empty and is
   // replaced by the next save.
-  static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024;
   // Widths and heights outside 1...kLargest read as no frame.
   static constexpr int kLargest = 100000;
 

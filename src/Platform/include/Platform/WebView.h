@@ -38,10 +38,15 @@ struct WebViewConfiguration {
 
 struct URLRequest {
   std::string url;
+  // How long the load waits for its page; past it the load ends as one whose
+  // server does not answer. Zero: no wait of its own.
   double timeoutSeconds = 60;
 };
 
 enum class NavigationActionPolicy { cancel, allow, download };
+
+// The frames a user script is put into.
+enum class ScriptFrames { mainFrameOnly, allFrames };
 
 // Whether the user's own input (a click, a key) started a navigation, or the
 // page's script did by itself (a timer, a load handler).
@@ -166,7 +171,7 @@ class WebView {
 
   // The script runs at document start, before the page's own scripts, in the
   // same world as the message handlers.
-  virtual void addUserScript(const std::string& source, bool mainFrameOnly) = 0;
+  virtual void addUserScript(const std::string& source, ScriptFrames frames) = 0;
   virtual void removeAllUserScripts() = 0;
 
   virtual void load(const URLRequest& request) = 0;

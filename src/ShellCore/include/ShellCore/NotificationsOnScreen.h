@@ -20,7 +20,7 @@ class NotificationsOnScreen {
  public:
   // The most ids kept; past it the oldest are forgotten (never closed).
   static constexpr std::size_t maxKept = 10000;
-  static constexpr std::size_t maxFileBytes = 1024 * 1024;
+  static constexpr std::size_t maxFileBytes = std::size_t{1024} * 1024;
 
   // Reads what an earlier run left; an empty path keeps nothing on disk.
   explicit NotificationsOnScreen(std::filesystem::path file);

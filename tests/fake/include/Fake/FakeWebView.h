@@ -20,7 +20,7 @@ class FakeWebView final : public platform::WebView {
  public:
   struct UserScript {
     std::string source;
-    bool mainFrameOnly = false;
+    platform::ScriptFrames frames = platform::ScriptFrames::allFrames;
     friend bool operator==(const UserScript&, const UserScript&) = default;
   };
 
@@ -30,7 +30,7 @@ class FakeWebView final : public platform::WebView {
   void addScriptMessageHandlerWithReply(const std::string& name,
                                         platform::ScriptMessageHandler handler) override;
   void removeAllScriptMessageHandlers() override;
-  void addUserScript(const std::string& source, bool mainFrameOnly) override;
+  void addUserScript(const std::string& source, platform::ScriptFrames frames) override;
   void removeAllUserScripts() override;
   void load(const platform::URLRequest& request) override;
   void reload() override { ++reloadCount; }
@@ -65,18 +65,18 @@ class FakeWebView final : public platform::WebView {
   // A new page shows in the main frame.
   void commitMainFrame();
   void requestNewWindow(const platform::NavigationAction& action);
-  Done alert(const std::string& message, platform::FrameInfo frame = {});
-  Capture<bool> confirm(const std::string& message, platform::FrameInfo frame = {});
+  Done alert(const std::string& message, const platform::FrameInfo& frame = {});
+  Capture<bool> confirm(const std::string& message, const platform::FrameInfo& frame = {});
   Capture<std::optional<std::string>> textInput(const std::string& prompt,
-                                                std::optional<std::string> defaultText,
-                                                platform::FrameInfo frame = {});
+                                                const std::optional<std::string>& defaultText,
+                                                const platform::FrameInfo& frame = {});
   // The page asks to print; the test closes the dialog with printClosed().
-  Capture<bool> print(platform::FrameInfo frame = {});
+  Capture<bool> print(const platform::FrameInfo& frame = {});
   void printClosed();
   Capture<std::optional<std::vector<std::string>>> openPanel(
-      platform::OpenPanelParameters parameters, platform::FrameInfo frame = {});
+      platform::OpenPanelParameters parameters, const platform::FrameInfo& frame = {});
   Capture<platform::PermissionDecision> requestMediaCapture(
-      platform::SecurityOrigin origin, platform::FrameInfo frame = {},
+      const platform::SecurityOrigin& origin, const platform::FrameInfo& frame = {},
       platform::MediaCaptureType type = platform::MediaCaptureType::cameraAndMicrophone);
   // The top frame's capture failed for want of a device.
   void mediaCaptureDeviceMissing(const platform::SecurityOrigin& origin) {

@@ -1,0 +1,36 @@
+# The scripts the app puts into pages live as plain .js files beside the code
+# that uses them and are compiled in, one std::string_view each, named after
+# the file: resources/page-stand-in.js becomes kPageStandIn in `namespace`.
+# A script's slots are written @NAME@ and filled at run time (PageScript.h).
+# Editing a script reconfigures.
+function(holmvik_page_scripts target namespace)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}PageScripts.cpp)
+  set(text "// Generated from the page scripts of ${target}. Do not edit.\n#include <string_view>\n\n")
+  string(APPEND text "namespace ${namespace} {\n")
+  foreach(script IN LISTS ARGN)
+    get_filename_component(path ${script} ABSOLUTE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(READ ${path} body)
+    string(REGEX REPLACE "\n$" "" body "${body}")
+    string(FIND "${body}" ")holmvik_script\"" delimiter)
+    if(NOT delimiter EQUAL -1)
+      message(FATAL_ERROR "${path} contains the raw string delimiter")
+    endif()
+    get_filename_component(stem ${path} NAME_WE)
+    string(REPLACE "-" ";" words ${stem})
+    set(name "k")
+    foreach(word IN LISTS words)
+      string(SUBSTRING ${word} 0 1 head)
+      string(SUBSTRING ${word} 1 -1 tail)
+      string(TOUPPER ${head} head)
+      string(APPEND name ${head}${tail})
+    endforeach()
+    string(APPEND text "extern const std::string_view ${name};\n")
+    string(APPEND text "const std::string_view ${name} = R\"holmvik_script(${body})holmvik_script\";\n")
+  endforeach()
+  string(APPEND text "}  // namespace ${namespace}\n")
+  # Written through a copy, so that an unchanged script does not rebuild.
+  file(WRITE ${generated}.new "${text}")
+  configure_file(${generated}.new ${generated} COPYONLY)
+  target_sources(${target} PRIVATE ${generated})
+endfunction()
