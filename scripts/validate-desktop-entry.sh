@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # desktop-file-validate, with one allowance: Debian 12's validator (0.26) predates the
-# Desktop Entry specification's SingleMainWindow key and calls it an error; newer ones
+# desktop-entry format's SingleMainWindow key and calls it an error; newer ones
 # (Debian 13's 0.28) know it. Every other message still fails.
 #
 #   scripts/validate-desktop-entry.sh <entry.desktop>

@@ -9,6 +9,9 @@ import pyatspi
 
 SERVER, LABEL = sys.argv[1], sys.argv[2]
 TIMEOUT = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
+# How often the bubble is looked for until the deadline: the server draws it when it
+# gets to it, which on a busy machine may take seconds.
+POLL_SECONDS = 0.2
 
 
 def find(node, depth=0):
@@ -40,6 +43,6 @@ while time.monotonic() < deadline:
             if box.width > 0 and box.height > 0:
                 print(box.x + box.width // 2, box.y + box.height // 2, flush=True)
                 sys.exit(0)
-    time.sleep(0.2)
+    time.sleep(POLL_SECONDS)
 print("no button named %r in %s" % (LABEL, SERVER), flush=True)
 sys.exit(1)
