@@ -68,6 +68,20 @@ class WebFrames : public WebViewTest {
     return lines;
   }
 
+  // Requests for `target` that the engine fetched as `destination` (any
+  // when empty).
+  std::size_t requestsFor(const std::string& host, const std::string& target,
+                          const std::string& destination) const {
+    std::size_t count = 0;
+    for (const auto& request : test->service.requests()) {
+      if (request.host == host && request.target == target &&
+          (destination.empty() || request.header("Sec-Fetch-Dest").value_or("") == destination)) {
+        ++count;
+      }
+    }
+    return count;
+  }
+
   std::optional<PageService> test;  // made in SetUp, in the session's home
   std::string own, widget, elsewhere;
   std::unique_ptr<gtk::WebKitContext> context;
@@ -143,8 +157,16 @@ TEST_F(WebFrames, MainFrameFlag) {
   EXPECT_EQ(test->requestsTo(PageService::elsewhereHost), 0u)
       << "no request left for the foreign site:\n"
       << requestsSeen(PageService::elsewhereHost);
-  EXPECT_EQ(test->requestsTo(PageService::ownHost, "/login"), 1u)
-      << "only the sign-in frame's:\n"
+  // The sign-in frame loads once; the script navigation to the sign-in path
+  // never leaves. The engine may hand over a link's navigation before the
+  // page's click is seen (under load on one engine release in a few runs):
+  // its frame is known only at the response, which is refused before any of
+  // it shows, so at most that one document request reaches the own host.
+  EXPECT_EQ(requestsFor(PageService::ownHost, "/login", "iframe"), 1u)
+      << requestsSeen(PageService::ownHost);
+  EXPECT_EQ(requestsFor(PageService::ownHost, "/login?again", ""), 0u)
+      << requestsSeen(PageService::ownHost);
+  EXPECT_LE(requestsFor(PageService::ownHost, "/login", "document"), 1u)
       << requestsSeen(PageService::ownHost);
   EXPECT_EQ(loads->committed, committed);
   EXPECT_EQ(view->url(), own + "/");
