@@ -26,6 +26,9 @@ std::filesystem::path testArtefacts() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
+  // The same test on Wayland runs beside its X11 run: each clears and writes
+  // a folder of its own.
+  if (VirtualDisplay::waylandRequested()) name += ".wayland";
   return paths::artefacts() / name;
 }
 
