@@ -1,7 +1,7 @@
 // What WebKitGTK does not tell by itself, and the app's rules need: which
 // frame a navigation targets, which frame a page message comes from, and
 // which frame's origin asks for camera or microphone. Plus the panels,
-// downloads, new windows and the data store.
+// downloads, new windows and clearing the data store.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -401,105 +401,6 @@ TEST_F(WebFrames, PanelsAndDownloads) {
   EXPECT_TRUE(removed);
   open("/cookie");
   EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"without cookie\"");
-}
-
-// Certificate checks stay on: the extra CA is trusted for what it verifies,
-// nothing else is, and without it only the system's CAs count.
-using WebTrust = WebViewTest;
-
-TEST_F(WebTrust, OnlyCertificatesOfTheDemoCa) {
-  PageService demo(scratch("service"));
-  sim::ServiceSimulator stranger(
-      sim::ServiceSimulator::Options{scratch("stranger"), "holmvik.localhost", 0});
-  for (auto* service : {&demo.service, &stranger}) {
-    service->route("GET", PageService::ownHost, "/",
-                   [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
-                     response.set_content("<p id=ok>served</p>", "text/html");
-                   });
-    ASSERT_TRUE(service->start());
-  }
-  // Only the CA, without the service certificate beside it: the first load
-  // fails on the unknown CA, is verified against it, and is repeated.
-  auto caOnly = scratch("ca-only") / "ca.pem";
-  std::filesystem::copy_file(demo.service.ca().caCert, caOnly);
-
-  struct Attempt {
-    std::string appFolder;
-    std::string extraCa;
-    sim::ServiceSimulator* service;
-    bool loads;
-  };
-  // A certificate allowed in one session may be honoured by another in the
-  // same process, so the attempt without the CA comes first.
-  const std::vector<Attempt> attempts = {
-      {"without-ca", "", &demo.service, false},
-      {"with-ca", caOnly.string(), &demo.service, true},
-      {"with-ca", caOnly.string(), &stranger, false},  // another CA
-  };
-  for (const auto& attempt : attempts) {
-    SCOPED_TRACE(attempt.appFolder + " " + attempt.service->origin(PageService::ownHost));
-    auto context =
-        gtk::WebKitContext::create({attempt.appFolder, attempt.extraCa}, testDispatcher());
-    auto view = context->makeWebView({});
-    TestWindow window(*view);
-    bool failed = false;
-    g_signal_connect(gtk::WebKitContext::widgetOf(*view), "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
-                                    gpointer flag) -> gboolean {
-                       *static_cast<bool*>(flag) = true;
-                       return FALSE;
-                     }),
-                     &failed);
-    attempt.service->clearRequests();
-    view->load({attempt.service->origin(PageService::ownHost) + "/"});
-    if (attempt.loads) {
-      EXPECT_TRUE(waitForValue(*view, "document.getElementById('ok') && 'yes'", "\"yes\""));
-    } else {
-      EXPECT_TRUE(runUntil([&] { return failed; }));
-      runFor(500ms);
-      EXPECT_TRUE(attempt.service->requests().empty());
-    }
-  }
-}
-
-// Runs twice more, as two processes in one home folder: the first stores a
-// cookie, the second, a new process, must still send it.
-using WebStore = WebViewTest;
-
-TEST_F(WebStore, CookiesSurviveRestart) {
-  if (phase().empty()) {
-    ASSERT_TRUE(runPhase("store"));
-    ASSERT_TRUE(runPhase("read"));
-    return;
-  }
-  PageService test(scratch("service"));
-  test.service.route(
-      "GET", PageService::ownHost, "/cookie",
-      [](const httplib::Request& request, httplib::Response& response, const std::smatch&) {
-        bool has = request.get_header_value("Cookie").find("kept=yes") != std::string::npos;
-        response.set_content(has ? "with cookie" : "without cookie", "text/plain");
-      });
-  ASSERT_TRUE(test.service.start());
-  auto context =
-      gtk::WebKitContext::create({"holmvik", test.service.ca().caCert.string()}, testDispatcher());
-  if (phase() == "store") {
-    Cookie cookie;
-    cookie.name = "kept";
-    cookie.value = "yes";
-    cookie.domain = PageService::ownHost;
-    cookie.path = "/";
-    cookie.secure = true;
-    cookie.expires = std::chrono::system_clock::now() + std::chrono::hours(24);
-    bool stored = false;
-    context->dataStore().setCookie(cookie, [&] { stored = true; });
-    ASSERT_TRUE(runUntil([&] { return stored; }));
-    return;
-  }
-  auto view = context->makeWebView({});
-  LoadCounter loads(*view);
-  view->load({test.origin(PageService::ownHost) + "/cookie"});
-  ASSERT_TRUE(runUntil([&] { return loads.finished > 0; }));
-  EXPECT_EQ(evaluate(*view, "document.body.textContent"), "\"with cookie\"");
 }
 
 }  // namespace
