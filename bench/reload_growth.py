@@ -116,7 +116,9 @@ def main():
     with open(os.path.join(args.out, "reload-growth.json"), "w") as f:
         json.dump({"args": vars(args), "load": compare.loadavg(), "rounds": rounds}, f, indent=1)
         f.write("\n")
-    print("| Side | before (MB) | after 5 reloads | after 10 | after all | settled | growth |")
+    early, middle = min(5, args.reloads), min(10, args.reloads)
+    print(f"| Side | before (MB) | after {early} reloads | after {middle} | after {args.reloads} "
+          f"| {args.settle:g} s later | growth |")
     print("|---|---|---|---|---|---|---|")
     for side in sides:
         runs = [r[side] for r in rounds if side in r]
@@ -125,8 +127,8 @@ def main():
 
         def at(i):
             return statistics.median(s[i] / 1024 for s in runs)
-        print(f"| {side} | {at(0):.1f} | {at(min(5, args.reloads)):.1f} | "
-              f"{at(min(10, args.reloads)):.1f} | {at(args.reloads):.1f} | {at(-1):.1f} | "
+        print(f"| {side} | {at(0):.1f} | {at(early):.1f} | "
+              f"{at(middle):.1f} | {at(args.reloads):.1f} | {at(-1):.1f} | "
               f"+{statistics.median((s[-1] - s[0]) / 1024 for s in runs):.1f} "
               f"({min((s[-1] - s[0]) / 1024 for s in runs):.1f}–"
               f"{max((s[-1] - s[0]) / 1024 for s in runs):.1f}) |")
