@@ -7,13 +7,18 @@
 //                                               menu button, a clamp): the same program
 //                                               built with libadwaita, so that the plain
 //                                               one does not load it
-//   holmvik-baseline view URL --data-dir DIR [--isolated-world] [--navigation-api]
+//   holmvik-baseline view URL --data-dir DIR [--isolated-world] [--navigation-api] ...
 //                                               a window with one web view loading URL;
 //                                               --isolated-world adds an empty script in
 //                                               an isolated script world to every frame,
-//                                               to weigh what such a world costs the engine;
+//                                               to weigh what such a world costs the engine
+//                                               (--page-world-script: the same script in
+//                                               the page's world; --top-frame-only: either
+//                                               in the top frame alone);
 //                                               --navigation-api switches on the engine's
-//                                               Navigation API, as the app does
+//                                               Navigation API, as the app does;
+//                                               --app-memory-settings gives the web process
+//                                               the app's memory limit and thresholds
 //   holmvik-baseline add-cookie --data-dir DIR --host HOST
 //                                               stores the cookie NAME=VALUE read from
 //                                               stdin, the way the app stores its session
@@ -29,7 +34,6 @@
 // commands "state", "tree", "eval" and "quit", plus "marks": when the first frame was
 // painted and the page's load finished, in milliseconds since the Unix epoch.
 
-#include <curl/curl.h>
 #include <gio/gunixsocketaddress.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -46,10 +50,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -57,7 +59,8 @@
 #include <string>
 #include <vector>
 
-#include "MacCore/CompanyLookup.h"
+#include "BaselineLookup.h"
+#include "BaselineNotifications.h"
 #include "MacCore/Settings.h"
 #include "support/ObjectRef.h"
 #include "web/WebTlsTrust.h"
@@ -87,7 +90,8 @@ double epochMs() {
 
 int usage() {
   std::cerr << "usage: holmvik-baseline empty | widgets | view URL --data-dir DIR "
-               "[--isolated-world] [--navigation-api]\n"
+               "[--isolated-world] [--page-world-script] [--top-frame-only] [--navigation-api] "
+               "[--app-memory-settings]\n"
                "       holmvik-baseline add-cookie --data-dir DIR --host HOST  (NAME=VALUE on "
                "stdin)\n"
                "       holmvik-baseline lookup EMAIL\n"
@@ -418,8 +422,29 @@ void enableNavigationApi(WebKitWebView* view) {
   }
 }
 
+// What the bare view takes over from the app, one switch each, to weigh them one at a time.
+struct ViewSwitches {
+  bool isolatedWorld = false;
+  bool worldTopFrameOnly = false;
+  bool pageWorldScript = false;
+  bool navigationApi = false;
+  bool appMemorySettings = false;
+};
+
+// The app's web process settings: its memory limit with the engine's own thresholds.
+GRef<WebKitWebContext> contextWithAppMemorySettings() {
+  std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
+      settings(webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), 3072);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.33);
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.5);
+  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
+  return GRef<WebKitWebContext>(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings.get(), nullptr)));
+}
+
 void addWebView(Window& window, const std::string& url, const std::filesystem::path& dataDir,
-                bool isolatedWorld, bool navigationApi) {
+                const ViewSwitches& switches) {
   preferSharedMemoryWithoutRenderNode();
   window.url = url;
   window.session = persistentSession(dataDir);
@@ -432,18 +457,27 @@ void addWebView(Window& window, const std::string& url, const std::filesystem::p
                    G_CALLBACK(onNotifyMessage), nullptr);
   webkit_user_content_manager_register_script_message_handler(content.get(), "benchNotify",
                                                               nullptr);
-  if (isolatedWorld) {
+  if (switches.isolatedWorld || switches.pageWorldScript) {
+    const auto frames = switches.worldTopFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
     std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
-        webkit_user_script_new_for_world("void 0;", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "bench-world",
-                                         nullptr, nullptr),
+        switches.isolatedWorld
+            ? webkit_user_script_new_for_world("void 0;", frames,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               "bench-world", nullptr, nullptr)
+            : webkit_user_script_new("void 0;", frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                     nullptr, nullptr),
         webkit_user_script_unref);
     webkit_user_content_manager_add_script(content.get(), script.get());
   }
-  window.view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", window.session.get(),
-                                   "user-content-manager", content.get(), nullptr));
-  if (navigationApi) enableNavigationApi(window.view);
+  // Kept for the run, as the app's context is.
+  static GRef<WebKitWebContext> context;
+  if (switches.appMemorySettings) context = contextWithAppMemorySettings();
+  window.view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", window.session.get(),
+                   "user-content-manager", content.get(), "web-context",
+                   context ? context.get() : webkit_web_context_get_default(), nullptr));
+  if (switches.navigationApi) enableNavigationApi(window.view);
   g_signal_connect(window.view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailure), &window);
   g_signal_connect(window.view, "load-changed", G_CALLBACK(onLoadChanged), &window);
   gtk_window_set_child(GTK_WINDOW(window.window), GTK_WIDGET(window.view));
@@ -501,8 +535,12 @@ int runWindow(const std::string& mode, int argc, char** argv) {
   if (mode == "widgets") gtk_window_set_child(GTK_WINDOW(window.window), startWidgets());
 #endif
   if (mode == "view") {
-    addWebView(window, url, *dataDir, flag(argc, argv, "--isolated-world"),
-               flag(argc, argv, "--navigation-api"));
+    addWebView(window, url, *dataDir,
+               {.isolatedWorld = flag(argc, argv, "--isolated-world"),
+                .worldTopFrameOnly = flag(argc, argv, "--top-frame-only"),
+                .pageWorldScript = flag(argc, argv, "--page-world-script"),
+                .navigationApi = flag(argc, argv, "--navigation-api"),
+                .appMemorySettings = flag(argc, argv, "--app-memory-settings")});
   }
   gtk_window_present(GTK_WINDOW(window.window));
 
@@ -549,151 +587,6 @@ int addCookie(int argc, char** argv) {
   return stored ? 0 : 1;
 }
 
-// ---- one plain libcurl GET of the lookup address ----
-
-int lookup(const std::string& email) {
-  const auto domain = holmvik::CompanyLookup::domain(email);
-  if (!domain) return usage();
-  const std::string url =
-      holmvik::CompanyLookup::lookupBase() + holmvik::CompanyLookup::lookupKey(*domain) + ".json";
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return 1;
-  std::string body;
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "https");
-  // The app's trusted set: curl's own bundle with the demo CA added.
-  std::string cas;
-  if (const std::string& demoCa = holmvik::settings().extraCaFile; !demoCa.empty()) {
-    char* bundle = nullptr;
-    curl_easy_getinfo(curl.get(), CURLINFO_CAINFO, &bundle);
-    for (const std::string& file : {std::string(bundle ? bundle : ""), demoCa}) {
-      std::ifstream in(file);
-      cas.append(std::istreambuf_iterator<char>(in), {});
-      if (!cas.empty() && cas.back() != '\n') cas += '\n';
-    }
-    curl_blob blob{cas.data(), cas.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(curl.get(), CURLOPT_CAINFO_BLOB, &blob);
-  }
-  curl_easy_setopt(
-      curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        static_cast<std::string*>(out)->append(data, size * count);
-        return size * count;
-      });
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-  const auto start = std::chrono::steady_clock::now();
-  const CURLcode rc = curl_easy_perform(curl.get());
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  curl.reset();
-  curl_global_cleanup();
-  if (rc != CURLE_OK || status != 200) {
-    std::cerr << "lookup failed: " << curl_easy_strerror(rc) << ", status " << status << "\n";
-    return 1;
-  }
-  std::cout << std::chrono::duration<double, std::milli>(elapsed).count() << "\n";
-  return 0;
-}
-
-// ---- a recording notification server ----
-
-constexpr const char* kNotificationsXml = R"(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="GetServerInformation">
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-    </method>
-    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
-    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
-  </interface>
-</node>)";
-
-struct Recorder {
-  std::ofstream record;
-  guint32 next = 0;
-};
-
-void onNotificationCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                        const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
-                        gpointer data) {
-  auto* recorder = static_cast<Recorder*>(data);
-  const double received = epochMs();
-  const std::string name = method;
-  if (name == "Notify") {
-    const gchar *app = nullptr, *summary = nullptr;
-    guint32 replaces = 0;
-    g_variant_get_child(params, 0, "&s", &app);
-    g_variant_get_child(params, 1, "u", &replaces);
-    g_variant_get_child(params, 3, "&s", &summary);
-    const guint32 id = replaces ? replaces : ++recorder->next;
-    recorder->record << json{{"method", "Notify"},
-                             {"t", received},
-                             {"id", id},
-                             {"app_name", app},
-                             {"summary", summary}}
-                            .dump()
-                     << std::endl;
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
-  } else if (name == "CloseNotification") {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  } else if (name == "GetCapabilities") {
-    const gchar* caps[] = {"actions", "body", "persistence", nullptr};
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
-  } else if (name == "GetServerInformation") {
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(ssss)", "holmvik-bench", "holmvik", "1.0", "1.2"));
-  } else {
-    g_dbus_method_invocation_return_dbus_error(
-        invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
-  }
-}
-
-int notifications(int argc, char** argv) {
-  const auto file = option(argc, argv, "--record");
-  if (!file) return usage();
-  Recorder recorder;
-  recorder.record.open(*file, std::ios::app);
-  GError* raw = nullptr;
-  GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  GErrorPtr error(raw);
-  if (!bus) {
-    std::cerr << "no session bus: " << (error ? error->message : "?") << "\n";
-    return 1;
-  }
-  std::unique_ptr<GDBusNodeInfo, decltype(&g_dbus_node_info_unref)> info(
-      g_dbus_node_info_new_for_xml(kNotificationsXml, nullptr), g_dbus_node_info_unref);
-  static const GDBusInterfaceVTable vtable{onNotificationCall, nullptr, nullptr, {}};
-  if (!g_dbus_connection_register_object(bus.get(), "/org/freedesktop/Notifications",
-                                         info->interfaces[0], &vtable, &recorder, nullptr,
-                                         nullptr)) {
-    return 1;
-  }
-  std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
-                                                                g_main_loop_unref);
-  const guint owner = g_bus_own_name_on_connection(
-      bus.get(), "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-      +[](GDBusConnection*, const gchar*, gpointer) { std::cout << "ready" << std::endl; },
-      +[](GDBusConnection*, const gchar*, gpointer data) {
-        std::cerr << "cannot own org.freedesktop.Notifications\n";
-        g_main_loop_quit(static_cast<GMainLoop*>(data));
-      },
-      loop.get(), nullptr);
-  g_unix_signal_add(SIGTERM, quitLoop, loop.get());
-  g_unix_signal_add(SIGINT, quitLoop, loop.get());
-  g_main_loop_run(loop.get());
-  g_bus_unown_name(owner);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -701,7 +594,13 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "empty" || mode == "widgets" || mode == "view") return runWindow(mode, argc, argv);
   if (mode == "add-cookie") return addCookie(argc, argv);
-  if (mode == "lookup" && argc >= 3) return lookup(argv[2]);
-  if (mode == "notifications") return notifications(argc, argv);
+  if (mode == "lookup" && argc >= 3) {
+    const int rc = holmvik::bench::lookupGet(argv[2]);
+    return rc == holmvik::bench::kNoDomain ? usage() : rc;
+  }
+  if (mode == "notifications") {
+    const auto file = option(argc, argv, "--record");
+    return file ? holmvik::bench::recordNotifications(*file) : usage();
+  }
   return usage();
 }
