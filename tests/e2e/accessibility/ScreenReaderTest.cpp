@@ -166,17 +166,17 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
       << probe().state().dump();
   EXPECT_TRUE(hear("Calls are not available", from));
 
-  // The find bar opens from the keyboard and counts. Orca does not read it yet:
-  // GTK 4.8 does not tell that its search field took the focus, and Orca 48 leaves
-  // the count's announcement unsaid while its locus is the bar (the README says
-  // so), so what it says here is not asserted.
+  // The find bar: opening it speaks its field, and typing speaks the count.
   ASSERT_TRUE(focusApp());
-  ASSERT_TRUE(desktop().key("ctrl+f"));
+  EXPECT_TRUE(pressAndHear("ctrl+f", "Find in page"));
   ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "find-entry"); }));
+  from = orca().mark();
   ASSERT_TRUE(desktop().type("Team"));
   EXPECT_TRUE(waitForTree([](const json& tree) {
     return ui::text(tree, "find-count").value_or("").find("2") != std::string::npos;
   })) << describeLastTree();
+  const std::string count = ui::text(lastTree(), "find-count").value_or("-");
+  EXPECT_TRUE(hear(count, from));
   ASSERT_TRUE(desktop().key("Escape"));
 
   // A finished download is told, and its list reads names, not class names.
