@@ -194,10 +194,17 @@ void FindBar::showCount(const std::string& text) {
   // Said once per search: the engine counts again as the page changes.
   if (text == gtk_label_get_text(GTK_LABEL(count_))) return;
   gtk_label_set_text(GTK_LABEL(count_), text.c_str());
-  // Screen readers read a change of the focused field's description; an
-  // announcement would be one more thing said over the typing.
+#if GTK_CHECK_VERSION(4, 14, 0)
+  // Announced: the page is in the accessibility tree here, and the engine selects
+  // the first match as it finds it, so screen readers follow the selection into
+  // the page before the field's description could change.
+  if (!text.empty() && announce_) announce_(text);
+#else
+  // A change of the focused field's description is read out; an announcement
+  // would only be said over the typing.
   setAccessibleDescription(entry_, text);
   if (!text.empty() && announce_ && !fieldHasFocus()) announce_(text);
+#endif
 }
 
 bool FindBar::fieldHasFocus() const {

@@ -15,9 +15,10 @@ namespace holmvik::gtk {
 
 // Find in page: a bar with the search field, previous and next, the number of
 // matches and a close button, over the engine's find controller. Screen readers
-// hear the field when the bar opens and each new count while the field has the
-// focus (the count is the field's description); with the focus elsewhere the
-// count goes to `announce`. Main thread only.
+// hear the field when the bar opens and each new count: GTK 4.14 and newer
+// announce it (`announce`); on GTK 4.8 it is the field's description, read as it
+// changes, and goes to `announce` only while the focus is elsewhere. Main thread
+// only.
 class FindBar {
  public:
   FindBar(WebKitWebView* view, const platform::FindBarTexts& texts,

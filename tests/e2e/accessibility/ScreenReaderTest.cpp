@@ -149,11 +149,15 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
     }
     return saidButton(name);
   };
+  // Tab reaches every button and goes round; Shift+Tab goes back.
   EXPECT_TRUE(tabToButton("Cancel")) << orca().transcript(from);
-#ifndef HOLMVIK_E2E_WEB_ACCESSIBLE
-  // libadwaita 1.7's panel keeps Tab on Cancel (the README says so).
+  from = orca().mark();
   EXPECT_TRUE(tabToButton("OK")) << orca().transcript(from);
-#endif
+  from = orca().mark();
+  EXPECT_TRUE(tabToButton("Cancel")) << orca().transcript(from);
+  from = orca().mark();
+  ASSERT_TRUE(desktop().key("shift+Tab"));
+  EXPECT_TRUE(waitFor([&] { return saidButton("OK"); }, 5s)) << orca().transcript(from);
   if (probe().state()["modal"].is_string()) probe().answerPanel("ok");
   EXPECT_TRUE(
       waitFor([&] { return probe().eval("window.demoLog.includes('confirm: true')") == true; }));
