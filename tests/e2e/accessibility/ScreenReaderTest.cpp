@@ -199,6 +199,11 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
   // The primary menu.
   // Its first entry is the zoom row.
   EXPECT_TRUE(pressAndHear("F10", "Zoom Out"));
+  // The entry below it, with its shortcut.
+  from = orca().mark();
+  ASSERT_TRUE(desktop().key("Down"));
+  EXPECT_TRUE(hear("Reload", from));
+  EXPECT_TRUE(hear("Ctrl+R", from));
   ASSERT_TRUE(desktop().key("Escape"));
 
   for (const std::string& line : orca().utterances()) {
