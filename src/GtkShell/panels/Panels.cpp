@@ -7,6 +7,7 @@
 #include "MacCore/Texts.h"
 #include "panels/AlertPanel.h"
 #include "panels/FilePicker.h"
+#include "panels/ScrollFocusStop.h"
 #include "support/ObjectRef.h"
 
 namespace holmvik::gtk {
@@ -84,12 +85,16 @@ GtkWidget* pageText(const std::string& text) {
 
 struct Panels::Panel {
   shell::ModalRegistry::Id id = 0;
+  GtkWidget* scroller = nullptr;       // the page's text, when it has one; owned by the alert
+  bool scrollerFocusable = false;      // as the toolkit made it
   std::unique_ptr<AlertPanel> alert;   // alert, confirm and prompt
   std::unique_ptr<FilePicker> picker;  // the open panel
   GtkWidget* entry = nullptr;          // prompts only; owned by the alert
   GtkWidget* checkbox = nullptr;       // when offered; owned by the alert
   platform::Completion<void(bool)> ticked;
   Finish finish;
+  // The page's text and the panel's own scrollers around it.
+  std::vector<std::unique_ptr<ScrollFocusStop>> scrollStops;
 };
 
 Panels::Panels(std::function<GtkWindow*()> parent, std::function<GtkWidget*()> pageArea,
@@ -122,7 +127,8 @@ void Panels::run(const std::string& messageText, const std::string& informativeT
   panel->entry = entry;
   panel->finish = std::move(finish);
   GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  if (!informativeText.empty()) gtk_box_append(GTK_BOX(extra), pageText(informativeText));
+  GtkWidget* text = informativeText.empty() ? nullptr : pageText(informativeText);
+  if (text) gtk_box_append(GTK_BOX(extra), text);
   if (entry) gtk_box_append(GTK_BOX(extra), entry);
   if (checkbox) {
     panel->checkbox = gtk_check_button_new_with_label(checkbox->text.c_str());
@@ -132,6 +138,11 @@ void Panels::run(const std::string& messageText, const std::string& informativeT
     panel->ticked = std::move(checkbox->ticked);
   }
   alert.setExtraChild(extra);
+  for (GtkWidget* up = text; up; up = gtk_widget_get_parent(up)) {
+    if (GTK_IS_SCROLLED_WINDOW(up)) {
+      panel->scrollStops.push_back(std::make_unique<ScrollFocusStop>(GTK_SCROLLED_WINDOW(up)));
+    }
+  }
   alert.setMessage(informativeText);
   // The registry's entry answers its own panel; its id is known once it is added.
   auto self = std::make_shared<shell::ModalRegistry::Id>(0);

@@ -28,6 +28,27 @@ GtkLabel* textLabel(GtkWidget* item) {
   return nullptr;
 }
 
+// GTK 4.8 passes no key shortcuts on to screen readers: the entry's shortcut, as
+// its second label shows it, is its description there.
+void describeShortcut(GtkWidget* item, GtkLabel* text) {
+#if GTK_CHECK_VERSION(4, 10, 0)
+  (void)item;
+  (void)text;
+#else
+  if (!text) return;
+  for (GtkWidget* child = gtk_widget_get_next_sibling(GTK_WIDGET(text)); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (!GTK_IS_LABEL(child)) continue;
+    const char* shortcut = gtk_label_get_text(GTK_LABEL(child));
+    if (shortcut && *shortcut) {
+      gtk_accessible_update_property(GTK_ACCESSIBLE(item), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                     shortcut, -1);
+    }
+    return;
+  }
+#endif
+}
+
 void nameItems(GtkWidget* widget) {
   for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
        child = gtk_widget_get_next_sibling(child)) {
@@ -36,6 +57,7 @@ void nameItems(GtkWidget* widget) {
       continue;
     }
     GtkLabel* label = textLabel(child);
+    describeShortcut(child, label);
     // Only a presentational label leaves the entry nameless; a plain one names it.
     if (!label || gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(label)) !=
                       GTK_ACCESSIBLE_ROLE_PRESENTATION) {

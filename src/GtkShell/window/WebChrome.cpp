@@ -15,15 +15,12 @@
 namespace holmvik::gtk {
 namespace {
 
-constexpr auto kFindOptions =
-    static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
 // The theme pulls a bar's fill out over its border by a pixel each side; the
 // on-screen style has no border, so an empty fill would be -2 px wide, which
 // GTK warns about at every load.
 constexpr const char* kStyle = R"css(
 progressbar.osd#load-progress > trough > progress { margin: 0; }
 )css";
-constexpr int kFindBarWidth = 720;
 // GTK's file backend names its one printer so.
 constexpr const char* kFilePrinter = "Print to File";
 
@@ -49,24 +46,6 @@ std::string printFileName(const std::string& title) {
   const auto last = name.find_last_not_of(' ');
   name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
   return name.empty() ? "Holmvik" : name;
-}
-
-// GTK does not pass a widget's direction on to its children.
-void setDirectionTree(GtkWidget* widget, GtkTextDirection direction) {
-  gtk_widget_set_direction(widget, direction);
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
-       child = gtk_widget_get_next_sibling(child)) {
-    setDirectionTree(child, direction);
-  }
-}
-
-GtkWidget* iconButton(const char* name, const char* icon, const std::string& tooltip) {
-  GtkWidget* button = gtk_button_new_from_icon_name(icon);
-  gtk_widget_set_name(button, name);
-  gtk_widget_set_tooltip_text(button, tooltip.c_str());
-  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 tooltip.c_str(), -1);
-  return button;
 }
 
 }  // namespace
@@ -101,15 +80,13 @@ void WebChrome::addAction(const char* name) {
 WebChrome::WebChrome(GtkWindow* window, WebKitWebView* view, const platform::FindBarTexts& texts,
                      std::function<void(const std::string&)> announce)
     : window_(window),
-      announce_(std::move(announce)),
       view_(retain(view)),
       box_(GRef<GtkWidget>::adopt(
           GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))))),
-      noMatches_(texts.noMatches),
-      matches_(texts.matches),
       actions_(g_simple_action_group_new()) {
   gtk_widget_set_name(box_.get(), "web-chrome");
-  buildFindBar(texts);
+  findBar_ = std::make_unique<FindBar>(view, texts, std::move(announce));
+  gtk_box_append(GTK_BOX(box_.get()), findBar_->widget());
 
   overlay_ = gtk_overlay_new();
   gtk_widget_set_vexpand(overlay_, TRUE);
@@ -134,10 +111,6 @@ WebChrome::WebChrome(GtkWindow* window, WebKitWebView* view, const platform::Fin
   // runs a nested main loop, in which Quit does nothing until it is closed.
   connect<&WebChrome::onPagePrint>(view, "print");
 
-  WebKitFindController* find = webkit_web_view_get_find_controller(view);
-  connect<&WebChrome::onCountedMatches>(find, "counted-matches");
-  connect<&WebChrome::onFailedToFind>(find, "failed-to-find-text");
-
   addAction<&WebChrome::onFindAction>("find");
   addAction<&WebChrome::onPrintAction>("print");
   gtk_widget_insert_action_group(GTK_WIDGET(window_), "web", G_ACTION_GROUP(actions_.get()));
@@ -152,7 +125,7 @@ WebChrome::~WebChrome() {
   pagePrintsClosed();
   // Nothing reaches this half-destroyed chrome from here on.
   signals_.clear();
-  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_.get()));
+  findBar_.reset();
   for (auto& job : printJobs_) {
     job->failed.disconnect();
     job->finished.disconnect();
@@ -163,56 +136,6 @@ WebChrome::~WebChrome() {
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), nullptr);
 }
 
-void WebChrome::buildFindBar(const platform::FindBarTexts& texts) {
-  bar_ = gtk_search_bar_new();
-  gtk_widget_set_name(bar_, "find-bar");
-  // Our own close button: the bar's built-in one has no name for screen readers.
-  gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), FALSE);
-
-  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  entry_ = gtk_search_entry_new();
-  gtk_widget_set_name(entry_, "find-entry");
-  g_object_set(entry_, "placeholder-text", texts.placeholder.c_str(), nullptr);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 texts.placeholder.c_str(), -1);
-  gtk_widget_set_size_request(entry_, 260, -1);
-  GtkWidget* previous = iconButton("find-previous", "go-up-symbolic", texts.previous);
-  GtkWidget* next = iconButton("find-next", "go-down-symbolic", texts.next);
-  count_ = gtk_label_new("");
-  gtk_widget_set_name(count_, "find-count");
-  gtk_widget_add_css_class(count_, "dim-label");
-  gtk_box_append(GTK_BOX(row), entry_);
-  gtk_box_append(GTK_BOX(row), previous);
-  gtk_box_append(GTK_BOX(row), next);
-  gtk_box_append(GTK_BOX(row), count_);
-  GtkWidget* close = iconButton("find-close", "window-close-symbolic", texts.close);
-  gtk_widget_set_hexpand(close, TRUE);
-  gtk_widget_set_halign(close, GTK_ALIGN_END);
-  gtk_box_append(GTK_BOX(row), close);
-  connect<&WebChrome::onCloseClicked>(close, "clicked");
-  // Kept to a readable width on wide windows, as libadwaita's bars are.
-  GtkWidget* clamp = adw_clamp_new();
-  adw_clamp_set_maximum_size(ADW_CLAMP(clamp), kFindBarWidth);
-  adw_clamp_set_child(ADW_CLAMP(clamp), row);
-  gtk_search_bar_set_child(GTK_SEARCH_BAR(bar_), clamp);
-  // Escape in the entry closes the bar.
-  gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_EDITABLE(entry_));
-  gtk_box_append(GTK_BOX(box_.get()), bar_);
-  setDirectionTree(bar_, texts.direction == platform::LayoutDirection::rightToLeft
-                             ? GTK_TEXT_DIR_RTL
-                             : GTK_TEXT_DIR_LTR);
-
-  // The buttons' icons say nothing their names do not.
-  nameToolkitNodes(bar_, texts.placeholder.c_str());
-  connect<&WebChrome::onSearchChanged>(entry_, "search-changed");
-  connect<&WebChrome::onNext>(entry_, "activate");
-  connect<&WebChrome::onNext>(entry_, "next-match");
-  connect<&WebChrome::onPrevious>(entry_, "previous-match");
-  connect<&WebChrome::onNext>(next, "clicked");
-  connect<&WebChrome::onPrevious>(previous, "clicked");
-  connect<&WebChrome::onSearchMode>(bar_, "notify::search-mode-enabled");
-}
-
 void WebChrome::onFindAction(GSimpleAction*, GVariant*) {
   openFind();
 }
@@ -221,72 +144,12 @@ void WebChrome::onPrintAction(GSimpleAction*, GVariant*) {
   print();
 }
 
-void WebChrome::onCloseClicked(GtkButton*) {
-  closeFind();
-}
-
 void WebChrome::openFind() {
-  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
-  gtk_widget_grab_focus(entry_);
-  // Opening again finds the text that is still there.
-  gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
-  search();
+  findBar_->open();
 }
 
 void WebChrome::closeFind() {
-  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), FALSE);
-}
-
-void WebChrome::search() {
-  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
-  const char* text = gtk_editable_get_text(GTK_EDITABLE(entry_));
-  if (!text || !*text) {
-    webkit_find_controller_search_finish(find);
-    gtk_label_set_text(GTK_LABEL(count_), "");
-    return;
-  }
-  webkit_find_controller_count_matches(find, text, kFindOptions, G_MAXUINT);
-  webkit_find_controller_search(find, text, kFindOptions, G_MAXUINT);
-}
-
-void WebChrome::showCount(guint count) {
-  const std::string text = count == 0 ? noMatches_ : substitute(matches_, std::to_string(count));
-  // Said once per search: the engine counts again as the page changes.
-  const bool changed = text != gtk_label_get_text(GTK_LABEL(count_));
-  gtk_label_set_text(GTK_LABEL(count_), text.c_str());
-  if (changed && announce_) announce_(text);
-}
-
-void WebChrome::onSearchChanged(GtkSearchEntry*) {
-  search();
-}
-
-void WebChrome::onNext(GtkWidget*) {
-  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
-  if (!webkit_find_controller_get_search_text(find)) return search();
-  webkit_find_controller_search_next(find);
-}
-
-void WebChrome::onPrevious(GtkWidget*) {
-  WebKitFindController* find = webkit_web_view_get_find_controller(view_.get());
-  if (!webkit_find_controller_get_search_text(find)) return search();
-  webkit_find_controller_search_previous(find);
-}
-
-void WebChrome::onSearchMode(GObject*, GParamSpec*) {
-  if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_))) return;
-  // Closed: the highlights go and the keys go back to the page.
-  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_.get()));
-  gtk_label_set_text(GTK_LABEL(count_), "");
-  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
-}
-
-void WebChrome::onCountedMatches(WebKitFindController*, guint count) {
-  showCount(count);
-}
-
-void WebChrome::onFailedToFind(WebKitFindController*) {
-  showCount(0);
+  findBar_->close();
 }
 
 void WebChrome::onProgress(GObject*, GParamSpec*) {

@@ -14,6 +14,7 @@
 #include "support/ObjectRef.h"
 #include "support/SignalConnection.h"
 #include "web/PageNotAnswering.h"
+#include "window/FindBar.h"
 
 namespace holmvik::gtk {
 
@@ -48,9 +49,6 @@ class WebChrome {
  private:
   struct PrintJob;
 
-  void buildFindBar(const platform::FindBarTexts& texts);
-  void search();
-  void showCount(guint count);
   // Prints the page with these settings (and page setup, when given); `done`
   // hears how it ended.
   void startPrint(GtkPrintSettings* settings, GtkPageSetup* pageSetup, PrintDone done);
@@ -65,28 +63,15 @@ class WebChrome {
 
   void onFindAction(GSimpleAction*, GVariant*);
   void onPrintAction(GSimpleAction*, GVariant*);
-  void onCloseClicked(GtkButton*);
-  void onSearchChanged(GtkSearchEntry*);
-  void onNext(GtkWidget*);
-  void onPrevious(GtkWidget*);
-  void onSearchMode(GObject*, GParamSpec*);
-  void onCountedMatches(WebKitFindController*, guint count);
-  void onFailedToFind(WebKitFindController*);
   void onProgress(GObject*, GParamSpec*);
   void onPrintResponse(GtkDialog* dialog, int response);
   gboolean onPagePrint(WebKitWebView*, WebKitPrintOperation*);
 
   GtkWindow* window_;
-  std::function<void(const std::string&)> announce_;
   GRef<WebKitWebView> view_;
   GRef<GtkWidget> box_;
-  GtkWidget* bar_ = nullptr;  // owned by box_
-  GtkWidget* entry_ = nullptr;
-  GtkWidget* count_ = nullptr;
   GtkWidget* overlay_ = nullptr;
   GtkWidget* progress_ = nullptr;
-  std::string noMatches_;
-  std::string matches_;
   GRef<GSimpleActionGroup> actions_;
   std::vector<std::unique_ptr<PrintJob>> printJobs_;
   GtkWidget* printDialog_ = nullptr;  // owned by GTK's window list while open
@@ -98,6 +83,7 @@ class WebChrome {
   std::shared_ptr<WebChrome*> self_ = std::make_shared<WebChrome*>(this);
   std::vector<SignalConnection> signals_;
   std::unique_ptr<PageNotAnswering> notAnswering_;
+  std::unique_ptr<FindBar> findBar_;
 };
 
 }  // namespace holmvik::gtk

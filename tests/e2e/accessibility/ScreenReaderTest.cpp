@@ -149,11 +149,15 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
     }
     return saidButton(name);
   };
+  // Tab reaches every button and goes round; Shift+Tab goes back.
   EXPECT_TRUE(tabToButton("Cancel")) << orca().transcript(from);
-#ifndef HOLMVIK_E2E_WEB_ACCESSIBLE
-  // libadwaita 1.7's panel keeps Tab on Cancel (the README says so).
+  from = orca().mark();
   EXPECT_TRUE(tabToButton("OK")) << orca().transcript(from);
-#endif
+  from = orca().mark();
+  EXPECT_TRUE(tabToButton("Cancel")) << orca().transcript(from);
+  from = orca().mark();
+  ASSERT_TRUE(desktop().key("shift+Tab"));
+  EXPECT_TRUE(waitFor([&] { return saidButton("OK"); }, 5s)) << orca().transcript(from);
   if (probe().state()["modal"].is_string()) probe().answerPanel("ok");
   EXPECT_TRUE(
       waitFor([&] { return probe().eval("window.demoLog.includes('confirm: true')") == true; }));
@@ -166,17 +170,17 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
       << probe().state().dump();
   EXPECT_TRUE(hear("Calls are not available", from));
 
-  // The find bar opens from the keyboard and counts. Orca does not read it yet:
-  // GTK 4.8 does not tell that its search field took the focus, and Orca 48 leaves
-  // the count's announcement unsaid while its locus is the bar (the README says
-  // so), so what it says here is not asserted.
+  // The find bar: opening it speaks its field, and typing speaks the count.
   ASSERT_TRUE(focusApp());
-  ASSERT_TRUE(desktop().key("ctrl+f"));
+  EXPECT_TRUE(pressAndHear("ctrl+f", "Find in page"));
   ASSERT_TRUE(waitForTree([](const json& tree) { return ui::visible(tree, "find-entry"); }));
+  from = orca().mark();
   ASSERT_TRUE(desktop().type("Team"));
   EXPECT_TRUE(waitForTree([](const json& tree) {
     return ui::text(tree, "find-count").value_or("").find("2") != std::string::npos;
   })) << describeLastTree();
+  const std::string count = ui::text(lastTree(), "find-count").value_or("-");
+  EXPECT_TRUE(hear(count, from));
   ASSERT_TRUE(desktop().key("Escape"));
 
   // A finished download is told, and its list reads names, not class names.
@@ -195,6 +199,11 @@ TEST_F(ScreenReading, TheWorkspaceSpeaksWhatAppears) {
   // The primary menu.
   // Its first entry is the zoom row.
   EXPECT_TRUE(pressAndHear("F10", "Zoom Out"));
+  // The entry below it, with its shortcut.
+  from = orca().mark();
+  ASSERT_TRUE(desktop().key("Down"));
+  EXPECT_TRUE(hear("Reload", from));
+  EXPECT_TRUE(hear("Ctrl+R", from));
   ASSERT_TRUE(desktop().key("Escape"));
 
   for (const std::string& line : orca().utterances()) {
