@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "ShellCore/MemoryLimitCheck.h"
@@ -24,6 +27,11 @@ namespace {
 
 // The engine names its page processes so; the kernel keeps 15 characters.
 constexpr const char* kWebProcessName = "WebKitWebProces";
+
+// The kernel may move the watch's wake-up this much to join another one (a
+// CPU woken once instead of twice): a page growing at the fastest rate seen
+// gains 100 MB more in it, well inside the step allowed past the limit.
+constexpr unsigned long kTimerSlackNanoseconds = 50'000'000;
 
 std::string readSmallFile(const std::string& path) {
   std::ifstream in(path);
@@ -70,31 +78,39 @@ WebProcessMemoryWatch::Watched::~Watched() {
   if (statm >= 0) close(statm);
 }
 
-WebProcessMemoryWatch::WebProcessMemoryWatch(platform::Dispatcher& dispatcher,
-                                             std::uint64_t limitBytes)
-    : dispatcher_(dispatcher),
-      limitBytes_(limitBytes),
-      pageBytes_(static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE))) {
-  schedule(0);
+WebProcessMemoryWatch::WebProcessMemoryWatch(std::uint64_t limitBytes)
+    : limitBytes_(limitBytes), pageBytes_(static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE))) {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& error) {
+    // The engine's own, slower check is still there.
+    g_warning("the memory watch of the page's processes could not start: %s", error.what());
+  }
 }
 
 WebProcessMemoryWatch::~WebProcessMemoryWatch() {
-  if (timer_ != 0) dispatcher_.cancel(timer_);
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
 }
 
-void WebProcessMemoryWatch::rediscover() {
-  discover_ = true;
-}
-
-void WebProcessMemoryWatch::schedule(std::uint64_t largestBytes) {
-  timer_ = dispatcher_.after(shell::MemoryLimitCheck::nextDelay(largestBytes, limitBytes_), [this] {
-    timer_ = 0;
-    look();
-  });
+void WebProcessMemoryWatch::run() {
+  pthread_setname_np(pthread_self(), "MemoryWatch");
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
+  std::unique_lock lock(mutex_);
+  while (!ending_) {
+    lock.unlock();
+    const std::chrono::milliseconds delay = look();
+    lock.lock();
+    wake_.wait_for(lock, delay, [this] { return ending_; });
+  }
 }
 
 void WebProcessMemoryWatch::discover() {
-  discover_ = false;
+  discover_.store(false);
   processes_.clear();
   for (const pid_t pid : descendants()) {
     // The pidfd first: what is read of the id after it belongs to that
@@ -114,8 +130,8 @@ void WebProcessMemoryWatch::discover() {
   }
 }
 
-void WebProcessMemoryWatch::look() {
-  if (discover_ || processes_.empty()) discover();
+std::chrono::milliseconds WebProcessMemoryWatch::look() {
+  if (discover_.load() || processes_.empty()) discover();
   // A process that has ended leaves the list before its file is read again.
   std::vector<pollfd> ended;
   ended.reserve(processes_.size());
@@ -146,15 +162,15 @@ void WebProcessMemoryWatch::look() {
     }
     largest = std::max(largest, *bytes);
   }
-  schedule(largest);
+  watched_.store(processes_.size());
+  return shell::MemoryLimitCheck::nextDelay(largest, limitBytes_);
 }
 
-std::shared_ptr<WebProcessMemoryWatch> WebProcessMemoryWatch::forViews(
-    platform::Dispatcher& dispatcher) {
+std::shared_ptr<WebProcessMemoryWatch> WebProcessMemoryWatch::forViews() {
   static std::weak_ptr<WebProcessMemoryWatch> shared;
   if (auto watch = shared.lock()) return watch;
   auto watch = std::make_shared<WebProcessMemoryWatch>(
-      dispatcher, static_cast<std::uint64_t>(webProcessLimits().killAtMegabytes) << 20);
+      static_cast<std::uint64_t>(webProcessLimits().killAtMegabytes) << 20);
   shared = watch;
   return watch;
 }

@@ -43,7 +43,7 @@ void WebView::configure(WebKitNetworkSession* session,
                                           contentManager_.get(), nullptr));
   view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
   helperWidgets_ = std::make_unique<WebViewHelperWidgets>(view_.get());
-  memoryWatch_ = WebProcessMemoryWatch::forViews(dispatcher_);
+  memoryWatch_ = WebProcessMemoryWatch::forViews();
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
   webkit_settings_set_media_playback_requires_user_gesture(

@@ -44,7 +44,7 @@ TEST_F(WebProcessMemoryTest, ARunawayPageIsEndedAtTheLimitAndAnHonestOneIsNot) {
   view->setDelegate(delegate);
   TestWindow window(*view);
   LoadCounter loads(*view);
-  gtk::WebProcessMemoryWatch watch(testDispatcher(), kLimitBytes);
+  gtk::WebProcessMemoryWatch watch(kLimitBytes);
 
   view->load({origin});
   ASSERT_TRUE(runUntil([&] { return loads.finished >= 1; }));
