@@ -163,6 +163,7 @@ std::chrono::milliseconds WebProcessMemoryWatch::look() {
     largest = std::max(largest, *bytes);
   }
   watched_.store(processes_.size());
+  ++looks_;
   return shell::MemoryLimitCheck::nextDelay(largest, limitBytes_);
 }
 

@@ -40,6 +40,8 @@ class WebProcessMemoryWatch {
   void rediscover() { discover_ = true; }
   // How many web processes the last look watched.
   std::size_t watched() const { return watched_; }
+  // How many looks the watch has made.
+  std::uint64_t looks() const { return looks_; }
 
   // The app's watch, at the web context's limit: made with the first web view
   // and ended with the last, so a start screen without a page runs none.
@@ -69,6 +71,7 @@ class WebProcessMemoryWatch {
   std::vector<Watched> processes_;  // the watch's thread only
   std::atomic<bool> discover_{true};
   std::atomic<std::size_t> watched_{0};
+  std::atomic<std::uint64_t> looks_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool ending_ = false;  // under mutex_

@@ -19,27 +19,18 @@ class Accessibility : public E2eTest {
     if (bus_) bus_->stop();
   }
 
-  // The accessibility bus of the session; the app's toolkit finds it through
-  // org.a11y.Bus on the session bus.
-  void startAccessibilityBus() {
-    bus_ = std::make_unique<Process>(
-        Process::Options{{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-                         desktop().environment(),
-                         artefacts() / "at-spi-bus.log",
-                         false,
-                         -1});
-  }
-
   // The accessibility bus, the service, and the app's options for a German
   // user whose toolkit speaks to screen readers.
   AppOptions startForGermanScreenReader() {
-    startAccessibilityBus();
+    bus_ = accessibilityBus();
     startService();
     AppOptions options;
     options.language = "de";
     options.extraEnv["GTK_A11Y"] = "atspi";
     return options;
   }
+
+  void startAccessibilityBus() { bus_ = accessibilityBus(); }
 
  private:
   std::unique_ptr<Process> bus_;

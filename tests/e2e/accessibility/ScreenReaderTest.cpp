@@ -19,12 +19,7 @@ class ScreenReading : public E2eTest {
   void SetUp() override {
     E2eTest::SetUp();
     if (VirtualDisplay::waylandRequested()) GTEST_SKIP() << "the keys are sent with xdotool (X11)";
-    bus_ = std::make_unique<Process>(
-        Process::Options{{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-                         desktop().environment(),
-                         artefacts() / "at-spi-bus.log",
-                         false,
-                         -1});
+    bus_ = accessibilityBus();
     orca_ =
         std::make_unique<ScreenReader>(desktop().environment(), artefacts(), paths::sourceDir());
     startService();

@@ -215,4 +215,13 @@ bool E2eTest::clickWidget(const std::string& id) {
                                    y + node->value("y", 0) + node->value("height", 0) / 2);
 }
 
+std::unique_ptr<Process> E2eTest::accessibilityBus() {
+  return std::make_unique<Process>(
+      Process::Options{{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+                       desktop().environment(),
+                       artefacts_ / "at-spi-bus.log",
+                       false,
+                       -1});
+}
+
 }  // namespace holmvik::e2e

@@ -55,6 +55,10 @@ class E2eTest : public ::testing::Test {
   bool appRunning() { return app_ && app_->running(); }
   int appPid() const { return app_ ? app_->pid() : -1; }
 
+  // Starts the session's accessibility bus; the app's toolkit finds it through
+  // org.a11y.Bus on the session bus. The caller stops it before the session ends.
+  std::unique_ptr<Process> accessibilityBus();
+
   Probe& probe() { return *probe_; }
   Desktop& desktop() { return session_->desktop(); }
   const std::filesystem::path& serviceCa() const { return serviceCa_; }

@@ -52,7 +52,8 @@ TEST_F(WebProcessMemoryTest, ARunawayPageIsEndedAtTheLimitAndAnHonestOneIsNot) {
 
   // 128 MB held below a 320 MB limit: several looks pass, the page stays.
   EXPECT_EQ(evaluate(*view, "hold(128)"), "8");
-  runFor(1500ms);
+  const std::uint64_t before = watch.looks();
+  ASSERT_TRUE(runUntil([&] { return watch.looks() >= before + 3; }));
   EXPECT_EQ(delegate->terminations, 0);
   EXPECT_EQ(evaluate(*view, "kept.length"), "8");
 
